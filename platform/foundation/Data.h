@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// An immutable-by-convention byte buffer.
+class Data {
+ public:
+  Data() = default;
+  explicit Data(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  static Data fromString(std::string_view text) {
+    return Data(std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  const std::uint8_t* data() const { return bytes_.data(); }
+  std::size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  std::string_view view() const {
+    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
+  }
+  std::string toString() const { return std::string(view()); }
+
+  bool operator==(const Data&) const = default;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Data& data) {
+  return out << "Data(" << data.size() << " bytes)";
+}
+
+}  // namespace platform

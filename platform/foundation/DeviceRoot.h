@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The directory that holds the simulated phone: the key-value suites, the App
+// Group containers and the intent sockets. Resolved in this order: a path set
+// with `override` (a tool's --root flag), the MELODRIFT_DEVICE_ROOT
+// environment variable, then ${XDG_DATA_HOME:-~/.local/share}/melodrift-device.
+class DeviceRoot {
+ public:
+  static std::string path();
+  static void override(std::string path);
+  // Creates the root (0700) when missing; false when it cannot be had.
+  static bool ensureExists();
+};
+
+}  // namespace platform
