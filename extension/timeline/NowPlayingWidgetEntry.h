@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "shared/NowPlayingWidgetSnapshot.h"
+
+namespace melodrift {
+
+// One timeline entry: shown from `date` on. The artwork bytes are as read,
+// neither decoded nor validated.
+class NowPlayingWidgetEntry {
+ public:
+  NowPlayingWidgetEntry(platform::Date date, NowPlayingWidgetSnapshot snapshot,
+                        std::optional<platform::Data> artworkData)
+      : date_(date), snapshot_(std::move(snapshot)), artworkData_(std::move(artworkData)) {}
+
+  platform::Date date() const { return date_; }
+  const NowPlayingWidgetSnapshot& snapshot() const { return snapshot_; }
+  const std::optional<platform::Data>& artworkData() const { return artworkData_; }
+
+  bool operator==(const NowPlayingWidgetEntry&) const = default;
+
+ private:
+  platform::Date date_;
+  NowPlayingWidgetSnapshot snapshot_;
+  std::optional<platform::Data> artworkData_;
+};
+
+std::ostream& operator<<(std::ostream& out, const NowPlayingWidgetEntry& entry);
+
+}  // namespace melodrift
