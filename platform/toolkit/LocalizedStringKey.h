@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/Styles.h"
+
+namespace platform {
+
+// A fixed, translatable text: literal pieces with strings interpolated between
+// them. The key is the literals joined by "%@"; without a translation the
+// pieces are shown as they are. Interpolated strings are data: they are
+// inserted as they stand and never read as a format.
+class LocalizedStringKey {
+ public:
+  struct Segment {
+    bool isArgument;
+    std::string text;
+    bool operator==(const Segment&) const = default;
+  };
+
+  // A plain key whose default is the literal itself.
+  explicit LocalizedStringKey(std::string literal) : segments_{{false, std::move(literal)}} {}
+  // Literal pieces around interpolated strings: literals.size() == arguments.size() + 1.
+  static LocalizedStringKey interpolated(const std::vector<std::string>& literals,
+                                         const std::vector<std::string>& arguments);
+
+  const std::vector<Segment>& segments() const { return segments_; }
+  // The lookup key ("%@ • %@" for an interpolation).
+  std::string key() const;
+  // The text shown when no translation exists.
+  std::string defaultValue() const;
+
+  Properties toJson() const;
+  static std::optional<LocalizedStringKey> fromJson(const Properties& json);
+  bool operator==(const LocalizedStringKey&) const = default;
+
+ private:
+  explicit LocalizedStringKey(std::vector<Segment> segments) : segments_(std::move(segments)) {}
+  std::vector<Segment> segments_;
+};
+
+std::ostream& operator<<(std::ostream& out, const LocalizedStringKey& key);
+
+}  // namespace platform

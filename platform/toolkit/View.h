@@ -1,0 +1,146 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/URL.h"
+#include "platform/toolkit/LocalizedStringKey.h"
+#include "platform/toolkit/Styles.h"
+
+namespace platform {
+
+class UIImage;
+class View;
+
+// One modifier as applied: its name, its properties and, for overlay and
+// container background, the view it carries.
+struct Modifier {
+  std::string name;
+  Properties properties;
+  std::vector<View> content;
+  bool operator==(const Modifier& other) const;
+};
+
+// An immutable view value: a node kind with properties, children and the
+// modifiers applied to it, innermost first. Copies share the node.
+class View {
+ public:
+  View(std::string kind, Properties properties, std::vector<View> children = {});
+
+  const std::string& kind() const { return node_->kind; }
+  const Properties& properties() const { return node_->properties; }
+  const std::vector<View>& children() const { return node_->children; }
+  const std::vector<Modifier>& modifiers() const { return node_->modifiers; }
+
+  // This view with one more modifier outside the others.
+  View modified(Modifier modifier) const;
+
+  View font(const Font& font) const;
+  View foregroundStyle(const ShapeStyle& style) const;
+  View italic() const;
+  View lineLimit(int lines) const;
+  View padding(double length) const;
+  View padding(EdgeSet edges, double length) const;
+  View frame(double width, double height, Alignment alignment = Alignment::center) const;
+  View clipShape(const Shape& shape) const;
+  View shadow(const Color& color, double radius, double x, double y) const;
+  View overlay(const View& content, Alignment alignment = Alignment::center) const;
+  // A background of a fill in a shape, with the default fill style.
+  View background(const ShapeStyle& fill, const Shape& shape) const;
+  View tint(const ShapeStyle& style) const;
+  View buttonStyle(PlainButtonStyle style) const;
+  View gaugeStyle(AccessoryCircularCapacityGaugeStyle style) const;
+  View widgetURL(const URL& url) const;
+  View containerBackground(ContainerBackgroundPlacement placement, Alignment alignment,
+                           const View& content) const;
+  View ignoresSafeArea() const;
+  // Shapes: filled with a style.
+  View fill(const ShapeStyle& style) const;
+  // Bitmap images: stretchable, and how they meet a frame (no ratio: free).
+  View resizable(EdgeInsets capInsets = {}, ResizingMode mode = ResizingMode::stretch) const;
+  View aspectRatio(std::optional<double> ratio, ContentMode contentMode) const;
+
+  bool operator==(const View& other) const;
+
+ private:
+  struct Node {
+    std::string kind;
+    Properties properties;
+    std::vector<View> children;
+    std::vector<Modifier> modifiers;
+  };
+  explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  std::shared_ptr<const Node> node_;
+};
+
+std::ostream& operator<<(std::ostream& out, const View& view);
+
+// ---- Containers ------------------------------------------------------------
+
+struct ZStackOptions {
+  Alignment alignment = Alignment::center;
+};
+struct HStackOptions {
+  VerticalAlignment alignment = VerticalAlignment::center;
+  std::optional<double> spacing;  // none: the toolkit's default
+};
+struct VStackOptions {
+  HorizontalAlignment alignment = HorizontalAlignment::center;
+  std::optional<double> spacing;  // none: the toolkit's default
+};
+
+View ZStack(ZStackOptions options, std::vector<View> children);
+View HStack(HStackOptions options, std::vector<View> children);
+View VStack(VStackOptions options, std::vector<View> children);
+// Takes the free space along its stack's axis; no minimum length.
+View Spacer();
+// One child per identified element, in order; ids need not be unique.
+View ForEach(std::vector<std::pair<std::string, View>> identifiedChildren);
+
+// ---- Content ---------------------------------------------------------------
+
+// A string shown verbatim.
+View Text(std::string verbatim);
+// A fixed text looked up by key (the literal is its default).
+View Text(const LocalizedStringKey& key);
+View Label(const LocalizedStringKey& title, std::string systemImage);
+
+struct Image {
+  // A system symbol by name, sized by the font and coloured by the foreground style.
+  static View system(std::string systemName);
+  // A decoded bitmap; the archive carries it as PNG.
+  static View bitmap(const UIImage& image);
+};
+
+View Divider();
+// Evenly spaced colours between two unit points.
+View LinearGradient(std::vector<Color> colors, UnitPoint startPoint, UnitPoint endPoint);
+View RoundedRectangle(double cornerRadius, RoundedCornerStyle style);
+View Capsule(RoundedCornerStyle style);
+View Circle();
+// A colour used as a view fills the space it is given.
+View ColorView(const Color& color);
+
+// ---- Controls --------------------------------------------------------------
+
+// A button that runs the intent named by its type name when tapped.
+View Button(std::string intentTypeName, View label);
+template <typename Intent>
+View Button(const Intent& /*intent*/, View label) {
+  return Button(std::string(Intent::typeName), std::move(label));
+}
+
+// A static linear bar at value / total.
+View ProgressView(double value, double total);
+// A bar the host fills from empty at start to full at end on its own clock.
+View ProgressView(Date start, Date end, bool countsDown);
+// A gauge of a value within bounds; the label view is its only label.
+View Gauge(double value, double minimum, double maximum, View label);
+
+}  // namespace platform

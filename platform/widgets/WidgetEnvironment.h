@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/widgets/WidgetFamily.h"
+
+namespace platform {
+
+// The rendering environment a view body reads while the host builds it.
+struct WidgetEnvironment {
+  WidgetFamily widgetFamily = WidgetFamily::systemMedium;
+
+  // The environment of the build in progress on this thread.
+  static const WidgetEnvironment& current();
+};
+
+// Sets the environment for the bodies built during its lifetime on this thread.
+class ScopedWidgetEnvironment {
+ public:
+  explicit ScopedWidgetEnvironment(WidgetEnvironment environment);
+  ~ScopedWidgetEnvironment();
+  ScopedWidgetEnvironment(const ScopedWidgetEnvironment&) = delete;
+  ScopedWidgetEnvironment& operator=(const ScopedWidgetEnvironment&) = delete;
+
+ private:
+  WidgetEnvironment previous_;
+};
+
+}  // namespace platform
