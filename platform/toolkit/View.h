@@ -132,6 +132,7 @@ View ColorView(const Color& color);
 // A button that runs the intent named by its type name when tapped.
 View Button(std::string intentTypeName, View label);
 template <typename Intent>
+  requires requires { Intent::typeName; }
 View Button(const Intent& /*intent*/, View label) {
   return Button(std::string(Intent::typeName), std::move(label));
 }

@@ -27,6 +27,6 @@ struct ViewArchiveResult {
 };
 ViewArchiveResult decodeViewArchive(const Properties& archive, const ViewArchiveLimits& limits = {});
 // Parses the JSON text first (strictly) and then decodes it.
-ViewArchiveResult decodeViewArchive(std::string_view text, const ViewArchiveLimits& limits = {});
+ViewArchiveResult decodeViewArchiveText(std::string_view text, const ViewArchiveLimits& limits = {});
 
 }  // namespace platform

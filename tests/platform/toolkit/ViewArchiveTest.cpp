@@ -1,0 +1,120 @@
+#include "platform/toolkit/ViewArchive.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/imaging/UIImage.h"
+
+namespace platform {
+namespace {
+
+// A tree that holds every node kind and every modifier once.
+View everyKindAndModifier() {
+  const UIImage pixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 128});
+  return ZStack(
+             {.alignment = Alignment::bottomLeading},
+             {
+                 HStack({.alignment = VerticalAlignment::top, .spacing = 4},
+                        {Spacer(), Text("<b>%@ & {x}").lineLimit(2).italic(),
+                         Text(LocalizedStringKey("Up Next")).font(Font::caption().weight(Font::Weight::bold))}),
+                 VStack({.alignment = HorizontalAlignment::leading},
+                        {Label(LocalizedStringKey::interpolated({"", " • ", ""}, {"A", "B"}), "waveform"),
+                         Image::system("music.note").foregroundStyle(HierarchicalShapeStyle::secondary),
+                         Image::bitmap(pixels).resizable().aspectRatio(std::nullopt, ContentMode::fill),
+                         Divider().overlay(ColorView(Color::white().opacity(0.15)).ignoresSafeArea())}),
+                 ForEach({{"a-b", Text("a")}, {"a-b", Text("b")}}),
+                 LinearGradient({Color::black(), Color::gray().opacity(0.4)}, UnitPoint::topLeading(),
+                                UnitPoint::bottomTrailing()),
+                 RoundedRectangle(12, RoundedCornerStyle::continuous).fill(Color::gray().opacity(0.3)),
+                 Capsule(RoundedCornerStyle::continuous),
+                 Circle(),
+                 Button("TogglePlaybackIntent", Image::system("play.fill"))
+                     .buttonStyle(PlainButtonStyle{})
+                     .background(Material::ultraThin, Shape::circle()),
+                 ProgressView(0.25, 1).tint(Color::accentColor()),
+                 ProgressView(Date(100), Date(300), false),
+                 Gauge(0.5, 0, 1, Image::system("waveform")).gaugeStyle(AccessoryCircularCapacityGaugeStyle{}),
+             })
+      .padding(EdgeSet::horizontal, 5)
+      .frame(104, 104)
+      .clipShape(Shape::roundedRectangle(12, RoundedCornerStyle::continuous))
+      .shadow(Color::black().opacity(0.3), 6, 0, 3)
+      .foregroundStyle(Color::white())
+      .widgetURL(*URL::fromString("myapp://now-playing"))
+      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center, ColorView(Color::black()));
+}
+
+TEST(ViewArchive, RoundTripsEveryKindAndModifier) {
+  const View tree = everyKindAndModifier();
+  const auto archive = encodeViewArchive(tree);
+  const auto decoded = decodeViewArchiveText(archive.dump());
+  ASSERT_TRUE(decoded.view.has_value()) << decoded.error;
+  EXPECT_EQ(*decoded.view, tree);
+  EXPECT_EQ(encodeViewArchive(*decoded.view), archive);
+}
+
+TEST(ViewArchive, KeepsVerbatimTextApartFromLocalisationKeys) {
+  const auto verbatim = encodeViewArchive(Text("Up Next"));
+  const auto localized = encodeViewArchive(Text(LocalizedStringKey("Up Next")));
+  EXPECT_EQ(verbatim["props"], Properties({{"verbatim", "Up Next"}}));
+  EXPECT_EQ(localized["props"]["localized"], Properties::parse(R"([{"literal":"Up Next"}])"));
+  EXPECT_NE(verbatim, localized);
+}
+
+TEST(ViewArchive, ModifiersKeepTheirOrder) {
+  const auto archive = encodeViewArchive(Text("x").padding(2).frame(10, 10));
+  ASSERT_EQ(archive["modifiers"].size(), 2u);
+  EXPECT_EQ(archive["modifiers"][0]["name"], "padding");
+  EXPECT_EQ(archive["modifiers"][1]["name"], "frame");
+}
+
+TEST(ViewArchive, RefusesUnusableArchives) {
+  std::string deep = R"({"kind":"Spacer"})";
+  for (int i = 0; i < 100; ++i) deep = R"({"kind":"VStack","props":{"alignment":"center"},"children":[)" + deep + "]}";
+  const std::string hugeBitmap =
+      R"({"kind":"Image","props":{"bitmap":{"width":5000,"height":5000,"png":""}}})";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reasonContains;
+  };
+  const Case cases[] = {
+      {"not JSON", "{", "not JSON"},
+      {"not an object", "[1]", "not an object"},
+      {"unknown kind", R"({"kind":"WebView"})", "unknown node kind"},
+      {"unknown modifier", R"({"kind":"Spacer","modifiers":[{"name":"blur"}]})", "unknown modifier"},
+      {"missing property", R"({"kind":"HStack"})", "lacks the property"},
+      {"wrong property type", R"({"kind":"Button","props":{"intent":5},"children":[{"kind":"Spacer"}]})",
+       "unusable property"},
+      {"unknown property", R"({"kind":"Spacer","props":{"minLength":4}})", "unknown property"},
+      {"button without label", R"({"kind":"Button","props":{"intent":"SkipNextIntent"}})", "child views"},
+      {"leaf with children", R"({"kind":"Spacer","children":[{"kind":"Spacer"}]})", "child views"},
+      {"text with both forms",
+       R"({"kind":"Text","props":{"verbatim":"a","localized":[{"literal":"b"}]}})", "exactly one"},
+      {"start after end",
+       R"({"kind":"ProgressView","props":{"timerInterval":{"start":5,"end":1},"countsDown":false}})",
+       "unusable property"},
+      {"ids and children differ", R"({"kind":"ForEach","props":{"ids":["a","b"]},"children":[{"kind":"Spacer"}]})",
+       "ForEach"},
+      {"too deep", deep, "deeper"},
+      {"bitmap too large", hugeBitmap, "larger than"},
+      {"bitmap not a png", R"({"kind":"Image","props":{"bitmap":{"width":1,"height":1,"png":"AAAA"}}})",
+       "not a PNG"},
+      {"raw NUL", std::string("{\"kind\":\"Spacer\"}\0", 18), "NUL"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto result = decodeViewArchiveText(row.text);
+    EXPECT_FALSE(result.view.has_value());
+    EXPECT_NE(result.error.find(row.reasonContains), std::string::npos) << result.error;
+  }
+}
+
+TEST(ViewArchive, BoundsTheNumberOfNodes) {
+  std::vector<View> children(50, Spacer());
+  const auto archive = encodeViewArchive(VStack({}, children));
+  EXPECT_TRUE(decodeViewArchive(archive, {.maxNodes = 51}).view.has_value());
+  EXPECT_FALSE(decodeViewArchive(archive, {.maxNodes = 50}).view.has_value());
+}
+
+}  // namespace
+}  // namespace platform
