@@ -1,0 +1,142 @@
+#include "examples/demo-player/PlayerSession.h"
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include "examples/demo-player/CommandArguments.h"
+#include "examples/demo-player/DemoPlayer.h"
+#include "platform/foundation/DeviceRoot.h"
+#include "shared/NowPlayingWidgetStore.h"
+
+namespace melodrift {
+namespace {
+
+// How often the player looks at its clock when no message arrives.
+constexpr int kTurnMilliseconds = 200;
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void requestStop(int /*signal*/) { stopRequested.store(true); }
+
+std::optional<platform::Data> readCover(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return platform::Data(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+}
+
+}  // namespace
+
+bool PlayerSession::isKnownIntent(const std::string& typeName) {
+  for (const char* known : {"TogglePlaybackIntent", "SkipNextIntent", "SkipPreviousIntent",
+                            "ToggleShuffleIntent", "ToggleStarCurrentTrackIntent"}) {
+    if (typeName == known) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<PlayerSession> PlayerSession::start(std::vector<PlaylistTrack> tracks,
+                                                    std::ostream& log) {
+  std::string error;
+  auto listener = platform::IntentDeliveryListener::listen(
+      [&log](const std::string& line) { log << "demo-player: " << line << std::endl; }, error);
+  if (!listener) {
+    log << "demo-player: " << error << std::endl;
+    return nullptr;
+  }
+  PlayerEngine engine(std::move(tracks), platform::Date::now(), /*shuffleSeed=*/20261218);
+  std::unique_ptr<PlayerSession> session(
+      new PlayerSession(std::move(engine), std::move(listener), log));
+  session->publish(/*trackChanged=*/true);
+  return session;
+}
+
+PlayerSession::PlayerSession(PlayerEngine engine,
+                             std::unique_ptr<platform::IntentDeliveryListener> listener,
+                             std::ostream& log)
+    : engine_(std::move(engine)), listener_(std::move(listener)), log_(log) {}
+
+void PlayerSession::publish(bool trackChanged) {
+  // The artwork goes first, so a widget that reloads on the new record finds its cover.
+  if (trackChanged)
+    NowPlayingWidgetStore::saveArtworkData(readCover(engine_.currentTrack().coverPath));
+  NowPlayingWidgetStore::save(engine_.snapshot(platform::Date::now()));
+  log_ << "demo-player: published \"" << engine_.currentTrack().title << "\" ("
+       << (engine_.isPlaying() ? "playing" : "paused") << ")" << std::endl;
+}
+
+std::optional<std::string> PlayerSession::handle(
+    const platform::IntentDeliveryListener::Message& message) {
+  using Kind = platform::IntentDeliveryListener::Message::Kind;
+  if (message.kind == Kind::openURL) {
+    if (message.value != kDeepLink) return "unknown link";
+    log_ << "demo-player: opened the now-playing screen (" << kDeepLink << ")" << std::endl;
+    return std::nullopt;
+  }
+  if (!isKnownIntent(message.value)) return "unknown intent";
+  const std::size_t trackBefore = engine_.queue()[engine_.position()];
+  engine_.perform(message.value, platform::Date::now());
+  log_ << "demo-player: " << message.value << std::endl;
+  publish(/*trackChanged=*/trackBefore != engine_.queue()[engine_.position()]);
+  return std::nullopt;
+}
+
+void PlayerSession::turn(int timeoutMilliseconds) {
+  listener_->serveOne(
+      timeoutMilliseconds,
+      [this](const platform::IntentDeliveryListener::Message& message) { return handle(message); });
+  if (engine_.advance(platform::Date::now())) publish(/*trackChanged=*/true);
+}
+
+void PlayerSession::run(const std::atomic<bool>& stop) {
+  while (!stop.load()) turn(kTurnMilliseconds);
+}
+
+int runPlayer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> playlistPath;
+  try {
+    CommandArguments args(arguments);
+    while (!args.atEnd()) {
+      const auto flag = args.nextFlag();
+      if (flag == "--playlist") {
+        playlistPath = args.flagValue();
+      } else if (flag == "--root") {
+        platform::DeviceRoot::override(args.flagValue());
+      } else if (flag == "--help") {
+        out << "usage: demo-player run --playlist FILE [--root DIR]\n"
+               "Plays the playlist, obeys the widget's intents and publishes every change.\n"
+               "Stops on Ctrl-C (SIGINT) or SIGTERM, leaving the last state published.\n";
+        return kExitSuccess;
+      } else {
+        throw UsageError("run: unknown argument " + (flag ? *flag : args.operand("argument")));
+      }
+    }
+    if (!playlistPath) throw UsageError("run: --playlist FILE is required");
+  } catch (const UsageError& error) {
+    err << "demo-player: " << error.what() << "\n";
+    return kExitUsage;
+  }
+
+  std::vector<PlaylistTrack> tracks;
+  try {
+    tracks = loadPlaylist(*playlistPath);
+  } catch (const std::exception& error) {
+    err << "demo-player: " << error.what() << "\n";
+    return kExitFailure;
+  }
+  auto session = PlayerSession::start(std::move(tracks), err);
+  if (!session) return kExitFailure;
+
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  out << "demo-player: playing " << *playlistPath << "; stop with Ctrl-C" << std::endl;
+  session->run(stopRequested);
+  out << "demo-player: stopped; the last state stays published" << std::endl;
+  return kExitSuccess;
+}
+
+}  // namespace melodrift

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "examples/demo-player/PlayerEngine.h"
+#include "platform/intents/IntentDeliveryListener.h"
+
+namespace melodrift {
+
+// The running host application: plays a playlist, obeys the intents and the
+// deep link that arrive on the delivery socket, and publishes every change
+// through the shared store.
+class PlayerSession {
+ public:
+  // Starts playing the first track and publishes it; nothing, with the reason
+  // written to `log`, when the socket cannot be had.
+  static std::unique_ptr<PlayerSession> start(std::vector<PlaylistTrack> tracks, std::ostream& log);
+
+  // Serves the socket and the clock until `stop` becomes true.
+  void run(const std::atomic<bool>& stop);
+  // One turn: waits up to `timeoutMilliseconds` for a message, then lets the
+  // clock move the track on.
+  void turn(int timeoutMilliseconds);
+
+  const PlayerEngine& engine() const { return engine_; }
+
+  // The five intents and the one deep link the host application obeys.
+  static bool isKnownIntent(const std::string& typeName);
+  static constexpr const char* kDeepLink = "myapp://now-playing";
+
+ private:
+  PlayerSession(PlayerEngine engine, std::unique_ptr<platform::IntentDeliveryListener> listener,
+                std::ostream& log);
+  std::optional<std::string> handle(const platform::IntentDeliveryListener::Message& message);
+  void publish(bool trackChanged);
+
+  PlayerEngine engine_;
+  std::unique_ptr<platform::IntentDeliveryListener> listener_;
+  std::ostream& log_;
+};
+
+// `demo-player run --playlist FILE`: plays until SIGINT or SIGTERM.
+int runPlayer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace melodrift
