@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+class URL;
 
 // An immutable-by-convention byte buffer.
 class Data {
@@ -26,6 +29,16 @@ class Data {
     return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
   }
   std::string toString() const { return std::string(view()); }
+
+  enum class WritingOptions {
+    none,
+    // Through a temporary file renamed into place: readers see the old or the new file whole.
+    atomic,
+  };
+  // The whole file at a file URL; nothing when it is missing or cannot be read.
+  static std::optional<Data> contentsOf(const URL& url);
+  // Writes the bytes to a file URL, replacing any earlier file; false on failure.
+  bool write(const URL& url, WritingOptions options) const;
 
   bool operator==(const Data&) const = default;
 

@@ -18,7 +18,7 @@ std::string Date::toString() const {
   const auto time = static_cast<std::time_t>(wholeSeconds);
   std::tm parts{};
   if (gmtime_r(&time, &parts) == nullptr) return "invalid-date";
-  char text[40];
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                 millis > 999 ? 999 : millis);

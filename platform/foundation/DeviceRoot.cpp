@@ -27,7 +27,8 @@ std::string fromEnvironment() {
     return std::string(xdg) + "/melodrift-device";
   }
   const char* home = std::getenv("HOME");
-  return std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/.local/share/melodrift-device";
+  return std::string(home != nullptr && *home != '\0' ? home : "/tmp") +
+         "/.local/share/melodrift-device";
 }
 
 bool makeDirectories(const std::string& path) {
@@ -36,7 +37,7 @@ bool makeDirectories(const std::string& path) {
     if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) break;
   }
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -53,5 +54,13 @@ void DeviceRoot::override(std::string path) {
 }
 
 bool DeviceRoot::ensureExists() { return makeDirectories(path()); }
+
+std::optional<std::string> DeviceRoot::ensureDirectory(std::string_view relativePath) {
+  std::string directory = path();
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  directory += relativePath;
+  if (!makeDirectories(directory)) return std::nullopt;
+  return directory;
+}
 
 }  // namespace platform

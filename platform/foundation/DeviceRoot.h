@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -14,6 +16,9 @@ class DeviceRoot {
   static void override(std::string path);
   // Creates the root (0700) when missing; false when it cannot be had.
   static bool ensureExists();
+  // Creates <root>/<relativePath> and its parents (0700) when missing; its
+  // path, or nothing when it cannot be had. The caller vets relativePath.
+  static std::optional<std::string> ensureDirectory(std::string_view relativePath);
 };
 
 }  // namespace platform

@@ -1,0 +1,100 @@
+// What one widget request costs: loading the record and the artwork from the
+// shared store, and a whole timeline.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "extension/timeline/NowPlayingWidgetProvider.h"
+#include "platform/foundation/DeviceRoot.h"
+#include "shared/NowPlayingWidgetStore.h"
+
+namespace {
+
+using melodrift::NowPlayingWidgetSnapshot;
+using melodrift::NowPlayingWidgetStore;
+
+// A fresh device root for one benchmark, so nothing touches the user's own.
+class ScratchDeviceRoot {
+ public:
+  ScratchDeviceRoot() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "melodrift-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    platform::DeviceRoot::override(path_);
+  }
+  ~ScratchDeviceRoot() {
+    platform::DeviceRoot::override("");
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDeviceRoot(const ScratchDeviceRoot&) = delete;
+  ScratchDeviceRoot& operator=(const ScratchDeviceRoot&) = delete;
+
+ private:
+  std::string path_;
+};
+
+NowPlayingWidgetSnapshot snapshotWithQueue(int tracks) {
+  std::vector<melodrift::UpcomingTrackSnapshot> queue;
+  for (int i = 0; i < tracks; ++i) {
+    queue.emplace_back("Queued Track Number " + std::to_string(i),
+                       "Some Artist " + std::to_string(i % 17));
+  }
+  return NowPlayingWidgetSnapshot("Lanterns Over Tidewater", "The Quiet Meridian", "Harbour Lights",
+                                  true, 47, 231.5, platform::Date(756000000), true,
+                                  std::move(queue), "Hi-Res");
+}
+
+platform::Data artworkOfSize(std::size_t bytes) {
+  std::vector<std::uint8_t> content(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) content[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return platform::Data(std::move(content));
+}
+
+void BM_Load(benchmark::State& state) {
+  const ScratchDeviceRoot root;
+  NowPlayingWidgetStore::save(snapshotWithQueue(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(NowPlayingWidgetStore::load());
+  if (NowPlayingWidgetStore::load().upcomingTracks().size() !=
+      static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("the record did not round-trip");
+  }
+}
+BENCHMARK(BM_Load)->ArgName("tracks")->Arg(3)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadArtworkData(benchmark::State& state) {
+  const ScratchDeviceRoot root;
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  NowPlayingWidgetStore::saveArtworkData(artworkOfSize(bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(NowPlayingWidgetStore::loadArtworkData());
+  if (NowPlayingWidgetStore::loadArtworkData()->size() != bytes)
+    state.SkipWithError("artwork missing");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_LoadArtworkData)
+    ->ArgName("bytes")
+    ->Arg(100 * 1024)
+    ->Arg(5 * 1024 * 1024)
+    ->Unit(benchmark::kMicrosecond);
+
+// The widget host's usual request: a 3-track record and a 100 KB cover.
+void BM_GetTimeline(benchmark::State& state) {
+  const ScratchDeviceRoot root;
+  NowPlayingWidgetStore::save(snapshotWithQueue(3));
+  NowPlayingWidgetStore::saveArtworkData(artworkOfSize(100 * 1024));
+  const melodrift::NowPlayingWidgetProvider provider;
+  for (auto _ : state) {
+    provider.getTimeline({}, [](platform::Timeline<melodrift::NowPlayingWidgetEntry> timeline) {
+      benchmark::DoNotOptimize(timeline);
+    });
+  }
+}
+BENCHMARK(BM_GetTimeline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "platform/foundation/Data.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/foundation/URL.h"
+
+namespace platform {
+namespace {
+
+// Tries at a fresh temporary name when one is already taken.
+constexpr int kCreateAttempts = 8;
+
+// Closes a descriptor on scope exit unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, reporting the result: a deferred write error can surface here.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+struct SplitPath {
+  std::string directory;
+  std::string name;
+};
+
+std::optional<SplitPath> splitPath(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return std::nullopt;
+  return SplitPath{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Temporaries are named ".<name>.tmp-<pid>-<random>", so the writer's pid can
+// be read back from the name.
+std::string temporaryPrefix(const std::string& name) { return "." + name + ".tmp-"; }
+
+std::string temporaryName(const std::string& name) {
+  // O_EXCL keeps names unique; randomness only makes a clash with a stale or
+  // foreign file unlikely, so a counter stands in when no entropy is at hand.
+  static std::atomic<unsigned long long> counter{0};
+  unsigned long long random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    random = (static_cast<unsigned long long>(::time(nullptr)) << 20) ^ counter.fetch_add(1);
+  }
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()), random);
+  return temporaryPrefix(name) + suffix;
+}
+
+// The writer pid of one of our temporaries for `name`, or nothing when the
+// entry is not one of ours.
+std::optional<pid_t> temporaryWriter(const std::string& entry, const std::string& name) {
+  const std::string prefix = temporaryPrefix(name);
+  if (entry.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string rest = entry.substr(prefix.size());
+  const auto dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos || rest.size() - dash - 1 != 16) return std::nullopt;
+  long pid = 0;
+  for (std::size_t i = 0; i < dash; ++i) {
+    if (rest[i] < '0' || rest[i] > '9' || pid > 1'000'000'000) return std::nullopt;
+    pid = pid * 10 + (rest[i] - '0');
+  }
+  for (std::size_t i = dash + 1; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool processIsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+// A writer killed between creating its temporary and renaming it leaves the
+// temporary behind; remove those of dead writers so they do not pile up.
+void removeStaleTemporaries(const SplitPath& target) {
+  DIR* directory = ::opendir(target.directory.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string entryName = entry->d_name;
+    const auto writer = temporaryWriter(entryName, target.name);
+    if (writer && !processIsAlive(*writer)) {
+      ::unlinkat(::dirfd(directory), entryName.c_str(), 0);
+    }
+  }
+  ::closedir(directory);
+}
+
+bool syncDirectory(const std::string& path) {
+  Descriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return directory.valid() && ::fsync(directory.get()) == 0;
+}
+
+bool writeInPlace(const std::string& path, const Data& data) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  return file.valid() && writeAll(file.get(), data.data(), data.size()) && file.close();
+}
+
+bool writeAtomically(const std::string& path, const Data& data) {
+  const auto target = splitPath(path);
+  if (!target) return false;
+  removeStaleTemporaries(*target);
+  std::string temporary;
+  int created = -1;
+  for (int attempt = 0; attempt < kCreateAttempts && created < 0; ++attempt) {
+    temporary = target->directory + "/" + temporaryName(target->name);
+    created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (created < 0 && errno != EEXIST) return false;
+  }
+  Descriptor file(created);
+  if (!file.valid()) return false;
+  const bool written = writeAll(file.get(), data.data(), data.size()) && ::fsync(file.get()) == 0 &&
+                       file.close() && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename is durable only once the directory entry is on disk.
+  return syncDirectory(target->directory);
+}
+
+}  // namespace
+
+std::optional<Data> Data::contentsOf(const URL& url) {
+  if (!url.isFileURL()) return std::nullopt;
+  Descriptor file(::open(url.path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return Data(std::move(bytes));
+}
+
+bool Data::write(const URL& url, WritingOptions options) const {
+  if (!url.isFileURL()) return false;
+  return options == WritingOptions::atomic ? writeAtomically(url.path(), *this)
+                                           : writeInPlace(url.path(), *this);
+}
+
+}  // namespace platform

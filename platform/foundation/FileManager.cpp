@@ -1,0 +1,81 @@
+#include "platform/foundation/FileManager.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/ReverseDNSName.h"
+
+namespace platform {
+namespace {
+
+std::vector<std::string> splitGroups(std::string_view list) {
+  std::vector<std::string> groups;
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    const auto item = list.substr(0, comma);
+    if (!item.empty()) groups.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return groups;
+}
+
+}  // namespace
+
+FileManager& FileManager::defaultManager() {
+  static FileManager manager;
+  return manager;
+}
+
+void FileManager::addDefaultApplicationGroup(std::string group) {
+  std::lock_guard lock(mutex_);
+  if (std::find(defaultGroups_.begin(), defaultGroups_.end(), group) == defaultGroups_.end()) {
+    defaultGroups_.push_back(std::move(group));
+  }
+}
+
+void FileManager::overrideApplicationGroups(std::optional<std::vector<std::string>> groups) {
+  std::lock_guard lock(mutex_);
+  overriddenGroups_ = std::move(groups);
+}
+
+bool FileManager::belongsTo(std::string_view group) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> groups;
+  if (overriddenGroups_) {
+    groups = *overriddenGroups_;
+  } else if (const char* setting = std::getenv("MELODRIFT_APP_GROUPS"); setting != nullptr) {
+    groups = splitGroups(setting);
+  } else {
+    groups = defaultGroups_;
+  }
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+std::optional<URL> FileManager::containerURLForSecurityApplicationGroupIdentifier(
+    std::string_view group) {
+  // The name becomes a directory name: anything that could leave AppGroups/ is refused.
+  if (!isReverseDNSName(group) || !belongsTo(group)) return std::nullopt;
+  const auto directory = DeviceRoot::ensureDirectory("AppGroups/" + std::string(group));
+  if (!directory) return std::nullopt;
+  return URL::fileURL(*directory + "/");
+}
+
+bool FileManager::removeItemAtURL(const URL& url, std::error_code& error) {
+  if (!url.isFileURL()) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
+  if (::unlink(url.path().c_str()) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+}  // namespace platform

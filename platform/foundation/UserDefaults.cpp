@@ -1,0 +1,115 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/ReverseDNSName.h"
+
+namespace platform {
+namespace {
+
+// How long a write waits for another process's transaction before giving up.
+constexpr int kBusyTimeoutMilliseconds = 5000;
+
+struct Finalize {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+Statement prepare(sqlite3* database, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return Statement(statement);
+}
+
+bool bindKey(sqlite3_stmt* statement, std::string_view key) {
+  // A null pointer would bind NULL; an empty key is still a key.
+  const char* text = key.data() != nullptr ? key.data() : "";
+  return sqlite3_bind_text64(statement, 1, text, key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+         SQLITE_OK;
+}
+
+bool execute(sqlite3* database, const char* sql) {
+  return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// SQLite creates the database with its own default mode; creating the file
+// first gives it 0600, and SQLite gives the -wal and -shm files the same.
+bool createPrivateFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return false;
+  return ::close(descriptor) == 0;
+}
+
+}  // namespace
+
+void UserDefaults::Close::operator()(sqlite3* database) const { sqlite3_close(database); }
+
+std::optional<UserDefaults> UserDefaults::initWithSuiteName(std::string_view suiteName) {
+  // The name becomes a file name: anything that could leave the directory is refused.
+  if (!isReverseDNSName(suiteName)) return std::nullopt;
+  const auto directory = DeviceRoot::ensureDirectory("Preferences");
+  if (!directory) return std::nullopt;
+  const std::string path = *directory + "/" + std::string(suiteName) + ".sqlite";
+  if (!createPrivateFile(path)) return std::nullopt;
+
+  sqlite3* raw = nullptr;
+  const int opened =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  std::unique_ptr<sqlite3, Close> database(raw);
+  if (opened != SQLITE_OK) return std::nullopt;
+  sqlite3_busy_timeout(database.get(), kBusyTimeoutMilliseconds);
+  // WAL: readers in one process never block the writer in the other.
+  // The value column has no declared type, so SQLite keeps BLOB and TEXT apart.
+  if (!execute(database.get(), "PRAGMA journal_mode=WAL") ||
+      !execute(
+          database.get(),
+          "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) {
+    return std::nullopt;
+  }
+  return UserDefaults(std::move(database));
+}
+
+std::optional<Data> UserDefaults::dataForKey(std::string_view key) const {
+  const auto statement = prepare(database_.get(), "SELECT value FROM entries WHERE key = ?1");
+  if (!statement || !bindKey(statement.get(), key)) return std::nullopt;
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+  if (sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) return std::nullopt;
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.get(), 0));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0));
+  if (bytes == nullptr) return Data();
+  return Data(std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
+bool UserDefaults::setObject(const Data& value, std::string_view key) {
+  const auto statement =
+      prepare(database_.get(), "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
+  if (!statement || !bindKey(statement.get(), key)) return false;
+  // A null pointer would bind NULL, so an empty buffer binds an empty BLOB explicitly.
+  const int bound = value.empty() ? sqlite3_bind_zeroblob(statement.get(), 2, 0)
+                                  : sqlite3_bind_blob64(statement.get(), 2, value.data(),
+                                                        value.size(), SQLITE_TRANSIENT);
+  return bound == SQLITE_OK && sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool UserDefaults::setObject(const std::string& text, std::string_view key) {
+  const auto statement =
+      prepare(database_.get(), "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
+  if (!statement || !bindKey(statement.get(), key)) return false;
+  return sqlite3_bind_text64(statement.get(), 2, text.data(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK &&
+         sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool UserDefaults::removeObjectForKey(std::string_view key) {
+  const auto statement = prepare(database_.get(), "DELETE FROM entries WHERE key = ?1");
+  if (!statement || !bindKey(statement.get(), key)) return false;
+  return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+}  // namespace platform

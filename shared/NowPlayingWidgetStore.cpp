@@ -1,0 +1,82 @@
+#include "shared/NowPlayingWidgetStore.h"
+
+#include <system_error>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONDecoder.h"
+#include "platform/foundation/JSONEncoder.h"
+#include "platform/foundation/JSONError.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shared/Configuration.h"
+#include "shared/NowPlayingWidgetSnapshotCoding.h"
+
+namespace melodrift {
+
+std::string NowPlayingWidgetStore::appGroup() {
+  return std::string("group.") + kAppIdentifierPrefix;
+}
+
+std::optional<platform::URL> NowPlayingWidgetStore::containerURL() {
+  auto& fileManager = platform::FileManager::defaultManager();
+  // Programs built with this store belong to the configured App Group, as an
+  // entitlement would declare; MELODRIFT_APP_GROUPS can still say otherwise.
+  static const bool declared = (fileManager.addDefaultApplicationGroup(appGroup()), true);
+  static_cast<void>(declared);
+  return fileManager.containerURLForSecurityApplicationGroupIdentifier(appGroup());
+}
+
+std::optional<platform::URL> NowPlayingWidgetStore::artworkURL() {
+  const auto container = containerURL();
+  if (!container) return std::nullopt;
+  return container->appendingPathComponent(kArtworkFileName);
+}
+
+NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
+  const auto defaults = platform::UserDefaults::initWithSuiteName(appGroup());
+  if (!defaults) return NowPlayingWidgetSnapshot::empty();
+  const auto bytes = defaults->dataForKey(kSnapshotKey);
+  if (!bytes) return NowPlayingWidgetSnapshot::empty();
+  try {
+    return platform::JSONDecoder().decode(*bytes, decodeNowPlayingWidgetSnapshot);
+  } catch (const platform::DecodingError&) {
+    return NowPlayingWidgetSnapshot::empty();
+  }
+}
+
+std::optional<platform::Data> NowPlayingWidgetStore::loadArtworkData() {
+  const auto url = artworkURL();
+  if (!url) return std::nullopt;
+  return platform::Data::contentsOf(*url);
+}
+
+void NowPlayingWidgetStore::save(const NowPlayingWidgetSnapshot& snapshot) {
+  platform::Data bytes;
+  try {
+    bytes = platform::JSONEncoder().encode(snapshot, encodeNowPlayingWidgetSnapshot);
+  } catch (const platform::EncodingError&) {
+    return;
+  }
+  auto defaults = platform::UserDefaults::initWithSuiteName(appGroup());
+  if (!defaults) return;
+  defaults->setObject(bytes, kSnapshotKey);
+}
+
+void NowPlayingWidgetStore::saveArtworkData(const std::optional<platform::Data>& data) {
+  const auto url = artworkURL();
+  if (!url) return;
+  if (data) {
+    data->write(*url, platform::Data::WritingOptions::atomic);
+  } else {
+    std::error_code ignored;
+    platform::FileManager::defaultManager().removeItemAtURL(*url, ignored);
+  }
+}
+
+void NowPlayingWidgetStore::clear() {
+  if (auto defaults = platform::UserDefaults::initWithSuiteName(appGroup())) {
+    defaults->removeObjectForKey(kSnapshotKey);
+  }
+  saveArtworkData(std::nullopt);
+}
+
+}  // namespace melodrift

@@ -1,0 +1,156 @@
+#include "platform/foundation/Data.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/foundation/URL.h"
+#include "tests/support/TestSupport.h"
+
+namespace platform {
+namespace {
+
+std::set<std::string> entries(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+Data pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return Data(std::move(bytes));
+}
+
+class DataTest : public ::testing::Test {
+ protected:
+  testsupport::TemporaryDeviceRoot root;
+  std::string file(const std::string& name) const { return root.path() + "/" + name; }
+};
+
+TEST_F(DataTest, ReadsWholeFilesAndFailsWhenThereIsNone) {
+  EXPECT_EQ(Data::contentsOf(URL::fileURL(file("missing"))), std::nullopt);
+  EXPECT_EQ(Data::contentsOf(URL::fileURL(root.path())), std::nullopt);
+  EXPECT_EQ(Data::contentsOf(*URL::fromString("myapp://now-playing")), std::nullopt);
+  { std::ofstream(file("empty")); }
+  EXPECT_EQ(Data::contentsOf(URL::fileURL(file("empty"))), Data());
+}
+
+TEST_F(DataTest, WritesReplaceTheFileWholeAndLeaveNothingBehind) {
+  const auto url = URL::fileURL(file("art.jpg"));
+  for (const auto options : {Data::WritingOptions::atomic, Data::WritingOptions::none}) {
+    SCOPED_TRACE(static_cast<int>(options));
+    // Larger than one read chunk, then shorter, so a stale tail would show.
+    ASSERT_TRUE(pattern(300'000).write(url, options));
+    EXPECT_EQ(Data::contentsOf(url), pattern(300'000));
+    ASSERT_TRUE(pattern(10).write(url, options));
+    EXPECT_EQ(Data::contentsOf(url), pattern(10));
+    ASSERT_TRUE(Data().write(url, options));
+    EXPECT_EQ(Data::contentsOf(url), Data());
+    EXPECT_EQ(entries(root.path()), std::set<std::string>{"art.jpg"});
+    struct stat info {};
+    ASSERT_EQ(::stat(url.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::filesystem::remove(url.path());
+  }
+}
+
+// Root ignores mode bits, so a read-only directory only holds for other users.
+bool permissionsAreEnforced(const std::string& directory) {
+  const std::string probe = directory + "/probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
+  if (fd < 0) return true;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return false;
+}
+
+// A write that fails inside the container must leave the earlier file and no temporary.
+class FailedWriteTest : public DataTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(directory);
+    ASSERT_TRUE(pattern(100).write(url, Data::WritingOptions::atomic));
+  }
+  void TearDown() override { ::chmod(directory.c_str(), 0700); }
+  void expectEarlierStateKept() const {
+    EXPECT_EQ(Data::contentsOf(url), pattern(100));
+    EXPECT_EQ(entries(directory), std::set<std::string>{"art.jpg"});
+  }
+  const std::string directory = file("container");
+  const URL url = URL::fileURL(directory + "/art.jpg");
+};
+
+TEST_F(FailedWriteTest, ReadOnlyDirectory) {
+  ::chmod(directory.c_str(), 0500);
+  if (!permissionsAreEnforced(directory)) {
+    GTEST_SKIP() << "running as root: directory modes are not enforced";
+  }
+  EXPECT_FALSE(pattern(5000).write(url, Data::WritingOptions::atomic));
+  expectEarlierStateKept();
+}
+
+TEST_F(FailedWriteTest, FileSizeLimit) {
+  // In a child, so the limit and the ignored SIGXFSZ stay out of this process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(pattern(5000).write(url, Data::WritingOptions::atomic) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the write was not reported as failed";
+  expectEarlierStateKept();
+}
+
+TEST_F(DataTest, WritingOverADirectoryFailsAndLeavesIt) {
+  const std::string target = file("art.jpg");
+  std::filesystem::create_directory(target);
+  { std::ofstream(target + "/inside") << "kept"; }
+  for (const auto options : {Data::WritingOptions::atomic, Data::WritingOptions::none}) {
+    SCOPED_TRACE(static_cast<int>(options));
+    EXPECT_FALSE(pattern(10).write(URL::fileURL(target), options));
+    EXPECT_EQ(testsupport::readFile(target + "/inside"), "kept");
+    EXPECT_EQ(entries(root.path()), std::set<std::string>{"art.jpg"});
+  }
+  EXPECT_FALSE(pattern(10).write(URL::fileURL(root.path() + "/"), Data::WritingOptions::atomic));
+}
+
+TEST_F(DataTest, AnAtomicWriteSweepsTemporariesOfDeadWritersOnly) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string deadName = ".art.jpg.tmp-" + std::to_string(dead) + "-0123456789abcdef";
+  const std::string liveName = ".art.jpg.tmp-" + std::to_string(::getpid()) + "-0123456789abcdef";
+  const std::set<std::string> foreign = {
+      ".other.jpg.tmp-" + std::to_string(dead) + "-0123456789abcdef",
+      ".art.jpg.tmp-" + std::to_string(dead) + "-notours",
+      "art.jpg.tmp-" + std::to_string(dead) + "-0123456789abcdef",
+  };
+  for (const auto& name : foreign) std::ofstream(file(name)) << "x";
+  std::ofstream(file(deadName)) << "x";
+  std::ofstream(file(liveName)) << "x";
+
+  ASSERT_TRUE(pattern(10).write(URL::fileURL(file("art.jpg")), Data::WritingOptions::atomic));
+  auto expected = foreign;
+  expected.insert({"art.jpg", liveName});
+  EXPECT_EQ(entries(root.path()), expected);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/foundation/JSONParser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/JSONError.h"
+#include "tests/support/TestSupport.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_literals;
+
+bool accepts(std::string_view text) {
+  try {
+    parseJSONText(text);
+    return true;
+  } catch (const DecodingError&) {
+    return false;
+  }
+}
+
+TEST(JSONParserTest, AcceptsEveryValidAndRejectsEveryInvalidConformanceDocument) {
+  const auto corpora = testsupport::corporaDirectory();
+  if (!corpora) GTEST_SKIP() << "conformance corpora not found beside the checkout";
+  const auto folder = std::filesystem::path(*corpora) / "JSONTestSuite" / "test_parsing";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const bool mustAccept = name.starts_with("y_");
+    if (!mustAccept && !name.starts_with("n_")) continue;  // i_: either answer is fine
+    SCOPED_TRACE(name);
+    EXPECT_EQ(accepts(testsupport::readFile(entry.path().string())), mustAccept);
+    ++checked;
+  }
+  EXPECT_GT(checked, 250);
+}
+
+TEST(JSONParserTest, RejectsWhatNlohmannAloneWouldLetThrough) {
+  const struct {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"text after a NUL byte", "[1]\0x"s},
+      {"NUL byte inside a string", "[\"a\0b\"]"s},
+      {"number beyond a double", "[1e400]"},
+      {"integer beyond a double", "[1" + std::string(400, '0') + "]"},
+      {"invalid UTF-8 in a string", "[\"\xC3\x28\"]"},
+      {"UTF-8 encoded surrogate", "[\"\xED\xA0\x80\"]"},
+      {"nesting deeper than the bound",
+       std::string(kMaximumJSONDepth + 1, '[') + std::string(kMaximumJSONDepth + 1, ']')},
+      {"nesting deeper than the bound inside a duplicate",
+       "{\"a\":1,\"a\":" + std::string(kMaximumJSONDepth, '[') +
+           std::string(kMaximumJSONDepth, ']') + "}"},
+      {"invalid value inside a duplicate", "{\"a\":1,\"a\":[tru]}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(accepts(row.text));
+  }
+}
+
+TEST(JSONParserTest, AcceptsNestingUpToTheBound) {
+  const auto text = std::string(kMaximumJSONDepth, '[') + std::string(kMaximumJSONDepth, ']');
+  EXPECT_TRUE(accepts(text));
+}
+
+TEST(JSONParserTest, KeepsTheFirstOfDuplicateKeysAtEveryLevel) {
+  const auto document = parseJSONText(
+      R"({"a":1,"b":{"c":"first","c":"second"},"a":{"deep":[{"a":3}]},"list":[{"x":1,"x":2}]})");
+  EXPECT_EQ(document, nlohmann::json::parse(R"({"a":1,"b":{"c":"first"},"list":[{"x":1}]})"));
+}
+
+}  // namespace
+}  // namespace platform
