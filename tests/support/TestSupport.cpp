@@ -34,12 +34,12 @@ TemporaryDeviceRoot::~TemporaryDeviceRoot() {
 
 std::string sourceDirectory() {
   const char* dir = std::getenv("MELODRIFT_SOURCE_DIR");
-  return dir != nullptr ? dir : ".";
+  return dir != nullptr ? dir : MELODRIFT_TEST_SOURCE_DIR;
 }
 
 std::string binaryDirectory() {
   const char* dir = std::getenv("MELODRIFT_BINARY_DIR");
-  return dir != nullptr ? dir : ".";
+  return dir != nullptr ? dir : MELODRIFT_TEST_BINARY_DIR;
 }
 
 std::optional<std::string> corporaDirectory() {

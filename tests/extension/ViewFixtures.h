@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "extension/timeline/NowPlayingWidgetEntry.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/imaging/UIImage.h"
+#include "shared/NowPlayingWidgetSnapshot.h"
+
+namespace melodrift::viewfixtures {
+
+// The moment the view tests fix the clock at.
+constexpr platform::Date kNow(700000000.0);
+
+// Snapshot fields with plain defaults, so each case names only what it is about.
+struct SnapshotFields {
+  std::string title = "Glass Harbour";
+  std::string artist = "The Lanterns";
+  std::string album = "Tidewater";
+  bool isPlaying = false;
+  double elapsed = 0;
+  double duration = 200;
+  platform::Date updatedAt = kNow;
+  bool isStarred = false;
+  std::vector<UpcomingTrackSnapshot> upcomingTracks = {};
+  std::optional<std::string> formatBadge = std::nullopt;
+};
+
+inline NowPlayingWidgetSnapshot makeSnapshot(const SnapshotFields& fields) {
+  return NowPlayingWidgetSnapshot(fields.title, fields.artist, fields.album, fields.isPlaying,
+                                  fields.elapsed, fields.duration, fields.updatedAt,
+                                  fields.isStarred, fields.upcomingTracks, fields.formatBadge);
+}
+
+inline NowPlayingWidgetEntry makeEntry(const NowPlayingWidgetSnapshot& snapshot,
+                                       std::optional<platform::Data> artworkData = std::nullopt) {
+  return NowPlayingWidgetEntry(kNow, snapshot, std::move(artworkData));
+}
+
+// A 4×4 PNG of a fixed pattern: real cover art without bloating the goldens.
+inline platform::Data tinyArtworkPNG() {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      rgba.insert(rgba.end(),
+                  {static_cast<std::uint8_t>(x * 60), static_cast<std::uint8_t>(y * 60), 120, 255});
+    }
+  }
+  return platform::UIImage(4, 4, std::move(rgba)).encodePNG();
+}
+
+}  // namespace melodrift::viewfixtures

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extension/views/ArtworkTile.h"
+#include "extension/views/CircularAccessoryView.h"
+#include "extension/views/InlineAccessoryView.h"
+#include "extension/views/LargeNowPlayingView.h"
+#include "extension/views/MediumNowPlayingView.h"
+#include "extension/views/RectangularAccessoryView.h"
+#include "extension/views/SmallNowPlayingView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/toolkit/ViewArchive.h"
+#include "tests/extension/ViewFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace melodrift {
+namespace {
+
+using namespace viewfixtures;
+using platform::Properties;
+using platform::View;
+
+std::filesystem::path expectedDirectory() {
+  return std::filesystem::path(testsupport::sourceDirectory()) / "tests" / "extension" / "expected";
+}
+
+// Kept after the run so the mismatch can be looked at or copied over by hand.
+std::filesystem::path writeActual(const std::string& name, const std::string& text) {
+  const auto directory = std::filesystem::temp_directory_path() / "melodrift-actual-trees";
+  std::filesystem::create_directories(directory);
+  const auto path = directory / (name + ".json");
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// `diff -u expected actual`, run without a shell so that no path is ever parsed as a command.
+std::string unifiedDiff(const std::filesystem::path& expected,
+                        const std::filesystem::path& actual) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "(no diff: pipe failed)";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execlp("diff", "diff", "-u", expected.c_str(), actual.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string diff;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) diff.append(buffer, n);
+  ::close(fds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return diff;
+}
+
+// Compares the archived tree with expected/<name>.json, or rewrites it when updating goldens.
+void expectMatchesGolden(const std::string& name, const View& view) {
+  const std::string actual = platform::encodeViewArchive(view).dump(2) + "\n";
+  const auto goldenPath = expectedDirectory() / (name + ".json");
+  if (testsupport::updatingGoldens()) {
+    std::filesystem::create_directories(goldenPath.parent_path());
+    std::ofstream(goldenPath, std::ios::binary) << actual;
+    SUCCEED() << "rewrote " << goldenPath;
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(goldenPath))
+      << goldenPath << " is missing; run ./run update-goldens and review the result";
+  const std::string expected = testsupport::readFile(goldenPath.string());
+  if (actual == expected) return;
+  const auto actualPath = writeActual(name, actual);
+  ADD_FAILURE() << "archived tree of " << name << " differs from its golden (actual kept in "
+                << actualPath << "):\n"
+                << unifiedDiff(goldenPath, actualPath);
+}
+
+std::vector<UpcomingTrackSnapshot> queueOf(int count) {
+  const UpcomingTrackSnapshot tracks[] = {
+      {"Salt Lines", "The Lanterns"},  {"Low Tide", "Mira Okafor"}, {"Cinder Road", "Halvard"},
+      {"Paper Moons", "The Lanterns"}, {"Northbound", "Ada Reyes"},
+  };
+  return {tracks, tracks + count};
+}
+
+struct GoldenCase {
+  std::string name;
+  std::function<View()> build;
+};
+
+template <typename FamilyView>
+std::function<View()> bodyOf(NowPlayingWidgetEntry entry) {
+  return [entry] { return FamilyView{entry}.body(); };
+}
+
+class ViewTreeGoldenTest : public ::testing::Test {
+ protected:
+  platform::ScopedFixedClock clock_{kNow};
+};
+
+TEST_F(ViewTreeGoldenTest, HomeScreenTreesMatchTheirGoldens) {
+  const auto art = tinyArtworkPNG();
+  const auto playingLive = [](SnapshotFields fields) {
+    fields.isPlaying = true;
+    fields.elapsed = 30;
+    fields.updatedAt = kNow.addingTimeInterval(-10);
+    return fields;
+  };
+  const GoldenCase cases[] = {
+      {"small-artwork-playing",
+       bodyOf<SmallNowPlayingView>(makeEntry(makeSnapshot(playingLive({})), art))},
+      {"small-no-artwork-paused",
+       bodyOf<SmallNowPlayingView>(makeEntry(makeSnapshot({.elapsed = 50})))},
+      {"small-badge", bodyOf<SmallNowPlayingView>(
+                          makeEntry(makeSnapshot(playingLive({.formatBadge = "Hi-Res"})), art))},
+      {"medium-playing-starred-badge",
+       bodyOf<MediumNowPlayingView>(makeEntry(
+           makeSnapshot(playingLive({.isStarred = true, .formatBadge = "Lossless"})), art))},
+      {"medium-paused-unstarred",
+       bodyOf<MediumNowPlayingView>(makeEntry(makeSnapshot({.elapsed = 50, .formatBadge = ""})))},
+      {"large-empty", bodyOf<LargeNowPlayingView>(makeEntry(NowPlayingWidgetSnapshot::empty()))},
+      {"large-queue-five",
+       bodyOf<LargeNowPlayingView>(makeEntry(
+           makeSnapshot(playingLive({.upcomingTracks = queueOf(5), .formatBadge = "Dolby Atmos"})),
+           art))},
+      {"large-queue-two",
+       bodyOf<LargeNowPlayingView>(makeEntry(makeSnapshot(
+           {.album = "", .elapsed = 50, .isStarred = true, .upcomingTracks = queueOf(2)})))},
+      {"large-queue-zero",
+       bodyOf<LargeNowPlayingView>(makeEntry(makeSnapshot({.elapsed = 50, .formatBadge = "H"})))},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    expectMatchesGolden(row.name, row.build());
+  }
+}
+
+TEST_F(ViewTreeGoldenTest, AccessoryTreesMatchTheirGoldens) {
+  const struct {
+    std::string name;
+    NowPlayingWidgetEntry entry;
+  } entries[] = {
+      {"empty", makeEntry(NowPlayingWidgetSnapshot::empty())},
+      {"paused-30-of-120", makeEntry(makeSnapshot({.elapsed = 30, .duration = 120}))},
+      {"playing-live",
+       makeEntry(makeSnapshot(
+           {.isPlaying = true, .elapsed = 30, .updatedAt = kNow.addingTimeInterval(-10)}))},
+  };
+  for (const auto& row : entries) {
+    const GoldenCase cases[] = {
+        {"circular-" + row.name, bodyOf<CircularAccessoryView>(row.entry)},
+        {"rectangular-" + row.name, bodyOf<RectangularAccessoryView>(row.entry)},
+        {"inline-" + row.name, bodyOf<InlineAccessoryView>(row.entry)},
+    };
+    for (const auto& golden : cases) {
+      SCOPED_TRACE(golden.name);
+      expectMatchesGolden(golden.name, golden.build());
+    }
+  }
+}
+
+// Every string an archive shows verbatim, and every interpolated argument, anywhere in the tree.
+void collectVerbatimTexts(const Properties& node, std::vector<std::string>& texts) {
+  if (node.is_object()) {
+    for (const auto& [key, value] : node.items()) {
+      if ((key == "verbatim" || key == "argument") && value.is_string()) {
+        texts.push_back(value.get<std::string>());
+      } else {
+        collectVerbatimTexts(value, texts);
+      }
+    }
+  } else if (node.is_array()) {
+    for (const auto& element : node) collectVerbatimTexts(element, texts);
+  }
+}
+
+TEST_F(ViewTreeGoldenTest, SnapshotTextsReachTheArchiveVerbatim) {
+  const std::string title = "<b>%@ & {x}";
+  const std::string artist = "%s\\n%n {0} </span>";
+  const auto entry = makeEntry(makeSnapshot({.title = title,
+                                             .artist = artist,
+                                             .album = "%1$@",
+                                             .upcomingTracks = {{title, artist}},
+                                             .formatBadge = "%d"}));
+  const GoldenCase cases[] = {
+      {"small", bodyOf<SmallNowPlayingView>(entry)},
+      {"medium", bodyOf<MediumNowPlayingView>(entry)},
+      {"large", bodyOf<LargeNowPlayingView>(entry)},
+      {"rectangular", bodyOf<RectangularAccessoryView>(entry)},
+      {"inline", bodyOf<InlineAccessoryView>(entry)},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> texts;
+    collectVerbatimTexts(platform::encodeViewArchive(row.build()), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), title), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), artist), texts.end());
+  }
+  // The large view also shows the album, the badge and the queue row verbatim.
+  std::vector<std::string> largeTexts;
+  collectVerbatimTexts(platform::encodeViewArchive(LargeNowPlayingView{entry}.body()), largeTexts);
+  EXPECT_EQ(largeTexts, (std::vector<std::string>{"%d", title, artist, "%1$@", title, artist}));
+}
+
+TEST_F(ViewTreeGoldenTest, NonImageArtworkLooksLikeNoArtwork) {
+  const auto snapshot = makeSnapshot({});
+  const auto without = makeEntry(snapshot);
+  const auto junk = makeEntry(snapshot, platform::Data::fromString("\xFF\xD8 not really a JPEG"));
+  const auto empty = makeEntry(snapshot, platform::Data());
+  for (const auto& entry : {junk, empty}) {
+    SCOPED_TRACE(entry.artworkData()->size());
+    const ArtworkTileStyle style{
+        .side = 104, .cornerRadius = 12, .placeholderFont = platform::Font::title2()};
+    EXPECT_EQ(artworkTile(entry, style), artworkTile(without, style));
+    EXPECT_EQ(SmallNowPlayingView{entry}.body(), SmallNowPlayingView{without}.body());
+    EXPECT_EQ(LargeNowPlayingView{entry}.body(), LargeNowPlayingView{without}.body());
+  }
+}
+
+TEST_F(ViewTreeGoldenTest, QueueRowsWithEqualIdsAreAllKept) {
+  const UpcomingTrackSnapshot repeated("Encore", "The Lanterns");
+  const View body =
+      LargeNowPlayingView{
+          makeEntry(makeSnapshot({.upcomingTracks = {repeated, repeated, repeated, repeated}}))}
+          .body();
+  const View& queueSection = body.children().at(4);
+  const View& rows = queueSection.children().at(1);
+  ASSERT_EQ(rows.kind(), "ForEach");
+  EXPECT_EQ(
+      rows.properties()["ids"],
+      Properties::array({"Encore-The Lanterns", "Encore-The Lanterns", "Encore-The Lanterns"}));
+  EXPECT_EQ(rows.children().size(), 3u);
+}
+
+}  // namespace
+}  // namespace melodrift
