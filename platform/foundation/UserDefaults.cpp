@@ -1,5 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -9,6 +12,9 @@
 
 namespace platform {
 namespace {
+
+// The folder of the device root that holds the suites.
+constexpr const char* kStorageFolder = "Preferences";
 
 // How long a write waits for another process's transaction before giving up.
 constexpr int kBusyTimeoutMilliseconds = 5000;
@@ -53,7 +59,7 @@ void UserDefaults::Close::operator()(sqlite3* database) const { sqlite3_close(da
 std::optional<UserDefaults> UserDefaults::initWithSuiteName(std::string_view suiteName) {
   // The name becomes a file name: anything that could leave the directory is refused.
   if (!isReverseDNSName(suiteName)) return std::nullopt;
-  const auto directory = DeviceRoot::ensureDirectory("Preferences");
+  const auto directory = DeviceRoot::ensureDirectory(kStorageFolder);
   if (!directory) return std::nullopt;
   const std::string path = *directory + "/" + std::string(suiteName) + ".sqlite";
   if (!createPrivateFile(path)) return std::nullopt;
@@ -110,6 +116,41 @@ bool UserDefaults::removeObjectForKey(std::string_view key) {
   const auto statement = prepare(database_.get(), "DELETE FROM entries WHERE key = ?1");
   if (!statement || !bindKey(statement.get(), key)) return false;
   return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+std::uint64_t UserDefaults::contentFingerprint() const {
+  // FNV-1a over key, type and value of every row, in key order.
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto mix = [&hash](const void* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      hash = (hash ^ static_cast<const std::uint8_t*>(bytes)[i]) * 1099511628211ull;
+    }
+  };
+  const auto statement = prepare(database_.get(), "SELECT key, typeof(value), value FROM entries ORDER BY key");
+  if (!statement) return 0;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    for (int column = 0; column < 3; ++column) {
+      const void* bytes = sqlite3_column_blob(statement.get(), column);
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column));
+      mix(&size, sizeof size);
+      if (bytes != nullptr) mix(bytes, size);
+    }
+  }
+  return hash;
+}
+
+std::vector<std::string> UserDefaults::suiteNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  const std::string suffix = ".sqlite";
+  for (const auto& item : std::filesystem::directory_iterator(DeviceRoot::path() + "/" + kStorageFolder, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdint>
 
 #include "platform/foundation/Data.h"
 
@@ -19,6 +21,8 @@ class UserDefaults {
   // The suite named `suiteName` (a reverse-DNS-like name), or nothing when it
   // cannot be opened.
   static std::optional<UserDefaults> initWithSuiteName(std::string_view suiteName);
+  // The names of the suites that exist under the device root.
+  static std::vector<std::string> suiteNames();
 
   // The byte string under `key`; nothing when there is none or the value is text.
   std::optional<Data> dataForKey(std::string_view key) const;
@@ -28,6 +32,9 @@ class UserDefaults {
   bool setObject(const std::string& text, std::string_view key);
   // Removes the value under `key`; false on failure (a missing key is no failure).
   bool removeObjectForKey(std::string_view key);
+  // A hash of every key and value: it changes with the suite's content, so a
+  // watcher can notice another process's writes without knowing the keys.
+  std::uint64_t contentFingerprint() const;
 
  private:
   struct Close {

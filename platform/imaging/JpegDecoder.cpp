@@ -1,0 +1,159 @@
+#include "platform/imaging/JpegDecoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/imaging/AreaResampler.h"
+
+// Truncated or damaged entropy data is something libjpeg only warns about: it
+// fills what it could not read (mid-grey) and hands back the image. That image
+// is kept, as the platform's own decoder shows a partly loaded cover; a fatal
+// libjpeg error gives nothing. PNG follows the same rule (see PngCodec.cpp).
+
+namespace platform::imaging {
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+// libjpeg's default error_exit calls exit(); return control to the decoder instead.
+void jumpOnError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// A progressive or multi-scan JPEG keeps every DCT coefficient of the whole
+// image, whatever the output scale: an 8000×8000 one would take ~190 MB.
+// libjpeg refuses (an error, so nothing) instead of allocating past this.
+constexpr long kMaxDecoderMemoryBytes = 32L * 1024 * 1024;
+
+// Warnings and errors are counted or acted on, never printed.
+void discardMessage(j_common_ptr) {}
+
+// Everything libjpeg touches lives here, outside the frames that call setjmp,
+// so nothing a longjmp skips has to be restored.
+struct Session {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager errors{};
+  std::vector<JSAMPLE> scanline;
+
+  Session() {
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jumpOnError;
+    errors.base.output_message = discardMessage;
+  }
+  ~Session() { jpeg_destroy_decompress(&cinfo); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+bool readHeader(Session& session, const Data& data) {
+  if (setjmp(session.errors.jump) != 0) return false;
+  jpeg_create_decompress(&session.cinfo);
+  session.cinfo.mem->max_memory_to_use = kMaxDecoderMemoryBytes;
+  jpeg_mem_src(&session.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&session.cinfo, TRUE);
+  return true;
+}
+
+bool start(Session& session) {
+  if (setjmp(session.errors.jump) != 0) return false;
+  jpeg_start_decompress(&session.cinfo);
+  return true;
+}
+
+// Adobe applications write CMYK inverted (0 = full ink) and say so with their marker.
+void cmykToRgba(const JSAMPLE* cmyk, int count, bool inverted, std::uint8_t* rgba) {
+  for (int i = 0; i < count; ++i, cmyk += 4, rgba += 4) {
+    const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const int ink = inverted ? cmyk[c] : 255 - cmyk[c];
+      rgba[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+    }
+    rgba[3] = 255;
+  }
+}
+
+bool readRows(Session& session, AreaResampler& resampler, std::vector<std::uint8_t>& converted) {
+  if (setjmp(session.errors.jump) != 0) return false;
+  jpeg_decompress_struct& cinfo = session.cinfo;
+  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+  const int width = static_cast<int>(cinfo.output_width);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    JSAMPROW row = session.scanline.data();
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
+    if (cmyk) {
+      cmykToRgba(row, width, cinfo.saw_Adobe_marker != 0, converted.data());
+      resampler.addPixels(y, 0, 1, width, converted.data());
+    } else {
+      resampler.addPixels(y, 0, 1, width, row);
+    }
+  }
+  // Reading on to the end finds structural faults after the pixels (a second frame).
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+// The smallest DCT scale M/8 whose result still covers the budget, so the
+// area filter only finishes the job.
+unsigned scaleNumerator(unsigned longerSide) {
+  const unsigned target = std::min<unsigned>(longerSide, UIImage::kMaxDecodedSide);
+  for (unsigned m = 1; m < 8; ++m) {
+    if ((longerSide * m + 7) / 8 >= target) return m;
+  }
+  return 8;
+}
+
+}  // namespace
+
+bool looksLikeJpeg(const Data& data) {
+  return data.size() >= 2 && data.bytes()[0] == 0xFF && data.bytes()[1] == 0xD8;
+}
+
+std::optional<UIImage> decodeJpeg(const Data& data) {
+  Session session;
+  if (!readHeader(session, data)) return std::nullopt;
+  jpeg_decompress_struct& cinfo = session.cinfo;
+
+  const std::uint64_t width = cinfo.image_width;
+  const std::uint64_t height = cinfo.image_height;
+  if (width == 0 || height == 0 || width > UIImage::kMaxHeaderSide ||
+      height > UIImage::kMaxHeaderSide || width * height > UIImage::kMaxHeaderPixels) {
+    return std::nullopt;
+  }
+
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+      cinfo.out_color_space = JCS_EXT_RGBA;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo.out_color_space = JCS_CMYK;
+      break;
+    default:
+      return std::nullopt;
+  }
+  cinfo.scale_num = scaleNumerator(static_cast<unsigned>(std::max(width, height)));
+  cinfo.scale_denom = 8;
+  if (!start(session)) return std::nullopt;
+
+  const PixelSize decoded{static_cast<int>(cinfo.output_width),
+                          static_cast<int>(cinfo.output_height)};
+  const PixelSize target = fitWithin(decoded, UIImage::kMaxDecodedSide);
+  AreaResampler resampler(decoded, target, AreaResampler::RowOrder::topToBottom);
+  session.scanline.resize(static_cast<std::size_t>(decoded.width) * cinfo.output_components);
+  std::vector<std::uint8_t> converted(
+      cinfo.out_color_space == JCS_CMYK ? static_cast<std::size_t>(decoded.width) * 4 : 0);
+  if (!readRows(session, resampler, converted)) return std::nullopt;
+  return UIImage(target.width, target.height, resampler.finish());
+}
+
+}  // namespace platform::imaging

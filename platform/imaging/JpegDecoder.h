@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/foundation/Data.h"
+#include "platform/imaging/UIImage.h"
+
+namespace platform::imaging {
+
+// True when `data` starts with a JPEG start-of-image marker.
+bool looksLikeJpeg(const Data& data);
+
+// The JPEG in `data` decoded within the pixel budget, or nothing when
+// libjpeg-turbo cannot read it or its header claims an absurd size.
+std::optional<UIImage> decodeJpeg(const Data& data);
+
+}  // namespace platform::imaging

@@ -1,0 +1,153 @@
+#include "platform/imaging/PngCodec.h"
+
+#include <csetjmp>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/imaging/AreaResampler.h"
+
+// When the bytes end early, the rows read so far are kept and the rest stays
+// transparent, as libjpeg does with a cut JPEG. libpng's progressive reader
+// hands over exactly the rows the bytes hold, so nothing is made up. Every
+// libpng error (bad CRC in a critical chunk, a broken zlib stream, a bad
+// header) gives nothing.
+
+namespace platform::imaging {
+namespace {
+
+// Ancillary chunks (ICC profiles, text) larger than this are dropped unread.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+
+void jumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// Everything libpng touches lives here, outside the frame that calls setjmp.
+struct ReadSession {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PixelSize size;
+  PixelSize target;
+  std::optional<AreaResampler> resampler;
+  int rowsRead = 0;
+
+  ReadSession() {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    if (png != nullptr) info = png_create_info_struct(png);
+  }
+  ~ReadSession() { png_destroy_read_struct(&png, &info, nullptr); }
+  ReadSession(const ReadSession&) = delete;
+  ReadSession& operator=(const ReadSession&) = delete;
+};
+
+// With the header read: refuses absurd sizes and sets every input form up to
+// become RGBA8. Interlacing is left to us: libpng then hands over each pass's
+// reduced rows, whose pixels go to their place in the full image, so the full
+// image is never held.
+void onHeader(png_structp png, png_infop info) {
+  auto* session = static_cast<ReadSession*>(png_get_progressive_ptr(png));
+  const std::uint64_t width = png_get_image_width(png, info);
+  const std::uint64_t height = png_get_image_height(png, info);
+  if (width * height > UIImage::kMaxHeaderPixels) png_error(png, "image too large");
+  session->size = {static_cast<int>(width), static_cast<int>(height)};
+  session->target = fitWithin(session->size, UIImage::kMaxDecodedSide);
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  session->resampler.emplace(
+      session->size, session->target,
+      interlaced ? AreaResampler::RowOrder::anyOrder : AreaResampler::RowOrder::topToBottom);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+}
+
+void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
+  auto* session = static_cast<ReadSession*>(png_get_progressive_ptr(png));
+  const auto width = static_cast<png_uint_32>(session->size.width);
+  if (png_get_interlace_type(png, session->info) == PNG_INTERLACE_NONE) {
+    session->resampler->addPixels(static_cast<int>(rowNumber), 0, 1, session->size.width, row);
+  } else {
+    session->resampler->addPixels(static_cast<int>(PNG_ROW_FROM_PASS_ROW(rowNumber, pass)),
+                                  static_cast<int>(PNG_COL_FROM_PASS_COL(0, pass)),
+                                  static_cast<int>(PNG_PASS_COL_OFFSET(pass)),
+                                  static_cast<int>(PNG_PASS_COLS(width, pass)), row);
+  }
+  ++session->rowsRead;
+}
+
+bool read(ReadSession& session, const Data& data) {
+  png_structp png = session.png;
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_user_limits(png, UIImage::kMaxHeaderSide, UIImage::kMaxHeaderSide);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_progressive_read_fn(png, &session, onHeader, onRow, nullptr);
+  // libpng's buffer type is non-const, but reading only reads it.
+  png_process_data(png, session.info, const_cast<png_bytep>(data.data()), data.size());
+  return true;
+}
+
+void appendOutput(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), bytes, bytes + length);
+}
+
+void flushOutput(png_structp) {}
+
+struct WriteSession {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::vector<std::uint8_t> bytes;
+
+  WriteSession() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    if (png != nullptr) info = png_create_info_struct(png);
+  }
+  ~WriteSession() { png_destroy_write_struct(&png, &info); }
+  WriteSession(const WriteSession&) = delete;
+  WriteSession& operator=(const WriteSession&) = delete;
+};
+
+bool write(WriteSession& session, const UIImage& image) {
+  png_structp png = session.png;
+  png_infop info = session.info;
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, &session.bytes, appendOutput, flushOutput);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
+               static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+  for (int y = 0; y < image.height(); ++y) {
+    // libpng's row type is non-const, but writing only reads it.
+    png_write_row(png, const_cast<png_bytep>(image.rgba().data() + stride * y));
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool looksLikePng(const Data& data) {
+  return data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0;
+}
+
+std::optional<UIImage> decodePng(const Data& data) {
+  ReadSession session;
+  if (session.info == nullptr || !read(session, data) || session.rowsRead == 0) {
+    return std::nullopt;
+  }
+  return UIImage(session.target.width, session.target.height, session.resampler->finish());
+}
+
+Data encodePng(const UIImage& image) {
+  WriteSession session;
+  if (session.info == nullptr || !write(session, image)) {
+    throw std::runtime_error("PNG encoding failed");
+  }
+  return Data(std::move(session.bytes));
+}
+
+}  // namespace platform::imaging

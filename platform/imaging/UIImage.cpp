@@ -1,0 +1,37 @@
+#include "platform/imaging/UIImage.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/imaging/JpegDecoder.h"
+#include "platform/imaging/PngCodec.h"
+
+namespace platform {
+
+UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
+    : width_(width), height_(height), rgba_(std::move(rgba)) {
+  if (width <= 0 || height <= 0 ||
+      rgba_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    throw std::invalid_argument("UIImage: " + std::to_string(width) + "x" + std::to_string(height) +
+                                " pixels with " + std::to_string(rgba_.size()) + " bytes");
+  }
+}
+
+std::optional<UIImage> UIImage::fromData(const Data& data) {
+  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data);
+  if (imaging::looksLikePng(data)) return imaging::decodePng(data);
+  return std::nullopt;
+}
+
+std::array<std::uint8_t, 4> UIImage::pixel(int x, int y) const {
+  const std::size_t offset = (static_cast<std::size_t>(y) * width_ + x) * 4;
+  return {rgba_[offset], rgba_[offset + 1], rgba_[offset + 2], rgba_[offset + 3]};
+}
+
+Data UIImage::encodePNG() const { return imaging::encodePng(*this); }
+
+std::ostream& operator<<(std::ostream& out, const UIImage& image) {
+  return out << "UIImage(" << image.width() << "x" << image.height() << ")";
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+
+namespace platform {
+
+// A decoded bitmap: width × height pixels, RGBA8 in rows top to bottom, with
+// straight (non-premultiplied) alpha.
+class UIImage {
+ public:
+  // The longest side a decoded image keeps. A large widget is 338 pt high at
+  // @3x, about 1014 px, so nothing the widget draws needs more.
+  static constexpr int kMaxDecodedSide = 1024;
+  // Headers claiming more than this on one side, or in total, are refused
+  // before anything is allocated: no cover art comes near them.
+  static constexpr int kMaxHeaderSide = 16384;
+  static constexpr std::uint64_t kMaxHeaderPixels = 64ull * 1024 * 1024;
+
+  // An image from width × height × 4 bytes of RGBA8; throws std::invalid_argument
+  // when a side is not positive or the byte count does not match.
+  UIImage(int width, int height, std::vector<std::uint8_t> rgba);
+
+  // The JPEG or PNG in `data`, scaled down to fit kMaxDecodedSide, or nothing
+  // when the bytes are not an image this platform reads.
+  static std::optional<UIImage> fromData(const Data& data);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+  // The pixel at column x, row y as {r, g, b, a}; both must lie inside the image.
+  std::array<std::uint8_t, 4> pixel(int x, int y) const;
+
+  // This image as a non-interlaced RGBA8 PNG; fromData gives back the same
+  // pixels for any image within kMaxDecodedSide.
+  Data encodePNG() const;
+
+  bool operator==(const UIImage&) const = default;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+std::ostream& operator<<(std::ostream& out, const UIImage& image);
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+#pragma once
+
+// Test images made on the spot with libjpeg and libpng, rows generated one at
+// a time so even 8000×8000 ones cost little memory.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/foundation/Data.h"
+
+namespace imagefixtures {
+
+// Fills one row of `width` pixels of `components` bytes each.
+using RowFill = std::function<void(int y, std::uint8_t* row)>;
+
+struct JpegSpec {
+  int width;
+  int height;
+  J_COLOR_SPACE colorSpace = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  int quality = 75;
+  bool progressive = false;
+};
+
+inline int componentsOf(J_COLOR_SPACE space) {
+  return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+}
+
+inline platform::Data makeJpeg(const JpegSpec& spec, const RowFill& fill) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+  cinfo.input_components = componentsOf(spec.colorSpace);
+  cinfo.in_color_space = spec.colorSpace;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) * cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    fill(static_cast<int>(cinfo.next_scanline), row.data());
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  platform::Data data(std::vector<std::uint8_t>(buffer, buffer + size));
+  std::free(buffer);
+  return data;
+}
+
+struct PngSpec {
+  int width;
+  int height;
+  int colorType = PNG_COLOR_TYPE_RGBA;  // gray, gray+alpha, RGB or RGBA
+  bool interlaced = false;
+  int compressionLevel = 1;
+};
+
+inline int componentsOf(int pngColorType) {
+  switch (pngColorType) {
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+inline void appendBytes(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), bytes, bytes + length);
+}
+
+inline platform::Data makePng(const PngSpec& spec, const RowFill& fill) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::uint8_t> bytes;
+  png_set_write_fn(png, &bytes, appendBytes, nullptr);
+  png_set_compression_level(png, spec.compressionLevel);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
+               static_cast<png_uint_32>(spec.height), 8, spec.colorType,
+               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  // With interlacing libpng takes every row once per pass and picks its pixels.
+  const int passes = png_set_interlace_handling(png);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) *
+                                componentsOf(spec.colorType));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < spec.height; ++y) {
+      fill(y, row.data());
+      png_write_row(png, row.data());
+    }
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return platform::Data(std::move(bytes));
+}
+
+inline std::uint32_t crc32(const std::uint8_t* bytes, std::size_t length) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < length; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+inline void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A PNG whose well-formed IHDR claims width × height (8-bit RGB), followed by
+// one tiny IDAT and IEND.
+inline platform::Data pngClaiming(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
+    appendBigEndian(out, static_cast<std::uint32_t>(body.size()));
+    std::vector<std::uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    appendBigEndian(out, crc32(typed.data(), typed.size()));
+  };
+  std::vector<std::uint8_t> header;
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01});
+  chunk("IEND", {});
+  return platform::Data(std::move(out));
+}
+
+// `jpeg` with the frame header's size rewritten to width × height.
+inline platform::Data jpegClaiming(const platform::Data& jpeg, std::uint16_t width,
+                                   std::uint16_t height) {
+  std::vector<std::uint8_t> bytes = jpeg.bytes();
+  for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(height);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(width);
+      return platform::Data(std::move(bytes));
+    }
+  }
+  throw std::runtime_error("no frame header");
+}
+
+inline platform::Data prefix(const platform::Data& data, std::size_t length) {
+  return platform::Data(std::vector<std::uint8_t>(
+      data.bytes().begin(), data.bytes().begin() + static_cast<long>(length)));
+}
+
+}  // namespace imagefixtures
