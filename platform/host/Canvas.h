@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/host/CanvasShape.h"
+#include "platform/host/Point.h"
+#include "platform/host/RGBAColor.h"
+#include "platform/host/Rect.h"
+#include "platform/host/Size.h"
+#include "platform/toolkit/Styles.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class UIImage;
+
+// A drop shadow: the content's alpha blurred, offset and painted in `color`.
+struct CanvasShadow {
+  RGBAColor color;
+  double radius = 0;  // the toolkit's shadow radius, in points
+  double x = 0;
+  double y = 0;
+  bool operator==(const CanvasShadow&) const = default;
+};
+
+enum class TextAlignment { leading, center, trailing };
+
+// A pixel surface measured in points: an ARGB32 image at scale 1, 2 or 3,
+// transparent when made. Everything it draws goes through Cairo and Pango.
+class Canvas {
+ public:
+  static constexpr int kDefaultScale = 3;
+
+  // A transparent canvas; throws std::invalid_argument for a scale outside
+  // 1...3 or a size that is not positive.
+  explicit Canvas(Size sizePoints, int scale = kDefaultScale);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  Size size() const { return size_; }
+  int scale() const { return scale_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+
+  // Saves and restores the clip, translation and open layers' state.
+  void save();
+  void restore();
+  void translate(double dx, double dy);
+  // Narrows the clip to the shape.
+  void clip(const CanvasShape& shape);
+
+  void fill(const CanvasShape& shape, const RGBAColor& color);
+  void stroke(const CanvasShape& shape, const RGBAColor& color, double lineWidth);
+  // Fills the shape with evenly spaced colours from `start` to `end`, unit
+  // points of the shape's frame.
+  void fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
+                          const std::vector<RGBAColor>& colors);
+  // The ultra-thin material: what is already painted under the shape, blurred,
+  // under a light white tint, inside the shape.
+  void fillUltraThinMaterial(const CanvasShape& shape);
+  // An arc of a circle, angles in radians clockwise from the positive x axis, round caps.
+  void strokeArc(Point centre, double radius, double startAngle, double endAngle,
+                 const RGBAColor& color, double lineWidth);
+
+  // Starts a layer: what is drawn until endLayerWithShadow is composited then.
+  void beginLayer();
+  // Ends the innermost layer, painting its shadow first and then the layer.
+  void endLayerWithShadow(const CanvasShadow& shadow);
+
+  // Text is drawn in the text font family, as measured for layout, and is
+  // plain characters, never markup.
+  // One line of text with its baseline at `baselineOrigin`.
+  void drawTextLine(std::string_view text, Point baselineOrigin, const Font& font, bool italic,
+                    const RGBAColor& color);
+  // One line of text in a box, centred vertically and cut with "…" when wider.
+  void drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
+                     TextAlignment alignment);
+  // Glyphs of the symbol font at `sizePoints`, centred in a box, scaled down to fit its width.
+  void drawSymbolGlyphs(std::string_view glyphs, Rect box, double sizePoints, const RGBAColor& color);
+  // A bitmap placed in `frame`, cut to it: `fill` covers the frame, `fit`
+  // fits inside it, and no mode stretches the image to it.
+  void drawImage(const UIImage& image, Rect frame, std::optional<ContentMode> mode);
+
+  // The pixel at column x, row y as straight {r, g, b, a}.
+  std::array<std::uint8_t, 4> pixel(int x, int y) const;
+  // The surface as PNG bytes.
+  Data encodePNG() const;
+  // Writes the PNG to a file; false on failure.
+  bool writePNG(const std::string& path) const;
+
+ private:
+  void appendPath(const CanvasShape& shape);
+  void setSource(const RGBAColor& color);
+
+  Size size_;
+  int scale_;
+  cairo_surface_t* surface_;
+  cairo_t* cairo_;
+};
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/toolkit/Styles.h"
+#include "platform/toolkit/View.h"
+#include "platform/toolkit/ViewArchive.h"
+#include "platform/widgets/TimelineReloadPolicy.h"
+#include "platform/widgets/WidgetFamily.h"
+
+namespace platform {
+
+// What a request to the extension gave: a value, or why there is none.
+template <typename T>
+struct ExtensionResult {
+  std::optional<T> value;
+  std::string error;
+
+  static ExtensionResult success(T made) { return ExtensionResult{std::move(made), {}}; }
+  static ExtensionResult failure(std::string why) { return ExtensionResult{std::nullopt, std::move(why)}; }
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// One member of the bundle as the extension announced it.
+struct ExtensionBundleMember {
+  enum class Type { widget, control };
+  std::string kind;
+  Type type;
+  // Localisation keys: shown as they are, since the host holds no translations.
+  std::string displayName;
+  std::string description;
+  // The families a widget is offered in; none for a control.
+  std::vector<WidgetFamily> families;
+  bool operator==(const ExtensionBundleMember&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member);
+
+// One timeline entry: its date, the snapshot in its JSON form and the artwork bytes.
+struct ExtensionTimelineEntry {
+  Date date;
+  Properties snapshot;
+  std::optional<Data> artworkData;
+  bool operator==(const ExtensionTimelineEntry&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExtensionTimelineEntry& entry);
+
+struct ExtensionTimeline {
+  std::vector<ExtensionTimelineEntry> entries;
+  TimelineReloadPolicy policy;
+  bool operator==(const ExtensionTimeline&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExtensionTimeline& timeline);
+
+// A control as the host draws and runs it.
+struct ExtensionControl {
+  std::string kind;
+  std::string displayName;
+  std::string description;
+  std::string intentTypeName;
+  // Its button's label (a `Label`: title key and symbol).
+  View label;
+  bool operator==(const ExtensionControl&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExtensionControl& control);
+
+// A finished intent run: the type name the intent system delivered.
+struct ExtensionPerformResult {
+  std::string deliveredTypeName;
+  bool operator==(const ExtensionPerformResult&) const = default;
+};
+
+// A reply that does not have the form the protocol gives it.
+class UnreadableReply : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Readers of the parts of the extension's messages; each throws UnreadableReply.
+std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement);
+ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
+ExtensionTimeline decodeTimeline(const Properties& json);
+View decodeView(const Properties& json, const ViewArchiveLimits& limits);
+std::vector<ExtensionControl> decodeControls(const Properties& json, const ViewArchiveLimits& limits);
+
+// The entry in the form a view request carries back to the extension.
+Properties encodeTimelineEntry(const ExtensionTimelineEntry& entry);
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/Date.h"
+#include "platform/host/Canvas.h"
+#include "platform/host/DeviceGeometry.h"
+#include "platform/host/LayoutTree.h"
+#include "platform/host/SymbolTable.h"
+
+namespace platform {
+
+// A clock-driven bar's current-value label: whole seconds as "m:ss", or
+// "h:mm:ss" from one hour on; what is not a number or negative reads "0:00".
+std::string formatProgressTime(double seconds);
+
+// Paints a laid-out widget. It reads the layout record only: nothing is laid
+// out again while painting.
+class Renderer {
+ public:
+  explicit Renderer(SymbolTable& symbols = SymbolTable::shared()) : symbols_(symbols) {}
+
+  // Paints the widget with its top-leading corner at the canvas's current
+  // origin; clock-driven bars show the moment `renderMoment`.
+  void paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const;
+
+ private:
+  SymbolTable& symbols_;
+};
+
+}  // namespace platform

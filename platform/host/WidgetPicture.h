@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/host/Canvas.h"
+#include "platform/host/DeviceGeometry.h"
+#include "platform/toolkit/View.h"
+#include "platform/widgets/WidgetFamily.h"
+
+namespace platform {
+
+// The lock screen's stand-in wallpaper, painted over `frame`.
+void paintWallpaper(Canvas& canvas, Rect frame);
+
+// Lays a widget's tree out for its family on the device and paints it at the
+// canvas's origin; accessories get the wallpaper under them.
+void paintWidget(const View& tree, WidgetFamily family, Date renderMoment, const DeviceGeometry& device,
+                 Canvas& canvas);
+
+// The widget as a PNG of the family's size × scale (1...3).
+Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
+                     const DeviceGeometry& device = DeviceGeometry::standard());
+
+// A control widget's button, drawn from its label (a Label of a title and a
+// symbol) over the wallpaper: a PNG of the control's size × scale.
+Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device = DeviceGeometry::standard());
+
+// A control widget for the sheet: its name and its button's label (a Label
+// of a title and a symbol).
+struct GalleryControl {
+  std::string name;
+  View label;
+};
+
+// What a gallery sheet shows: widgets with their families, then controls.
+struct GalleryContent {
+  std::vector<std::pair<WidgetFamily, View>> widgets;
+  std::vector<GalleryControl> controls;
+};
+
+// Every widget and control on one sheet over the wallpaper, each captioned
+// with its family or control name.
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      const DeviceGeometry& device = DeviceGeometry::standard());
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/host/main/WidgetHostCommand.h"
+
+#include <ostream>
+
+namespace platform {
+
+std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
+                                                      const std::vector<std::string>& words,
+                                                      std::ostream& err) {
+  CommandArguments arguments;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    const std::string& word = words[index];
+    if (word == "--help" || word == "-h") {
+      arguments.help = true;
+      continue;
+    }
+    const bool known = word == "--root" || command.flags.count(word) != 0;
+    if (!known) {
+      err << "widget-host " << command.name << ": unknown argument " << word << "\n";
+      return std::nullopt;
+    }
+    if (index + 1 >= words.size()) {
+      err << "widget-host " << command.name << ": " << word << " needs a value\n";
+      return std::nullopt;
+    }
+    arguments.values[word] = words[++index];
+  }
+  return arguments;
+}
+
+ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
+  ExtensionClient::Options options;
+  options.executable = ExtensionClient::defaultExecutablePath();
+  if (const auto root = arguments.values.find("--root"); root != arguments.values.end()) {
+    options.environment.emplace_back("MELODRIFT_DEVICE_ROOT", root->second);
+  }
+  return ExtensionClient(std::move(options));
+}
+
+std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
+                                           std::optional<WidgetFamily> fallback,
+                                           std::ostream& err) {
+  const auto given = arguments.values.find("--family");
+  if (given == arguments.values.end()) {
+    if (!fallback) err << "widget-host: --family is required\n";
+    return fallback;
+  }
+  const auto family = widgetFamilyFromString(given->second);
+  if (!family) err << "widget-host: unknown family " << given->second << "\n";
+  return family;
+}
+
+std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
+                                              ExtensionClient& client, std::ostream& err) {
+  if (const auto given = arguments.values.find("--kind"); given != arguments.values.end()) {
+    return given->second;
+  }
+  const auto members = client.bundle();
+  if (!members) {
+    err << "widget-host: " << members.error << "\n";
+    return std::nullopt;
+  }
+  for (const ExtensionBundleMember& member : *members.value) {
+    if (member.type == ExtensionBundleMember::Type::widget) return member.kind;
+  }
+  err << "widget-host: the extension offers no widget\n";
+  return std::nullopt;
+}
+
+}  // namespace platform

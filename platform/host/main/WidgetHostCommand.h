@@ -1,0 +1,55 @@
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host/ExtensionClient.h"
+#include "platform/widgets/WidgetFamily.h"
+
+namespace platform {
+
+// The flags of one subcommand, as given: "--name value" pairs and "--help".
+struct CommandArguments {
+  std::map<std::string, std::string> values;
+  bool help = false;
+};
+
+// One subcommand of widget-host; `run` returns the exit status.
+struct WidgetHostCommand {
+  const char* name;
+  const char* summary;
+  // The flags it takes beyond --root and --help, e.g. "--family F".
+  const char* usage;
+  // Flag names it accepts beyond --root.
+  std::set<std::string> flags;
+  int (*run)(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+};
+
+// Every subcommand, in the order --help lists them.
+const std::vector<WidgetHostCommand>& widgetHostCommands();
+
+// Reads "--name value" flags; nothing, with a message on `err`, for a bad one.
+std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
+                                                      const std::vector<std::string>& words,
+                                                      std::ostream& err);
+
+// A client for the extension, with --root passed on as its device root.
+ExtensionClient makeExtensionClient(const CommandArguments& arguments);
+// The --family flag, or `fallback` when absent; nothing (message on `err`) when unknown.
+std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
+                                           std::optional<WidgetFamily> fallback, std::ostream& err);
+// The --kind flag, or the first widget the bundle announces; nothing (message on `err`) otherwise.
+std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
+                                              ExtensionClient& client, std::ostream& err);
+
+// The subcommands themselves, one file each.
+int runWidgetsCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runTreeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#include "platform/widgets/NSExtensionMain.h"
+
+namespace platform {
+
+int NSExtensionMain(int /*argc*/, char** /*argv*/, const std::function<int()>& mainRoutine) {
+  return mainRoutine();
+}
+
+}  // namespace platform
