@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iomanip>
+#include <sstream>
 
 #include "platform/foundation/Clock.h"
 
@@ -26,7 +28,9 @@ std::string Date::toString() const {
 }
 
 std::ostream& operator<<(std::ostream& out, const Date& date) {
-  return out << date.toString() << " (" << date.timeIntervalSinceReferenceDate() << ")";
+  std::ostringstream seconds;
+  seconds << std::fixed << std::setprecision(3) << date.timeIntervalSinceReferenceDate();
+  return out << date.toString() << " (" << seconds.str() << ")";
 }
 
 }  // namespace platform

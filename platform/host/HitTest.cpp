@@ -4,8 +4,8 @@ namespace platform {
 namespace {
 
 bool isAccessory(WidgetFamily family) {
-  return family == WidgetFamily::accessoryCircular || family == WidgetFamily::accessoryRectangular ||
-         family == WidgetFamily::accessoryInline;
+  return family == WidgetFamily::accessoryCircular ||
+         family == WidgetFamily::accessoryRectangular || family == WidgetFamily::accessoryInline;
 }
 
 // Deepest first, and among siblings the one painted last (on top).

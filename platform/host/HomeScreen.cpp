@@ -114,8 +114,7 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderGalleryPNG(GalleryContent{{}, {GalleryControl{control.displayName, control.label}}}, scale_,
-                          Date::now(), device_);
+  return renderControlPNG(control.label, scale_, device_);
 }
 
 std::optional<LayoutTree> HomeScreen::layoutFor(WidgetFamily family, Date now) {

@@ -29,8 +29,12 @@ struct Context {
   bool operator==(const Context&) const = default;
 };
 
-double mainLength(Size size, Axis axis) { return axis == Axis::horizontal ? size.width : size.height; }
-double crossLength(Size size, Axis axis) { return axis == Axis::horizontal ? size.height : size.width; }
+double mainLength(Size size, Axis axis) {
+  return axis == Axis::horizontal ? size.width : size.height;
+}
+double crossLength(Size size, Axis axis) {
+  return axis == Axis::horizontal ? size.height : size.width;
+}
 
 std::optional<double> mainProposal(ProposedSize proposal, Axis axis) {
   return axis == Axis::horizontal ? proposal.width : proposal.height;
@@ -50,22 +54,33 @@ struct AlignmentFactors {
 
 AlignmentFactors factors(Alignment alignment) {
   switch (alignment) {
-    case Alignment::center: return {0.5, 0.5};
-    case Alignment::leading: return {0, 0.5};
-    case Alignment::trailing: return {1, 0.5};
-    case Alignment::top: return {0.5, 0};
-    case Alignment::bottom: return {0.5, 1};
-    case Alignment::topLeading: return {0, 0};
-    case Alignment::topTrailing: return {1, 0};
-    case Alignment::bottomLeading: return {0, 1};
-    case Alignment::bottomTrailing: return {1, 1};
+    case Alignment::center:
+      return {0.5, 0.5};
+    case Alignment::leading:
+      return {0, 0.5};
+    case Alignment::trailing:
+      return {1, 0.5};
+    case Alignment::top:
+      return {0.5, 0};
+    case Alignment::bottom:
+      return {0.5, 1};
+    case Alignment::topLeading:
+      return {0, 0};
+    case Alignment::topTrailing:
+      return {1, 0};
+    case Alignment::bottomLeading:
+      return {0, 1};
+    case Alignment::bottomTrailing:
+      return {1, 1};
   }
   return {0.5, 0.5};
 }
 
 Alignment alignmentProperty(const Properties& properties) {
-  if (!properties.contains("alignment") || !properties["alignment"].is_string()) return Alignment::center;
-  return alignmentFromString(properties["alignment"].get<std::string>()).value_or(Alignment::center);
+  if (!properties.contains("alignment") || !properties["alignment"].is_string())
+    return Alignment::center;
+  return alignmentFromString(properties["alignment"].get<std::string>())
+      .value_or(Alignment::center);
 }
 
 double numberProperty(const Properties& properties, const char* key, double fallback) {
@@ -93,7 +108,9 @@ void align(LayoutBox& child, Size container, AlignmentFactors alignment) {
 }
 
 // The length a fill-everything view takes along one proposed dimension.
-double takeAll(std::optional<double> proposed) { return proposed ? std::max(0.0, *proposed) : kShapeIdealLength; }
+double takeAll(std::optional<double> proposed) {
+  return proposed ? std::max(0.0, *proposed) : kShapeIdealLength;
+}
 
 std::string textOf(const View& view) {
   const auto& properties = view.properties();
@@ -101,7 +118,8 @@ std::string textOf(const View& view) {
     return properties["verbatim"].get<std::string>();
   }
   if (properties.contains("localized")) {
-    if (auto key = LocalizedStringKey::fromJson(properties["localized"])) return key->defaultValue();
+    if (auto key = LocalizedStringKey::fromJson(properties["localized"]))
+      return key->defaultValue();
   }
   return {};
 }
@@ -144,14 +162,16 @@ class Layouter {
   }
 
   // A box around its one inner layer, the same size.
-  LayoutBox wrap(LayoutBox::Layer layer, const View& view, LayoutBox inner, const Context& context) {
+  LayoutBox wrap(LayoutBox::Layer layer, const View& view, LayoutBox inner,
+                 const Context& context) {
     LayoutBox box = makeBox(layer, view, inner.frame.size, context);
     box.children.push_back(std::move(inner));
     return box;
   }
 
   // Lays out `view` with only its `count` innermost modifiers.
-  LayoutBox layoutLayer(const View& view, std::size_t count, ProposedSize proposal, const Context& context) {
+  LayoutBox layoutLayer(const View& view, std::size_t count, ProposedSize proposal,
+                        const Context& context) {
     if (count == 0) return layoutContent(view, proposal, context);
     const Modifier& modifier = view.modifiers()[count - 1];
     const Properties& properties = modifier.properties;
@@ -187,7 +207,8 @@ class Layouter {
     if (name == "shadow") {
       LayoutBox box = wrap(LayoutBox::Layer::shadow, view, inner(context, proposal), context);
       ShadowStyle shadow;
-      if (properties.contains("color")) shadow.color = Color::fromJson(properties["color"]).value_or(shadow.color);
+      if (properties.contains("color"))
+        shadow.color = Color::fromJson(properties["color"]).value_or(shadow.color);
       shadow.radius = numberProperty(properties, "radius", 0);
       shadow.x = numberProperty(properties, "x", 0);
       shadow.y = numberProperty(properties, "y", 0);
@@ -203,10 +224,12 @@ class Layouter {
     return inner(innerContext, proposal);
   }
 
-  void applyEnvironmentModifier(const std::string& name, const Properties& properties, Context& context) {
+  void applyEnvironmentModifier(const std::string& name, const Properties& properties,
+                                Context& context) {
     LayoutEnvironment& environment = context.environment;
     auto style = [&]() -> std::optional<ShapeStyle> {
-      return properties.contains("style") ? ShapeStyle::fromJson(properties["style"]) : std::nullopt;
+      return properties.contains("style") ? ShapeStyle::fromJson(properties["style"])
+                                          : std::nullopt;
     };
     if (name == "font" && properties.contains("font")) {
       if (auto font = Font::fromJson(properties["font"])) environment.font = *font;
@@ -238,12 +261,13 @@ class Layouter {
     }
   }
 
-  LayoutBox layoutPadding(const View& view, std::size_t count, ProposedSize proposal, const Context& context,
-                          const Properties& properties) {
+  LayoutBox layoutPadding(const View& view, std::size_t count, ProposedSize proposal,
+                          const Context& context, const Properties& properties) {
     const double length = numberProperty(properties, "length", 0);
-    const EdgeSet edges = properties.contains("edges") && properties["edges"].is_string()
-                              ? edgeSetFromString(properties["edges"].get<std::string>()).value_or(EdgeSet::all)
-                              : EdgeSet::all;
+    const EdgeSet edges =
+        properties.contains("edges") && properties["edges"].is_string()
+            ? edgeSetFromString(properties["edges"].get<std::string>()).value_or(EdgeSet::all)
+            : EdgeSet::all;
     const bool horizontal = edges == EdgeSet::all || edges == EdgeSet::horizontal;
     const bool vertical = edges == EdgeSet::all || edges == EdgeSet::vertical;
     const EdgeInsets insets{
@@ -256,34 +280,37 @@ class Layouter {
       if (!proposed) return std::nullopt;
       return std::max(0.0, *proposed - inset);
     };
-    LayoutBox child = layoutLayer(
-        view, count - 1,
-        ProposedSize{shrink(proposal.width, insets.leading + insets.trailing),
-                     shrink(proposal.height, insets.top + insets.bottom)},
-        context);
+    LayoutBox child =
+        layoutLayer(view, count - 1,
+                    ProposedSize{shrink(proposal.width, insets.leading + insets.trailing),
+                                 shrink(proposal.height, insets.top + insets.bottom)},
+                    context);
     translate(child, insets.leading, insets.top);
-    LayoutBox box = makeBox(LayoutBox::Layer::padding, view,
-                            Size{std::max(0.0, child.frame.size.width + insets.leading + insets.trailing),
-                                 std::max(0.0, child.frame.size.height + insets.top + insets.bottom)},
-                            context);
+    LayoutBox box =
+        makeBox(LayoutBox::Layer::padding, view,
+                Size{std::max(0.0, child.frame.size.width + insets.leading + insets.trailing),
+                     std::max(0.0, child.frame.size.height + insets.top + insets.bottom)},
+                context);
     box.children.push_back(std::move(child));
     return box;
   }
 
   // Overlay and container background: a view laid out against the modified one.
-  LayoutBox layoutAttached(const View& view, std::size_t count, ProposedSize proposal, const Context& context,
-                           const Modifier& modifier) {
+  LayoutBox layoutAttached(const View& view, std::size_t count, ProposedSize proposal,
+                           const Context& context, const Modifier& modifier) {
     LayoutBox modified = layoutLayer(view, count - 1, proposal, context);
     const Size size = modified.frame.size;
     const bool isOverlay = modifier.name == "overlay";
-    LayoutBox box = makeBox(isOverlay ? LayoutBox::Layer::overlay : LayoutBox::Layer::containerBackground,
-                            view, size, context);
+    LayoutBox box =
+        makeBox(isOverlay ? LayoutBox::Layer::overlay : LayoutBox::Layer::containerBackground, view,
+                size, context);
     std::optional<LayoutBox> attached;
     if (!modifier.content.empty()) {
       const Context attachedContext = childContext(context);
       // The container background fills the whole widget; it is moved there once all is placed.
       const Size attachedSize = !isOverlay && widgetSize_ ? *widgetSize_ : size;
-      attached = layoutView(modifier.content.front(), ProposedSize::exactly(attachedSize), attachedContext);
+      attached = layoutView(modifier.content.front(), ProposedSize::exactly(attachedSize),
+                            attachedContext);
       if (isOverlay) align(*attached, size, factors(alignmentProperty(modifier.properties)));
     }
     if (isOverlay) {
@@ -291,7 +318,8 @@ class Layouter {
       if (attached) box.children.push_back(std::move(*attached));
     } else {
       // NOTE: an empty background keeps children[1] the layer by standing in as an empty box.
-      box.children.push_back(attached ? std::move(*attached) : makeBox(LayoutBox::Layer::content, view, {}, context));
+      box.children.push_back(attached ? std::move(*attached)
+                                      : makeBox(LayoutBox::Layer::content, view, {}, context));
       box.children.push_back(std::move(modified));
     }
     return box;
@@ -300,7 +328,8 @@ class Layouter {
   LayoutBox layoutContent(const View& view, ProposedSize proposal, const Context& context) {
     const std::string& kind = view.kind();
     if (kind == "HStack") return layoutStack(view, Axis::horizontal, proposal, context);
-    if (kind == "VStack" || kind == "ForEach") return layoutStack(view, Axis::vertical, proposal, context);
+    if (kind == "VStack" || kind == "ForEach")
+      return layoutStack(view, Axis::vertical, proposal, context);
     if (kind == "ZStack") return layoutZStack(view, proposal, context);
     if (kind == "Text") return layoutText(view, textOf(view), proposal, context);
     if (kind == "Label") return layoutLabel(view, proposal, context);
@@ -322,8 +351,8 @@ class Layouter {
     }
     if (kind == "RoundedRectangle" || kind == "Capsule" || kind == "Circle" || kind == "Color" ||
         kind == "LinearGradient") {
-      LayoutBox box =
-          makeBox(LayoutBox::Layer::content, view, Size{takeAll(proposal.width), takeAll(proposal.height)}, context);
+      LayoutBox box = makeBox(LayoutBox::Layer::content, view,
+                              Size{takeAll(proposal.width), takeAll(proposal.height)}, context);
       box.fill = context.fill;
       return box;
     }
@@ -375,10 +404,10 @@ class Layouter {
   void measureFlexibility(std::vector<StackChild>& children, Axis axis, std::optional<double> cross,
                           const Context& context) {
     for (auto& child : children) {
-      const double most =
-          mainLength(layoutView(child.view, makeProposal(kInfinity, cross, axis), context).frame.size, axis);
-      const double least =
-          mainLength(layoutView(child.view, makeProposal(0.0, cross, axis), context).frame.size, axis);
+      const double most = mainLength(
+          layoutView(child.view, makeProposal(kInfinity, cross, axis), context).frame.size, axis);
+      const double least = mainLength(
+          layoutView(child.view, makeProposal(0.0, cross, axis), context).frame.size, axis);
       const double flexibility = most - least;
       child.flexibility = std::isnan(flexibility) ? kInfinity : flexibility;
     }
@@ -397,17 +426,19 @@ class Layouter {
       if (first.isSpacer != second.isSpacer) return second.isSpacer;
       return first.flexibility < second.flexibility;
     });
-    const auto spacers = static_cast<std::size_t>(
-        std::count_if(children.begin(), children.end(), [](const StackChild& child) { return child.isSpacer; }));
+    const auto spacers = static_cast<std::size_t>(std::count_if(
+        children.begin(), children.end(), [](const StackChild& child) { return child.isSpacer; }));
     std::optional<double> remaining = available;
     std::size_t left = children.size() - spacers;
     for (const std::size_t index : order) {
       if (children[index].isSpacer && left == 0) left = spacers;
       std::optional<double> share;
       if (remaining) share = std::max(0.0, *remaining / static_cast<double>(left));
-      children[index].box = layoutView(children[index].view, makeProposal(share, cross, axis), context);
+      children[index].box =
+          layoutView(children[index].view, makeProposal(share, cross, axis), context);
       // An unbounded offer stays unbounded whatever the children take.
-      if (remaining && std::isfinite(*remaining)) *remaining -= mainLength(children[index].box->frame.size, axis);
+      if (remaining && std::isfinite(*remaining))
+        *remaining -= mainLength(children[index].box->frame.size, axis);
       --left;
     }
   }
@@ -430,7 +461,8 @@ class Layouter {
     double position = 0;
     for (auto& child : children) {
       LayoutBox& box = *child.box;
-      const double crossOffset = (crossLength(size, axis) - crossLength(box.frame.size, axis)) * crossFactor;
+      const double crossOffset =
+          (crossLength(size, axis) - crossLength(box.frame.size, axis)) * crossFactor;
       if (axis == Axis::horizontal) {
         translate(box, position - box.frame.origin.x, crossOffset - box.frame.origin.y);
       } else {
@@ -446,25 +478,34 @@ class Layouter {
     const std::string name = properties["alignment"].get<std::string>();
     if (axis == Axis::horizontal) {
       switch (verticalAlignmentFromString(name).value_or(VerticalAlignment::center)) {
-        case VerticalAlignment::top: return 0;
-        case VerticalAlignment::center: return 0.5;
-        case VerticalAlignment::bottom: return 1;
+        case VerticalAlignment::top:
+          return 0;
+        case VerticalAlignment::center:
+          return 0.5;
+        case VerticalAlignment::bottom:
+          return 1;
       }
     }
     switch (horizontalAlignmentFromString(name).value_or(HorizontalAlignment::center)) {
-      case HorizontalAlignment::leading: return 0;
-      case HorizontalAlignment::center: return 0.5;
-      case HorizontalAlignment::trailing: return 1;
+      case HorizontalAlignment::leading:
+        return 0;
+      case HorizontalAlignment::center:
+        return 0.5;
+      case HorizontalAlignment::trailing:
+        return 1;
     }
     return 0.5;
   }
 
-  LayoutBox layoutStack(const View& stack, Axis axis, ProposedSize proposal, const Context& context) {
-    const double spacing = std::max(0.0, numberProperty(stack.properties(), "spacing", kDefaultStackSpacing));
+  LayoutBox layoutStack(const View& stack, Axis axis, ProposedSize proposal,
+                        const Context& context) {
+    const double spacing =
+        std::max(0.0, numberProperty(stack.properties(), "spacing", kDefaultStackSpacing));
     const Context inner = childContext(context, axis);
     std::vector<StackChild> children = gatherChildren(stack);
     const std::optional<double> cross = crossProposal(proposal, axis);
-    const std::optional<double> available = lengthForChildren(mainProposal(proposal, axis), spacing, children.size());
+    const std::optional<double> available =
+        lengthForChildren(mainProposal(proposal, axis), spacing, children.size());
     measureFlexibility(children, axis, cross, inner);
     serveChildren(children, axis, available, cross, inner);
     const Size size = stackSize(children, axis, spacing);
@@ -495,13 +536,15 @@ class Layouter {
 
   // ---- Content ------------------------------------------------------------
 
-  LayoutBox layoutText(const View& view, const std::string& text, ProposedSize proposal, const Context& context) {
+  LayoutBox layoutText(const View& view, const std::string& text, ProposedSize proposal,
+                       const Context& context) {
     const LayoutEnvironment& environment = context.environment;
     const FontMetrics metrics = measurer_.metrics(environment.font);
     std::optional<int> maxLines = environment.lineLimit;
     // A height too short for all lines cuts the text after the lines that fit (at least one).
     if (proposal.height && std::isfinite(*proposal.height) && metrics.lineHeight > 0) {
-      const int fitting = std::max(1, static_cast<int>(std::floor(*proposal.height / metrics.lineHeight + 1e-9)));
+      const int fitting =
+          std::max(1, static_cast<int>(std::floor(*proposal.height / metrics.lineHeight + 1e-9)));
       maxLines = std::min(maxLines.value_or(fitting), fitting);
     }
     const TextLayout layout =
@@ -511,7 +554,8 @@ class Layouter {
         Size{layout.width, metrics.lineHeight * static_cast<double>(layout.lines.size())}, context);
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
       const double top = metrics.lineHeight * static_cast<double>(i);
-      box.lines.push_back(TextLine{layout.lines[i], Rect{{0, top}, {layout.lineWidths[i], metrics.lineHeight}},
+      box.lines.push_back(TextLine{layout.lines[i],
+                                   Rect{{0, top}, {layout.lineWidths[i], metrics.lineHeight}},
                                    top + metrics.ascent});
     }
     return box;
@@ -534,8 +578,8 @@ class Layouter {
     const double iconWidth = icon.frame.size.width;
     std::optional<double> titleWidth;
     if (proposal.width) titleWidth = std::max(0.0, *proposal.width - iconWidth - kLabelSpacing);
-    LayoutBox text = layoutText(Text(titleKey), titleKey.defaultValue(), ProposedSize{titleWidth, std::nullopt},
-                                lineContext);
+    LayoutBox text = layoutText(Text(titleKey), titleKey.defaultValue(),
+                                ProposedSize{titleWidth, std::nullopt}, lineContext);
     const Size size{iconWidth + kLabelSpacing + text.frame.size.width,
                     std::max(icon.frame.size.height, text.frame.size.height)};
     translate(icon, 0, (size.height - icon.frame.size.height) / 2);
@@ -557,7 +601,8 @@ class Layouter {
     const Size natural{std::max(0.0, numberProperty(bitmap, "width", 0)),
                        std::max(0.0, numberProperty(bitmap, "height", 0))};
     if (!context.resizable) return makeBox(LayoutBox::Layer::content, view, natural, context);
-    const Size offered{proposal.width.value_or(natural.width), proposal.height.value_or(natural.height)};
+    const Size offered{proposal.width.value_or(natural.width),
+                       proposal.height.value_or(natural.height)};
     if (!context.aspectRatio || !std::isfinite(offered.width) || !std::isfinite(offered.height)) {
       return makeBox(LayoutBox::Layer::content, view, offered, context);
     }
@@ -569,7 +614,8 @@ class Layouter {
                       (*context.aspectRatio)["contentMode"] == toString(ContentMode::fill);
     const double byWidth = offered.width / ratio;  // height when the width is matched
     const bool matchWidth = fill ? byWidth >= offered.height : byWidth <= offered.height;
-    const Size size = matchWidth ? Size{offered.width, byWidth} : Size{offered.height * ratio, offered.height};
+    const Size size =
+        matchWidth ? Size{offered.width, byWidth} : Size{offered.height * ratio, offered.height};
     return makeBox(LayoutBox::Layer::content, view, size, context);
   }
 
@@ -588,14 +634,16 @@ class Layouter {
   }
 
   LayoutBox layoutProgress(const View& view, ProposedSize proposal, const Context& context) {
-    const double width = proposal.width && std::isfinite(*proposal.width) ? std::max(0.0, *proposal.width) : 0;
+    const double width =
+        proposal.width && std::isfinite(*proposal.width) ? std::max(0.0, *proposal.width) : 0;
     const bool live = view.properties().contains("timerInterval");
     // A live bar keeps a line of caption2 under its track for the current-value label.
     const double labelHeight = live ? measurer_.metrics(Font::caption2()).lineHeight : 0;
     const double height = kProgressTrackHeight + (live ? kProgressLabelGap + labelHeight : 0);
     LayoutBox box = makeBox(LayoutBox::Layer::content, view, Size{width, height}, context);
     box.track = Rect{{0, 0}, {width, kProgressTrackHeight}};
-    if (live) box.valueLabel = Rect{{0, kProgressTrackHeight + kProgressLabelGap}, {width, labelHeight}};
+    if (live)
+      box.valueLabel = Rect{{0, kProgressTrackHeight + kProgressLabelGap}, {width, labelHeight}};
     return box;
   }
 
@@ -617,7 +665,8 @@ class Layouter {
     LayoutBox box = makeBox(LayoutBox::Layer::content, view, Size{side, side}, context);
     if (!view.children().empty()) {
       const Context labelContext = childContext(context);
-      LayoutBox label = layoutView(view.children().front(), ProposedSize::unspecified(), labelContext);
+      LayoutBox label =
+          layoutView(view.children().front(), ProposedSize::unspecified(), labelContext);
       align(label, box.frame.size, factors(Alignment::center));
       box.children.push_back(std::move(label));
     }
@@ -649,8 +698,10 @@ void extendToEdges(LayoutBox& box, const Rect& original, const Rect& content, co
     grown.size.height += grown.minY() - widget.minY();
     grown.origin.y = widget.minY();
   }
-  if (std::abs(grown.maxX() - content.maxX()) < kEdgeTolerance) grown.size.width = widget.maxX() - grown.minX();
-  if (std::abs(grown.maxY() - content.maxY()) < kEdgeTolerance) grown.size.height = widget.maxY() - grown.minY();
+  if (std::abs(grown.maxX() - content.maxX()) < kEdgeTolerance)
+    grown.size.width = widget.maxX() - grown.minX();
+  if (std::abs(grown.maxY() - content.maxY()) < kEdgeTolerance)
+    grown.size.height = widget.maxY() - grown.minY();
   box.frame = grown;
   for (auto& child : box.children) extendToEdges(child, original, content, widget);
 }
@@ -660,7 +711,8 @@ void extendToEdges(LayoutBox& box, const Rect& original, const Rect& content, co
 void finishPlacement(LayoutBox& box, const Rect& content, const Rect& widget) {
   if (box.layer == LayoutBox::Layer::containerBackground && !box.children.empty()) {
     LayoutBox& background = box.children.front();
-    translate(background, widget.minX() - background.frame.minX(), widget.minY() - background.frame.minY());
+    translate(background, widget.minX() - background.frame.minX(),
+              widget.minY() - background.frame.minY());
   }
   if (box.layer == LayoutBox::Layer::ignoresSafeArea) {
     const Rect original = box.frame;
@@ -671,12 +723,14 @@ void finishPlacement(LayoutBox& box, const Rect& content, const Rect& widget) {
 
 }  // namespace
 
-LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family, const FamilyGeometry& geometry) const {
+LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family,
+                                      const FamilyGeometry& geometry) const {
   const Size widgetSize{geometry.widthPoints, geometry.heightPoints};
   const double margin = geometry.isAccessory ? 0 : geometry.contentMarginPoints;
   const Rect widget{{0, 0}, widgetSize};
   const Rect content{{margin, margin},
-                     {std::max(0.0, widgetSize.width - 2 * margin), std::max(0.0, widgetSize.height - 2 * margin)}};
+                     {std::max(0.0, widgetSize.width - 2 * margin),
+                      std::max(0.0, widgetSize.height - 2 * margin)}};
 
   Layouter layouter(measurer_, widgetSize);
   LayoutBox box = layouter.layoutView(root, ProposedSize::exactly(content.size), Context());
@@ -691,14 +745,16 @@ LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family, con
                     .root = std::move(box)};
 }
 
-LayoutBox LayoutEngine::layout(const View& view, ProposedSize proposal, const LayoutEnvironment& environment) const {
+LayoutBox LayoutEngine::layout(const View& view, ProposedSize proposal,
+                               const LayoutEnvironment& environment) const {
   Layouter layouter(measurer_, std::nullopt);
   Context context;
   context.environment = environment;
   return layouter.layoutView(view, proposal, context);
 }
 
-Size LayoutEngine::sizeThatFits(const View& view, ProposedSize proposal, const LayoutEnvironment& environment) const {
+Size LayoutEngine::sizeThatFits(const View& view, ProposedSize proposal,
+                                const LayoutEnvironment& environment) const {
   return layout(view, proposal, environment).frame.size;
 }
 

@@ -30,11 +30,14 @@ class LayoutEngine {
 
   // Lays a widget's root view out in its family's frame: inside the content
   // margins, with the container background filling the whole widget.
-  LayoutTree layoutWidget(const View& root, WidgetFamily family, const FamilyGeometry& geometry) const;
+  LayoutTree layoutWidget(const View& root, WidgetFamily family,
+                          const FamilyGeometry& geometry) const;
   // Lays a view out at the origin for a proposal, in an environment.
-  LayoutBox layout(const View& view, ProposedSize proposal, const LayoutEnvironment& environment = {}) const;
+  LayoutBox layout(const View& view, ProposedSize proposal,
+                   const LayoutEnvironment& environment = {}) const;
   // The size a view answers to a proposal.
-  Size sizeThatFits(const View& view, ProposedSize proposal, const LayoutEnvironment& environment = {}) const;
+  Size sizeThatFits(const View& view, ProposedSize proposal,
+                    const LayoutEnvironment& environment = {}) const;
 
  private:
   const TextMeasurer& measurer_;

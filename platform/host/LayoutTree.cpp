@@ -9,13 +9,14 @@ void dumpBox(std::ostream& out, const LayoutBox& box, int depth) {
   out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << box.layer;
   if (box.layer == LayoutBox::Layer::content) out << " " << box.view.kind();
   out << " " << box.frame;
-  if (box.environment.buttonIntent && box.layer == LayoutBox::Layer::content && box.view.kind() == "Button") {
+  if (box.environment.buttonIntent && box.layer == LayoutBox::Layer::content &&
+      box.view.kind() == "Button") {
     out << " intent=" << *box.environment.buttonIntent;
   }
   out << "\n";
   for (const auto& line : box.lines) {
-    out << std::string(static_cast<std::size_t>(depth) * 2 + 2, ' ') << "line \"" << line.text << "\" "
-        << line.frame << "\n";
+    out << std::string(static_cast<std::size_t>(depth) * 2 + 2, ' ') << "line \"" << line.text
+        << "\" " << line.frame << "\n";
   }
   for (const auto& child : box.children) dumpBox(out, child, depth + 1);
 }
@@ -24,15 +25,24 @@ void dumpBox(std::ostream& out, const LayoutBox& box, int depth) {
 
 std::ostream& operator<<(std::ostream& out, LayoutBox::Layer layer) {
   switch (layer) {
-    case LayoutBox::Layer::content: return out << "content";
-    case LayoutBox::Layer::padding: return out << "padding";
-    case LayoutBox::Layer::frame: return out << "frame";
-    case LayoutBox::Layer::background: return out << "background";
-    case LayoutBox::Layer::overlay: return out << "overlay";
-    case LayoutBox::Layer::clip: return out << "clip";
-    case LayoutBox::Layer::shadow: return out << "shadow";
-    case LayoutBox::Layer::containerBackground: return out << "containerBackground";
-    case LayoutBox::Layer::ignoresSafeArea: return out << "ignoresSafeArea";
+    case LayoutBox::Layer::content:
+      return out << "content";
+    case LayoutBox::Layer::padding:
+      return out << "padding";
+    case LayoutBox::Layer::frame:
+      return out << "frame";
+    case LayoutBox::Layer::background:
+      return out << "background";
+    case LayoutBox::Layer::overlay:
+      return out << "overlay";
+    case LayoutBox::Layer::clip:
+      return out << "clip";
+    case LayoutBox::Layer::shadow:
+      return out << "shadow";
+    case LayoutBox::Layer::containerBackground:
+      return out << "containerBackground";
+    case LayoutBox::Layer::ignoresSafeArea:
+      return out << "ignoresSafeArea";
   }
   return out << "layer?";
 }

@@ -9,10 +9,14 @@ namespace {
 
 PangoWeight pangoWeight(Font::Weight weight) {
   switch (weight) {
-    case Font::Weight::regular: return PANGO_WEIGHT_NORMAL;
-    case Font::Weight::medium: return PANGO_WEIGHT_MEDIUM;
-    case Font::Weight::semibold: return PANGO_WEIGHT_SEMIBOLD;
-    case Font::Weight::bold: return PANGO_WEIGHT_BOLD;
+    case Font::Weight::regular:
+      return PANGO_WEIGHT_NORMAL;
+    case Font::Weight::medium:
+      return PANGO_WEIGHT_MEDIUM;
+    case Font::Weight::semibold:
+      return PANGO_WEIGHT_SEMIBOLD;
+    case Font::Weight::bold:
+      return PANGO_WEIGHT_BOLD;
   }
   return PANGO_WEIGHT_NORMAL;
 }
@@ -37,7 +41,8 @@ PangoTextMeasurer::~PangoTextMeasurer() {
   g_object_unref(context_);
 }
 
-PangoLayout* PangoTextMeasurer::layoutFor(std::string_view text, const Font& font, bool italic) const {
+PangoLayout* PangoTextMeasurer::layoutFor(std::string_view text, const Font& font,
+                                          bool italic) const {
   PangoFontDescription* description = createTextFontDescription(font, italic);
   pango_layout_set_font_description(layout_, description);
   pango_font_description_free(description);
@@ -67,8 +72,9 @@ FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
   PangoLayout* layout = layoutFor("Ag", font, false);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
-  return FontMetrics{.lineHeight = static_cast<double>(logical.height) / PANGO_SCALE,
-                     .ascent = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE};
+  return FontMetrics{
+      .lineHeight = static_cast<double>(logical.height) / PANGO_SCALE,
+      .ascent = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE};
 }
 
 }  // namespace platform

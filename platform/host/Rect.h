@@ -20,9 +20,7 @@ struct Rect {
   bool contains(Point point) const {
     return point.x >= minX() && point.x < maxX() && point.y >= minY() && point.y < maxY();
   }
-  Rect offsetBy(double dx, double dy) const {
-    return Rect{{origin.x + dx, origin.y + dy}, size};
-  }
+  Rect offsetBy(double dx, double dy) const { return Rect{{origin.x + dx, origin.y + dy}, size}; }
   bool operator==(const Rect&) const = default;
 };
 

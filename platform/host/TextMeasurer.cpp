@@ -32,8 +32,8 @@ struct WrappedLine {
 
 class Wrapper {
  public:
-  Wrapper(const TextMeasurer& measurer, const Font& font, bool italic, std::optional<double> maxWidth,
-          std::size_t lineCap)
+  Wrapper(const TextMeasurer& measurer, const Font& font, bool italic,
+          std::optional<double> maxWidth, std::size_t lineCap)
       : measurer_(measurer), font_(font), italic_(italic), maxWidth_(maxWidth), lineCap_(lineCap) {}
 
   // Wrapping stops once past the line limit: the rest is cut, however long it is.
@@ -44,7 +44,8 @@ class Wrapper {
   }
 
   // Greedy word wrapping of one paragraph starting at `offset` of the whole text.
-  void wrapParagraph(std::string_view paragraph, std::size_t offset, std::vector<WrappedLine>& out) const {
+  void wrapParagraph(std::string_view paragraph, std::size_t offset,
+                     std::vector<WrappedLine>& out) const {
     const std::size_t linesBefore = out.size();
     bool lineOpen = false;
     std::size_t lineStart = 0;
@@ -67,8 +68,10 @@ class Wrapper {
         lineOpen = false;
       }
       // A word too long for a line is broken between characters.
-      while (wordStart < wordEnd && !full(out) && !fits(paragraph.substr(wordStart, wordEnd - wordStart))) {
-        const std::size_t length = longestFittingPrefix(paragraph.substr(wordStart, wordEnd - wordStart));
+      while (wordStart < wordEnd && !full(out) &&
+             !fits(paragraph.substr(wordStart, wordEnd - wordStart))) {
+        const std::size_t length =
+            longestFittingPrefix(paragraph.substr(wordStart, wordEnd - wordStart));
         emit(wordStart, wordStart + length);
         wordStart += length;
       }
@@ -131,8 +134,8 @@ TextLayout TextMeasurer::layout(std::string_view text, const Font& font, bool it
                                 std::optional<double> maxWidth, std::optional<int> maxLines) const {
   if (maxWidth && !std::isfinite(*maxWidth)) maxWidth.reset();
   if (maxWidth) maxWidth = std::max(0.0, *maxWidth);
-  const std::size_t limit =
-      maxLines && *maxLines > 0 ? static_cast<std::size_t>(*maxLines) : std::numeric_limits<std::size_t>::max() - 1;
+  const std::size_t limit = maxLines && *maxLines > 0 ? static_cast<std::size_t>(*maxLines)
+                                                      : std::numeric_limits<std::size_t>::max() - 1;
   const Wrapper wrapper(*this, font, italic, maxWidth, limit);
 
   // 1. Hard breaks split paragraphs; each is wrapped at word boundaries.
@@ -141,7 +144,8 @@ TextLayout TextMeasurer::layout(std::string_view text, const Font& font, bool it
   while (!wrapper.full(wrapped)) {
     const std::size_t newline = text.find('\n', paragraphStart);
     const std::size_t end = newline == std::string_view::npos ? text.size() : newline;
-    wrapper.wrapParagraph(text.substr(paragraphStart, end - paragraphStart), paragraphStart, wrapped);
+    wrapper.wrapParagraph(text.substr(paragraphStart, end - paragraphStart), paragraphStart,
+                          wrapped);
     if (newline == std::string_view::npos) break;
     paragraphStart = newline + 1;
   }
@@ -167,7 +171,8 @@ TextLayout TextMeasurer::layout(std::string_view text, const Font& font, bool it
   return result;
 }
 
-double FixedWidthTextMeasurer::lineWidth(std::string_view text, const Font& font, bool /*italic*/) const {
+double FixedWidthTextMeasurer::lineWidth(std::string_view text, const Font& font,
+                                         bool /*italic*/) const {
   const double codePoints = static_cast<double>(codePointBoundaries(text).size() - 1);
   // Integer steps first, so that whole characters give whole widths at whole sizes.
   return codePoints * pointSize(font) * 3 / 5;

@@ -88,11 +88,11 @@ struct ZStackOptions {
 };
 struct HStackOptions {
   VerticalAlignment alignment = VerticalAlignment::center;
-  std::optional<double> spacing;  // none: the toolkit's default
+  std::optional<double> spacing = std::nullopt;  // none: the toolkit's default
 };
 struct VStackOptions {
   HorizontalAlignment alignment = HorizontalAlignment::center;
-  std::optional<double> spacing;  // none: the toolkit's default
+  std::optional<double> spacing = std::nullopt;  // none: the toolkit's default
 };
 
 View ZStack(ZStackOptions options, std::vector<View> children);

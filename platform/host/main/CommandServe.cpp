@@ -1,5 +1,4 @@
 #include <atomic>
-#include <csignal>
 #include <ostream>
 
 #include "platform/host/HomeScreen.h"
@@ -17,8 +16,6 @@ constexpr int kDefaultPort = 8390;
 // Pictures for the page: @2x, drawn at half size by the browser.
 constexpr int kPictureScale = 2;
 
-std::atomic<bool> stopRequested{false};
-extern "C" void requestStop(int /*signal*/) { stopRequested.store(true); }
 
 HttpResponse png(const std::optional<Data>& picture) {
   if (!picture) return {404, "text/plain", "no picture yet\n"};
@@ -111,11 +108,7 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   HomeScreen screen(client, *device, kPictureScale);
   SharedSuiteWatcher watcher;
 
-  struct sigaction action{};
-  action.sa_handler = requestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  const std::atomic<bool>& stopRequested = stopOnSignals();
 
   out << "serving http://" << host << ":" << server->port() << "/" << std::endl;
   screen.refresh(Date::now(), false);

@@ -1,8 +1,24 @@
 #include "platform/host/main/WidgetHostCommand.h"
 
+#include <csignal>
 #include <ostream>
 
 namespace platform {
+namespace {
+
+std::atomic<bool> stopRequested{false};
+extern "C" void requestStop(int /*signal*/) { stopRequested.store(true); }
+
+}  // namespace
+
+const std::atomic<bool>& stopOnSignals() {
+  struct sigaction action{};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  return stopRequested;
+}
 
 std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
                                                       const std::vector<std::string>& words,

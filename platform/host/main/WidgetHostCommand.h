@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -46,10 +47,17 @@ std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
 std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
                                               ExtensionClient& client, std::ostream& err);
 
+// Becomes true on SIGINT or SIGTERM, so a long-running command can end cleanly.
+const std::atomic<bool>& stopOnSignals();
+
 // The subcommands themselves, one file each.
 int runWidgetsCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
 int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
 int runTreeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runWatchCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
 int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace platform

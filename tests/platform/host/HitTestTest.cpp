@@ -9,6 +9,8 @@
 #include "platform/foundation/URL.h"
 #include "platform/host/LayoutEngine.h"
 #include "platform/toolkit/View.h"
+#include "platform/toolkit/ViewArchive.h"
+#include "tests/support/TestSupport.h"
 
 namespace platform {
 namespace {
@@ -17,24 +19,29 @@ namespace {
 // row of two 20-point buttons at the top and a star button nested in a
 // bigger button at the bottom trailing corner.
 View sampleWidget() {
-  const View row = HStack({.spacing = 0}, {Button("SkipPreviousIntent", Image::system("backward.fill").font(Font::title3())),
-                                           Spacer(),
-                                           Button("SkipNextIntent", Image::system("forward.fill").font(Font::title3()))});
+  const View row = HStack(
+      {.spacing = 0},
+      {Button("SkipPreviousIntent", Image::system("backward.fill").font(Font::title3())), Spacer(),
+       Button("SkipNextIntent", Image::system("forward.fill").font(Font::title3()))});
   const View nested = Button("TogglePlaybackIntent",
                              ZStack({}, {ColorView(Color::gray()).frame(40, 40),
                                          Button("ToggleStarCurrentTrackIntent",
                                                 Image::system("star").font(Font::system(10)))}));
-  return VStack({.alignment = HorizontalAlignment::trailing, .spacing = std::nullopt}, {row, Spacer(), nested})
+  return VStack({.alignment = HorizontalAlignment::trailing, .spacing = std::nullopt},
+                {row, Spacer(), nested})
       .buttonStyle(PlainButtonStyle{})
       .widgetURL(*URL::fromString("myapp://now-playing"))
-      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center, ColorView(Color::black()));
+      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                           ColorView(Color::black()));
 }
 
 TEST(HitTestTest, ButtonsGiveTheirIntentsAndElsewhereTheDeepLink) {
   FixedWidthTextMeasurer measurer;
-  const LayoutTree tree = LayoutEngine(measurer).layoutWidget(sampleWidget(), WidgetFamily::systemMedium,
-                                                              DeviceGeometry::standard().medium);
-  const auto intent = [](std::string name) { return HitTestResult{HitTestResult::Kind::intent, std::move(name)}; };
+  const LayoutTree tree = LayoutEngine(measurer).layoutWidget(
+      sampleWidget(), WidgetFamily::systemMedium, DeviceGeometry::standard().medium);
+  const auto intent = [](std::string name) {
+    return HitTestResult{HitTestResult::Kind::intent, std::move(name)};
+  };
   const HitTestResult link{HitTestResult::Kind::url, "myapp://now-playing"};
   struct Case {
     std::string name;
@@ -62,11 +69,73 @@ TEST(HitTestTest, AccessoriesOpenNoLink) {
   const View gauge = Gauge(0.25, 0, 1, Image::system("music.note"))
                          .gaugeStyle(AccessoryCircularCapacityGaugeStyle{})
                          .widgetURL(*URL::fromString("myapp://now-playing"));
-  const LayoutTree tree = LayoutEngine(measurer).layoutWidget(gauge, WidgetFamily::accessoryCircular,
-                                                              DeviceGeometry::standard().circular);
+  const LayoutTree tree = LayoutEngine(measurer).layoutWidget(
+      gauge, WidgetFamily::accessoryCircular, DeviceGeometry::standard().circular);
   for (const Point point : {Point{36, 36}, Point{1, 1}, Point{71, 71}}) {
     SCOPED_TRACE(::testing::PrintToString(point));
     EXPECT_EQ(hitTest(tree, point), std::nullopt);
+  }
+}
+
+void collectButtons(const LayoutBox& box, std::vector<const LayoutBox*>& buttons) {
+  if (box.layer == LayoutBox::Layer::content && box.view.kind() == "Button")
+    buttons.push_back(&box);
+  for (const auto& child : box.children) collectButtons(child, buttons);
+}
+
+// The extension's own trees, read in the archive form the host receives.
+TEST(HitTestTest, ArchivedWidgetViewsAnswerTapsOnEveryButton) {
+  struct Case {
+    std::string name;
+    std::string archive;
+    WidgetFamily family;
+    std::vector<std::string> intents;
+  };
+  const std::vector<Case> cases = {
+      {"small", "small-badge.json", WidgetFamily::systemSmall, {"TogglePlaybackIntent"}},
+      {"medium",
+       "medium-playing-starred-badge.json",
+       WidgetFamily::systemMedium,
+       {"SkipPreviousIntent", "TogglePlaybackIntent", "SkipNextIntent",
+        "ToggleStarCurrentTrackIntent"}},
+      {"large",
+       "large-queue-five.json",
+       WidgetFamily::systemLarge,
+       {"ToggleShuffleIntent", "SkipPreviousIntent", "TogglePlaybackIntent", "SkipNextIntent",
+        "ToggleStarCurrentTrackIntent"}},
+  };
+  FixedWidthTextMeasurer measurer;
+  const LayoutEngine engine(measurer);
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string path =
+        testsupport::sourceDirectory() + "/tests/extension/expected/" + row.archive;
+    std::string text;
+    try {
+      text = testsupport::readFile(path);
+    } catch (const std::exception&) {
+      GTEST_SKIP() << "the extension's archived trees are absent: " << path;
+    }
+    const ViewArchiveResult decoded = decodeViewArchiveText(text);
+    ASSERT_TRUE(decoded.view) << decoded.error;
+    const LayoutTree tree = engine.layoutWidget(*decoded.view, row.family,
+                                                DeviceGeometry::standard().family(row.family));
+
+    std::vector<const LayoutBox*> buttons;
+    collectButtons(tree.root, buttons);
+    ASSERT_EQ(buttons.size(), row.intents.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const Rect& frame = buttons[i]->frame;
+      EXPECT_GT(frame.size.width, 0);
+      EXPECT_GE(frame.minX(), tree.contentFrame.minX() - 1e-9);
+      EXPECT_LE(frame.maxX(), tree.contentFrame.maxX() + 1e-9);
+      const Point centre{frame.minX() + frame.size.width / 2, frame.minY() + frame.size.height / 2};
+      EXPECT_EQ(hitTest(tree, centre),
+                (HitTestResult{HitTestResult::Kind::intent, row.intents[i]}));
+    }
+    // The content margin holds no button: a tap there opens the deep link.
+    EXPECT_EQ(hitTest(tree, Point{2, 2}),
+              (HitTestResult{HitTestResult::Kind::url, "myapp://now-playing"}));
   }
 }
 

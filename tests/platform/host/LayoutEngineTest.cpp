@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <pango/pangocairo.h>
+
 #include "platform/foundation/URL.h"
+#include "platform/host/PangoTextMeasurer.h"
 #include "platform/imaging/UIImage.h"
 #include "platform/toolkit/View.h"
 
@@ -49,32 +52,48 @@ struct StackCase {
 
 TEST_F(LayoutEngineTest, StacksPlaceFixedViewsAndSpacers) {
   const std::vector<StackCase> cases = {
-      {"default spacing between fixed views", HStack({}, {box(10, 10), box(20, 30), box(10, 10)}),
-       ProposedSize::exactly(200, 50), {56, 30},
+      {"default spacing between fixed views",
+       HStack({}, {box(10, 10), box(20, 30), box(10, 10)}),
+       ProposedSize::exactly(200, 50),
+       {56, 30},
        {{{0, 10}, {10, 10}}, {{18, 0}, {20, 30}}, {{46, 10}, {10, 10}}}},
       {"a spacer pushes the last view to the trailing edge",
-       HStack({.spacing = 8}, {box(20, 20), Spacer(), box(30, 30)}), ProposedSize::exactly(200, 40), {200, 30},
+       HStack({.spacing = 8}, {box(20, 20), Spacer(), box(30, 30)}),
+       ProposedSize::exactly(200, 40),
+       {200, 30},
        {{{0, 5}, {20, 20}}, {{28, 15}, {134, 0}}, {{170, 0}, {30, 30}}}},
-      {"two spacers share the free space equally", HStack({.spacing = 0}, {Spacer(), box(10, 10), Spacer()}),
-       ProposedSize::exactly(100, 10), {100, 10},
+      {"two spacers share the free space equally",
+       HStack({.spacing = 0}, {Spacer(), box(10, 10), Spacer()}),
+       ProposedSize::exactly(100, 10),
+       {100, 10},
        {{{0, 5}, {45, 0}}, {{45, 0}, {10, 10}}, {{55, 5}, {45, 0}}}},
-      {"top alignment", HStack({.alignment = VerticalAlignment::top, .spacing = 4}, {box(10, 10), box(10, 20)}),
-       ProposedSize::exactly(100, 100), {24, 20}, {{{0, 0}, {10, 10}}, {{14, 0}, {10, 20}}}},
-      {"a vertical spacer pushes views apart", VStack({.alignment = HorizontalAlignment::leading, .spacing = std::nullopt},
-                                                      {box(10, 10), Spacer(), box(30, 10)}),
-       ProposedSize::exactly(100, 100), {30, 100},
+      {"top alignment",
+       HStack({.alignment = VerticalAlignment::top, .spacing = 4}, {box(10, 10), box(10, 20)}),
+       ProposedSize::exactly(100, 100),
+       {24, 20},
+       {{{0, 0}, {10, 10}}, {{14, 0}, {10, 20}}}},
+      {"a vertical spacer pushes views apart",
+       VStack({.alignment = HorizontalAlignment::leading, .spacing = std::nullopt},
+              {box(10, 10), Spacer(), box(30, 10)}),
+       ProposedSize::exactly(100, 100),
+       {30, 100},
        {{{0, 0}, {10, 10}}, {{0, 18}, {0, 64}}, {{0, 90}, {30, 10}}}},
       // Served before the spacer, the text gets both its lines (an equal share would give one).
       {"a spacer yields its share to a wrapping text",
-       VStack({.spacing = 0}, {Text("aaaa bbbb cccc").font(kTenPoint).lineLimit(2), Spacer(), box(10, 10)}),
-       ProposedSize::exactly(60, 40), {54, 40},
+       VStack({.spacing = 0},
+              {Text("aaaa bbbb cccc").font(kTenPoint).lineLimit(2), Spacer(), box(10, 10)}),
+       ProposedSize::exactly(60, 40),
+       {54, 40},
        {{{0, 0}, {54, 24}}, {{27, 24}, {0, 6}}, {{22, 30}, {10, 10}}}},
       {"ForEach elements join the stack",
        VStack({.spacing = 2}, {box(10, 10), ForEach({{"a", box(10, 10)}, {"b", box(10, 10)}})}),
-       ProposedSize::exactly(100, 100), {10, 34},
+       ProposedSize::exactly(100, 100),
+       {10, 34},
        {{{0, 0}, {10, 10}}, {{0, 12}, {10, 10}}, {{0, 24}, {10, 10}}}},
-      {"no ideal length for a spacer offered nothing", HStack({}, {box(10, 10), Spacer(), box(10, 10)}),
-       ProposedSize::unspecified(), {36, 10},
+      {"no ideal length for a spacer offered nothing",
+       HStack({}, {box(10, 10), Spacer(), box(10, 10)}),
+       ProposedSize::unspecified(),
+       {36, 10},
        {{{0, 0}, {10, 10}}, {{18, 5}, {0, 0}}, {{26, 0}, {10, 10}}}},
   };
   for (const auto& row : cases) {
@@ -87,9 +106,10 @@ TEST_F(LayoutEngineTest, StacksPlaceFixedViewsAndSpacers) {
 
 TEST_F(LayoutEngineTest, SpacersBetweenFiveButtonsMakeEqualGaps) {
   // Label sides 16, 20, 40, 20, 16: the large view's control row.
-  const View row = HStack({}, {symbolButton("A", Font::callout()), Spacer(), symbolButton("B", Font::title3()),
-                               Spacer(), symbolButton("C", Font::system(40)), Spacer(),
-                               symbolButton("D", Font::title3()), Spacer(), symbolButton("E", Font::callout())});
+  const View row =
+      HStack({}, {symbolButton("A", Font::callout()), Spacer(), symbolButton("B", Font::title3()),
+                  Spacer(), symbolButton("C", Font::system(40)), Spacer(),
+                  symbolButton("D", Font::title3()), Spacer(), symbolButton("E", Font::callout())});
   const LayoutBox laidOut = engine_.layout(row, ProposedSize::exactly(306, 60));
   ASSERT_EQ(laidOut.children.size(), 9u);
   EXPECT_EQ(laidOut.frame.size, (Size{306, 40}));
@@ -101,8 +121,11 @@ TEST_F(LayoutEngineTest, SpacersBetweenFiveButtonsMakeEqualGaps) {
   }
   for (std::size_t button = 2; button < 9; button += 2) {
     SCOPED_TRACE(button);
-    EXPECT_DOUBLE_EQ(laidOut.children[button].frame.minX() - laidOut.children[button - 2].frame.maxX(), 48.5);
-    EXPECT_DOUBLE_EQ(laidOut.children[button].frame.origin.y + laidOut.children[button].frame.size.height / 2, 20);
+    EXPECT_DOUBLE_EQ(
+        laidOut.children[button].frame.minX() - laidOut.children[button - 2].frame.maxX(), 48.5);
+    EXPECT_DOUBLE_EQ(
+        laidOut.children[button].frame.origin.y + laidOut.children[button].frame.size.height / 2,
+        20);
   }
 }
 
@@ -114,16 +137,20 @@ TEST_F(LayoutEngineTest, LeastFlexibleChildrenAreServedFirst) {
   };
   const std::vector<Case> cases = {
       // A colour listed first still waits for the fixed view: 100 - 8 - 30 = 62.
-      {"fixed before flexible", HStack({}, {ColorView(Color::black()), box(30, 10)}),
+      {"fixed before flexible",
+       HStack({}, {ColorView(Color::black()), box(30, 10)}),
        {{{0, 0}, {62, 30}}, {{70, 10}, {30, 10}}}},
       // The short text takes its 18 of a 46 share; the long one gets the 74 left and wraps.
       {"short text before long text",
-       HStack({.alignment = VerticalAlignment::top, .spacing = std::nullopt}, {Text("abc"), Text("aaaa bbbb cccc dddd")}).font(kTenPoint),
+       HStack({.alignment = VerticalAlignment::top, .spacing = std::nullopt},
+              {Text("abc"), Text("aaaa bbbb cccc dddd")})
+           .font(kTenPoint),
        {{{0, 0}, {18, 12}}, {{26, 0}, {54, 24}}}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(childFrames(engine_.layout(row.stack, ProposedSize::exactly(100, 30))), row.expectedChildren);
+    EXPECT_EQ(childFrames(engine_.layout(row.stack, ProposedSize::exactly(100, 30))),
+              row.expectedChildren);
   }
 }
 
@@ -137,21 +164,42 @@ TEST_F(LayoutEngineTest, TextWrapsAtWordsAndTruncatesAtItsLineLimit) {
   const std::string title = "alpha beta gamma delta";
   const std::vector<Case> cases = {
       {"fits on one line", Text("alpha"), ProposedSize::exactly(60, 100), {"alpha"}},
-      {"wraps at word boundaries", Text(title), ProposedSize::exactly(60, 100), {"alpha beta", "gamma", "delta"}},
-      {"cut with an ellipsis at two lines", Text(title).lineLimit(2), ProposedSize::exactly(60, 100),
+      {"wraps at word boundaries",
+       Text(title),
+       ProposedSize::exactly(60, 100),
+       {"alpha beta", "gamma", "delta"}},
+      {"cut with an ellipsis at two lines",
+       Text(title).lineLimit(2),
+       ProposedSize::exactly(60, 100),
        {"alpha beta", "gamma del\u2026"}},
-      {"a long title keeps to one line", Text(title).lineLimit(1), ProposedSize::exactly(60, 100),
+      {"a long title keeps to one line",
+       Text(title).lineLimit(1),
+       ProposedSize::exactly(60, 100),
        {"alpha bet\u2026"}},
-      {"no spaces left before the ellipsis", Text("alpha beta").lineLimit(1), ProposedSize::exactly(42, 100),
+      {"no spaces left before the ellipsis",
+       Text("alpha beta").lineLimit(1),
+       ProposedSize::exactly(42, 100),
        {"alpha\u2026"}},
-      {"a word longer than the line breaks between characters", Text("abcdefghijkl"),
-       ProposedSize::exactly(30, 100), {"abcde", "fghij", "kl"}},
-      {"the offered height limits the lines", Text(title), ProposedSize::exactly(60, 30), {"alpha beta", "gamma del\u2026"}},
-      {"unbounded width keeps one line", Text(title).lineLimit(1), ProposedSize::unbounded(), {title}},
-      {"multibyte characters are cut whole", Text("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9").lineLimit(1),
-       ProposedSize::exactly(30, 100), {"\u00e9\u00e9\u00e9\u00e9\u2026"}},
-      {"a huge text is cut without wrapping all of it", Text(repeated("word ", 200000)).lineLimit(1),
-       ProposedSize::exactly(60, 100), {"word word\u2026"}},
+      {"a word longer than the line breaks between characters",
+       Text("abcdefghijkl"),
+       ProposedSize::exactly(30, 100),
+       {"abcde", "fghij", "kl"}},
+      {"the offered height limits the lines",
+       Text(title),
+       ProposedSize::exactly(60, 30),
+       {"alpha beta", "gamma del\u2026"}},
+      {"unbounded width keeps one line",
+       Text(title).lineLimit(1),
+       ProposedSize::unbounded(),
+       {title}},
+      {"multibyte characters are cut whole",
+       Text("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9").lineLimit(1),
+       ProposedSize::exactly(30, 100),
+       {"\u00e9\u00e9\u00e9\u00e9\u2026"}},
+      {"a huge text is cut without wrapping all of it",
+       Text(repeated("word ", 200000)).lineLimit(1),
+       ProposedSize::exactly(60, 100),
+       {"word word\u2026"}},
       {"empty text is one empty line", Text(""), ProposedSize::exactly(60, 100), {""}},
   };
   for (const auto& row : cases) {
@@ -177,43 +225,93 @@ TEST_F(LayoutEngineTest, ModifiersProposeAndReportSizes) {
   };
   const View text = Text("ab").font(kTenPoint);  // 12 × 12
   const std::vector<Case> cases = {
-      {"frame reports its size and centres the child", text.frame(50, 30), ProposedSize::exactly(200, 200),
-       {50, 30}, {{{19, 9}, {12, 12}}}},
-      {"frame aligns the child", text.frame(50, 30, Alignment::bottomTrailing), ProposedSize::unspecified(),
-       {50, 30}, {{{38, 18}, {12, 12}}}},
-      {"padding reports more", box(20, 20).padding(10), ProposedSize::exactly(200, 200), {40, 40},
+      {"frame reports its size and centres the child",
+       text.frame(50, 30),
+       ProposedSize::exactly(200, 200),
+       {50, 30},
+       {{{19, 9}, {12, 12}}}},
+      {"frame aligns the child",
+       text.frame(50, 30, Alignment::bottomTrailing),
+       ProposedSize::unspecified(),
+       {50, 30},
+       {{{38, 18}, {12, 12}}}},
+      {"padding reports more",
+       box(20, 20).padding(10),
+       ProposedSize::exactly(200, 200),
+       {40, 40},
        {{{10, 10}, {20, 20}}}},
-      {"padding proposes less", ColorView(Color::black()).padding(EdgeSet::horizontal, 5),
-       ProposedSize::exactly(100, 50), {100, 50}, {{{5, 0}, {90, 50}}}},
-      {"padding on one edge", box(20, 20).padding(EdgeSet::top, 4), ProposedSize::unspecified(), {20, 24},
+      {"padding proposes less",
+       ColorView(Color::black()).padding(EdgeSet::horizontal, 5),
+       ProposedSize::exactly(100, 50),
+       {100, 50},
+       {{{5, 0}, {90, 50}}}},
+      {"padding on one edge",
+       box(20, 20).padding(EdgeSet::top, 4),
+       ProposedSize::unspecified(),
+       {20, 24},
        {{{0, 4}, {20, 20}}}},
-      {"ZStack is the union of its children", ZStack({}, {box(20, 40), box(30, 10)}),
-       ProposedSize::exactly(100, 100), {30, 40}, {{{5, 0}, {20, 40}}, {{0, 15}, {30, 10}}}},
-      {"ZStack aligns its children", ZStack({.alignment = Alignment::bottomTrailing}, {box(20, 40), box(30, 10)}),
-       ProposedSize::exactly(100, 100), {30, 40}, {{{10, 0}, {20, 40}}, {{0, 30}, {30, 10}}}},
-      {"overlay takes the modified view's size", box(40, 40).overlay(box(60, 20)),
-       ProposedSize::exactly(100, 100), {40, 40}, {{{0, 0}, {40, 40}}, {{-10, 10}, {60, 20}}}},
-      {"overlay content is offered the modified size", box(40, 40).overlay(ColorView(Color::white())),
-       ProposedSize::exactly(100, 100), {40, 40}, {{{0, 0}, {40, 40}}, {{0, 0}, {40, 40}}}},
+      {"ZStack is the union of its children",
+       ZStack({}, {box(20, 40), box(30, 10)}),
+       ProposedSize::exactly(100, 100),
+       {30, 40},
+       {{{5, 0}, {20, 40}}, {{0, 15}, {30, 10}}}},
+      {"ZStack aligns its children",
+       ZStack({.alignment = Alignment::bottomTrailing}, {box(20, 40), box(30, 10)}),
+       ProposedSize::exactly(100, 100),
+       {30, 40},
+       {{{10, 0}, {20, 40}}, {{0, 30}, {30, 10}}}},
+      {"overlay takes the modified view's size",
+       box(40, 40).overlay(box(60, 20)),
+       ProposedSize::exactly(100, 100),
+       {40, 40},
+       {{{0, 0}, {40, 40}}, {{-10, 10}, {60, 20}}}},
+      {"overlay content is offered the modified size",
+       box(40, 40).overlay(ColorView(Color::white())),
+       ProposedSize::exactly(100, 100),
+       {40, 40},
+       {{{0, 0}, {40, 40}}, {{0, 0}, {40, 40}}}},
       {"background takes the modified view's size",
        text.padding(4).background(Color::gray(), Shape::capsule(RoundedCornerStyle::continuous)),
-       ProposedSize::exactly(100, 100), {20, 20}, {{{0, 0}, {20, 20}}}},
-      {"a label is its symbol then its title", Label(LocalizedStringKey("Up Next"), "list.bullet").font(kTenPoint),
-       ProposedSize::exactly(200, 100), {58, 12}, {{{0, 1}, {10, 10}}, {{16, 0}, {42, 12}}}},
-      {"a button is its label's size", symbolButton("A", Font::title2()), ProposedSize::exactly(100, 100),
-       {22, 22}, {{{0, 0}, {22, 22}}}},
-      {"a divider in a VStack spans its width", VStack({}, {Divider()}), ProposedSize::exactly(120, 100),
-       {120, 1}, {{{0, 0}, {120, 1}}}},
-      {"a divider in an HStack spans its height", HStack({}, {Divider()}), ProposedSize::exactly(120, 30),
-       {1, 30}, {{{0, 0}, {1, 30}}}},
-      {"a linear progress bar takes the width", VStack({}, {ProgressView(0.5, 1.0)}),
-       ProposedSize::exactly(120, 100), {120, 4}, {{{0, 0}, {120, 4}}}},
+       ProposedSize::exactly(100, 100),
+       {20, 20},
+       {{{0, 0}, {20, 20}}}},
+      {"a label is its symbol then its title",
+       Label(LocalizedStringKey("Up Next"), "list.bullet").font(kTenPoint),
+       ProposedSize::exactly(200, 100),
+       {58, 12},
+       {{{0, 1}, {10, 10}}, {{16, 0}, {42, 12}}}},
+      {"a button is its label's size",
+       symbolButton("A", Font::title2()),
+       ProposedSize::exactly(100, 100),
+       {22, 22},
+       {{{0, 0}, {22, 22}}}},
+      {"a divider in a VStack spans its width",
+       VStack({}, {Divider()}),
+       ProposedSize::exactly(120, 100),
+       {120, 1},
+       {{{0, 0}, {120, 1}}}},
+      {"a divider in an HStack spans its height",
+       HStack({}, {Divider()}),
+       ProposedSize::exactly(120, 30),
+       {1, 30},
+       {{{0, 0}, {1, 30}}}},
+      {"a linear progress bar takes the width",
+       VStack({}, {ProgressView(0.5, 1.0)}),
+       ProposedSize::exactly(120, 100),
+       {120, 4},
+       {{{0, 0}, {120, 4}}}},
       // Track 4, gap 2, and a caption2 line (11 × 1.2) for the current-value label.
-      {"a live bar leaves room for its label", VStack({}, {ProgressView(Date(0), Date(10), false)}),
-       ProposedSize::exactly(120, 100), {120, 19.2}, {{{0, 0}, {120, 19.2}}}},
+      {"a live bar leaves room for its label",
+       VStack({}, {ProgressView(Date(0), Date(10), false)}),
+       ProposedSize::exactly(120, 100),
+       {120, 19.2},
+       {{{0, 0}, {120, 19.2}}}},
       {"a circular gauge fills the square",
-       Gauge(0.5, 0, 1, Image::system("waveform")).gaugeStyle(AccessoryCircularCapacityGaugeStyle{}),
-       ProposedSize::exactly(72, 80), {72, 72}, {{{27.5, 27.5}, {17, 17}}}},
+       Gauge(0.5, 0, 1, Image::system("waveform"))
+           .gaugeStyle(AccessoryCircularCapacityGaugeStyle{}),
+       ProposedSize::exactly(72, 80),
+       {72, 72},
+       {{{27.5, 27.5}, {17, 17}}}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -255,8 +353,8 @@ TEST_F(LayoutEngineTest, ResizableFilledBitmapCoversItsFrameAndOverflows) {
 
 TEST_F(LayoutEngineTest, HomeScreenWidgetsKeepContentMarginsAndAccessoriesDoNot) {
   const View root = VStack({}, {Spacer()})
-                        .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
-                                             ColorView(Color::black()))
+                        .containerBackground(ContainerBackgroundPlacement::widget,
+                                             Alignment::center, ColorView(Color::black()))
                         .widgetURL(*URL::fromString("myapp://now-playing"));
   struct Case {
     std::string name;
@@ -284,8 +382,8 @@ TEST_F(LayoutEngineTest, HomeScreenWidgetsKeepContentMarginsAndAccessoriesDoNot)
 }
 
 TEST_F(LayoutEngineTest, AnOverlayThatIgnoresTheSafeAreaReachesTheWidgetEdges) {
-  const View root = VStack({}, {Divider().overlay(ColorView(Color::white().opacity(0.15)).ignoresSafeArea()),
-                                Spacer()});
+  const View root = VStack(
+      {}, {Divider().overlay(ColorView(Color::white().opacity(0.15)).ignoresSafeArea()), Spacer()});
   const LayoutTree tree =
       engine_.layoutWidget(root, WidgetFamily::systemLarge, DeviceGeometry::standard().large);
   const LayoutBox& overlay = tree.root.children.at(0);
@@ -294,6 +392,39 @@ TEST_F(LayoutEngineTest, AnOverlayThatIgnoresTheSafeAreaReachesTheWidgetEdges) {
   // It touched the leading, trailing and top content edges, so it grows over those margins.
   EXPECT_EQ(overlay.children[1].frame, (Rect{{0, 0}, {338, 17}}));
   EXPECT_EQ(overlay.children[1].children.at(0).frame, (Rect{{0, 0}, {338, 17}}));
+}
+
+TEST(PangoTextMeasurerTest, MeasuresInInterAtTheTableSizes) {
+  // A missing font would fall back silently and shift every layout.
+  PangoFontDescription* description = createTextFontDescription(Font::headline(), false);
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  PangoFont* font =
+      pango_font_map_load_font(pango_cairo_font_map_get_default(), context, description);
+  ASSERT_NE(font, nullptr);
+  PangoFontDescription* loaded = pango_font_describe(font);
+  EXPECT_STREQ(pango_font_description_get_family(loaded), "Inter");
+  EXPECT_EQ(pango_font_description_get_weight(loaded), PANGO_WEIGHT_SEMIBOLD);
+  pango_font_description_free(loaded);
+  g_object_unref(font);
+  g_object_unref(context);
+  pango_font_description_free(description);
+
+  const PangoTextMeasurer measurer;
+  const FontMetrics caption = measurer.metrics(Font::caption());
+  const FontMetrics title = measurer.metrics(Font::title());
+  EXPECT_GT(caption.lineHeight, 12);
+  EXPECT_LT(caption.lineHeight, 12 * 1.5);
+  EXPECT_GT(caption.ascent, 0);
+  EXPECT_LT(caption.ascent, caption.lineHeight);
+  EXPECT_NEAR(title.lineHeight / caption.lineHeight, 28.0 / 12.0, 0.1);
+  EXPECT_GT(measurer.lineWidth("Melodrift", Font::body().weight(Font::Weight::bold), false),
+            measurer.lineWidth("Melodrift", Font::body(), false));
+  EXPECT_EQ(measurer.lineWidth("", Font::body(), false), 0);
+
+  const TextLayout layout = measurer.layout("Nothing Playing Tonight", Font::body(), false, 80, 2);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_LE(layout.width, 80);
+  EXPECT_EQ(layout.lines.back().substr(layout.lines.back().size() - kEllipsis.size()), kEllipsis);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include <filesystem>
+#include <sstream>
+#include <ostream>
+
+#include "platform/host/HitTest.h"
+#include "platform/host/LayoutEngine.h"
+#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/WidgetPicture.h"
+#include "platform/host/main/WidgetHostCommand.h"
+#include "platform/intents/IntentDeliveryClient.h"
+
+namespace platform {
+namespace {
+
+// The scale of a phone's screen unless --scale says otherwise.
+constexpr int kDefaultScale = 3;
+
+std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("--scale");
+  if (given == arguments.values.end()) return kDefaultScale;
+  if (given->second == "1" || given->second == "2" || given->second == "3") return std::stoi(given->second);
+  err << "widget-host: --scale takes 1, 2 or 3\n";
+  return std::nullopt;
+}
+
+std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("--device");
+  if (given == arguments.values.end()) return &DeviceGeometry::standard();
+  if (const auto* device = DeviceGeometry::named(given->second)) return device;
+  err << "widget-host: unknown device " << given->second << "\n";
+  return std::nullopt;
+}
+
+// Writes the picture whole or not at all, so a failed run leaves the last good one.
+bool writePicture(const Data& picture, const std::string& path, std::ostream& out, std::ostream& err) {
+  const auto absolute = std::filesystem::absolute(path).string();
+  if (!picture.write(URL::fileURL(absolute), Data::WritingOptions::atomic)) {
+    err << "widget-host: cannot write " << path << "\n";
+    return false;
+  }
+  out << "wrote " << path << " (" << picture.size() << " bytes)\n";
+  return true;
+}
+
+// The first entry of the widget's timeline and its view in a family.
+struct Drawn {
+  View view;
+  Date entryDate;
+};
+
+std::optional<Drawn> drawnView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
+                               std::ostream& err) {
+  const auto timeline = client.timeline(kind, family);
+  if (!timeline || timeline.value->entries.empty()) {
+    err << "widget-host: " << (timeline ? "the timeline has no entry" : timeline.error) << "\n";
+    return std::nullopt;
+  }
+  const auto view = client.view(kind, family, timeline.value->entries.front());
+  if (!view) {
+    err << "widget-host: " << view.error << "\n";
+    return std::nullopt;
+  }
+  return Drawn{*view.value, timeline.value->entries.front().date};
+}
+
+std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("--at");
+  if (given == arguments.values.end()) return Date::now();
+  try {
+    std::size_t used = 0;
+    const double seconds = std::stod(given->second, &used);
+    if (used == given->second.size()) return Date(seconds);
+  } catch (const std::exception&) {
+  }
+  err << "widget-host: --at takes a moment in seconds since 2001-01-01 00:00:00 UTC\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("-o");
+  if (given != arguments.values.end()) return given->second;
+  err << "widget-host: -o FILE.png is required\n";
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto family = familyArgument(arguments, std::nullopt, err);
+  const auto scale = scaleArgument(arguments, err);
+  const auto moment = momentArgument(arguments, err);
+  const auto output = outputArgument(arguments, err);
+  const auto device = deviceArgument(arguments, err);
+  if (!family || !scale || !moment || !output || !device) return 2;
+  ExtensionClient client = makeExtensionClient(arguments);
+  const auto kind = widgetKindArgument(arguments, client, err);
+  if (!kind) return 1;
+  const auto drawn = drawnView(client, *kind, *family, err);
+  if (!drawn) return 1;
+  return writePicture(renderWidgetPNG(drawn->view, *family, *scale, *moment, **device), *output, out, err) ? 0 : 1;
+}
+
+int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto scale = scaleArgument(arguments, err);
+  const auto output = outputArgument(arguments, err);
+  const auto device = deviceArgument(arguments, err);
+  if (!scale || !output || !device) return 2;
+  ExtensionClient client = makeExtensionClient(arguments);
+  const auto members = client.bundle();
+  if (!members) {
+    err << "widget-host gallery: " << members.error << "\n";
+    return 1;
+  }
+  GalleryContent content;
+  for (const auto& member : *members.value) {
+    if (member.type != ExtensionBundleMember::Type::widget) continue;
+    for (const WidgetFamily family : member.families) {
+      const auto drawn = drawnView(client, member.kind, family, err);
+      if (!drawn) return 1;
+      content.widgets.emplace_back(family, drawn->view);
+    }
+  }
+  const auto controls = client.controls();
+  if (!controls) {
+    err << "widget-host gallery: " << controls.error << "\n";
+    return 1;
+  }
+  for (const auto& control : *controls.value) content.controls.push_back({control.kind, control.label});
+  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err) ? 0 : 1;
+}
+
+int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto family = familyArgument(arguments, std::nullopt, err);
+  const auto device = deviceArgument(arguments, err);
+  const auto at = arguments.values.find("--at");
+  double x = 0, y = 0;
+  char comma = 0;
+  std::istringstream point(at == arguments.values.end() ? std::string() : at->second);
+  if (!(point >> x >> comma >> y) || comma != ',' || !point.eof()) {
+    err << "widget-host tap: --at X,Y takes a point in points, e.g. --at 218,127\n";
+    return 2;
+  }
+  if (!family || !device) return 2;
+  ExtensionClient client = makeExtensionClient(arguments);
+  const auto kind = widgetKindArgument(arguments, client, err);
+  if (!kind) return 1;
+  const auto drawn = drawnView(client, *kind, *family, err);
+  if (!drawn) return 1;
+  PangoTextMeasurer measurer;
+  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(drawn->view, *family, (*device)->family(*family));
+  const auto hit = hitTest(layout, Point{x, y});
+  if (!hit) {
+    out << "nothing: no button and no link at " << x << "," << y << "\n";
+    return 0;
+  }
+  if (hit->kind == HitTestResult::Kind::url) {
+    out << "deep link " << hit->value << ": " << IntentDeliveryClient::openURL(hit->value) << "\n";
+    return 0;
+  }
+  const auto performed = client.perform(hit->value);
+  if (!performed) {
+    err << "widget-host tap: intent " << hit->value << ": " << performed.error << "\n";
+    return 1;
+  }
+  out << "intent " << hit->value << ": performed; " << IntentDeliveryClient::deliverIntent(hit->value) << "\n";
+  return 0;
+}
+
+}  // namespace platform
