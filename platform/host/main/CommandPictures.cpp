@@ -125,7 +125,10 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     err << "widget-host gallery: " << controls.error << "\n";
     return 1;
   }
-  for (const auto& control : *controls.value) content.controls.push_back({control.kind, control.label});
+  // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
+  for (const auto& control : *controls.value) {
+    content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
+  }
   return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err) ? 0 : 1;
 }
 
