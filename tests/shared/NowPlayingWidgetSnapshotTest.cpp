@@ -55,7 +55,7 @@ TEST(NowPlayingWidgetSnapshotTest, PrintsEveryField) {
                                   {UpcomingTrackSnapshot("N", "M")}, "Hi-Res");
   EXPECT_EQ(out.str(),
             "NowPlayingWidgetSnapshot(title: \"T\", artist: \"A\", album: \"L\", isPlaying: true, "
-            "elapsed: 1.5, duration: 2, updatedAt: 2001-01-01T00:00:00.000Z (0), isStarred: false, "
+            "elapsed: 1.5, duration: 2, updatedAt: 2001-01-01T00:00:00.000Z (0.000), isStarred: false, "
             "upcomingTracks: [UpcomingTrackSnapshot(title: \"N\", artist: \"M\")], "
             "formatBadge: \"Hi-Res\")");
 }
