@@ -33,7 +33,7 @@ inline int componentsOf(J_COLOR_SPACE space) {
   return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
 }
 
-inline platform::Data makeJpeg(const JpegSpec& spec, const RowFill& fill) {
+inline platform::Data makeJpeg(const JpegSpec& fixture, const RowFill& fill) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -41,15 +41,15 @@ inline platform::Data makeJpeg(const JpegSpec& spec, const RowFill& fill) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-  cinfo.input_components = componentsOf(spec.colorSpace);
-  cinfo.in_color_space = spec.colorSpace;
+  cinfo.image_width = static_cast<JDIMENSION>(fixture.width);
+  cinfo.image_height = static_cast<JDIMENSION>(fixture.height);
+  cinfo.input_components = componentsOf(fixture.colorSpace);
+  cinfo.in_color_space = fixture.colorSpace;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_set_quality(&cinfo, fixture.quality, TRUE);
+  if (fixture.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) * cinfo.input_components);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(fixture.width) * cinfo.input_components);
   while (cinfo.next_scanline < cinfo.image_height) {
     fill(static_cast<int>(cinfo.next_scanline), row.data());
     JSAMPROW rows[1] = {row.data()};
@@ -88,23 +88,23 @@ inline void appendBytes(png_structp png, png_bytep bytes, png_size_t length) {
   out->insert(out->end(), bytes, bytes + length);
 }
 
-inline platform::Data makePng(const PngSpec& spec, const RowFill& fill) {
+inline platform::Data makePng(const PngSpec& fixture, const RowFill& fill) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   std::vector<std::uint8_t> bytes;
   png_set_write_fn(png, &bytes, appendBytes, nullptr);
-  png_set_compression_level(png, spec.compressionLevel);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-               static_cast<png_uint_32>(spec.height), 8, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_compression_level(png, fixture.compressionLevel);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width),
+               static_cast<png_uint_32>(fixture.height), 8, fixture.colorType,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   // With interlacing libpng takes every row once per pass and picks its pixels.
   const int passes = png_set_interlace_handling(png);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) *
-                                componentsOf(spec.colorType));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(fixture.width) *
+                                componentsOf(fixture.colorType));
   for (int pass = 0; pass < passes; ++pass) {
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < fixture.height; ++y) {
       fill(y, row.data());
       png_write_row(png, row.data());
     }

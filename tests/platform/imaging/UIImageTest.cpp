@@ -165,11 +165,11 @@ TEST(UIImageTest, InterlacedAndSequentialPngShrinkToTheSameImage) {
       pixels[x * 4 + 3] = static_cast<std::uint8_t>(x + y);
     }
   };
-  const PngSpec spec{.width = 3001, .height = 1999};
-  PngSpec interlaced = spec;
+  const PngSpec shape{.width = 3001, .height = 1999};
+  PngSpec interlaced = shape;
   interlaced.interlaced = true;
 
-  const auto plain = UIImage::fromData(makePng(spec, gradient));
+  const auto plain = UIImage::fromData(makePng(shape, gradient));
   const auto adam7 = UIImage::fromData(makePng(interlaced, gradient));
 
   ASSERT_TRUE(plain.has_value());
