@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/URL.h"
 
 namespace platform {
@@ -19,28 +20,6 @@ namespace {
 
 // Tries at a fresh temporary name when one is already taken.
 constexpr int kCreateAttempts = 8;
-
-// Closes a descriptor on scope exit unless released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, reporting the result: a deferred write error can surface here.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
@@ -121,12 +100,12 @@ void removeStaleTemporaries(const SplitPath& target) {
 }
 
 bool syncDirectory(const std::string& path) {
-  Descriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.valid() && ::fsync(directory.get()) == 0;
 }
 
 bool writeInPlace(const std::string& path, const Data& data) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   return file.valid() && writeAll(file.get(), data.data(), data.size()) && file.close();
 }
 
@@ -141,7 +120,7 @@ bool writeAtomically(const std::string& path, const Data& data) {
     created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (created < 0 && errno != EEXIST) return false;
   }
-  Descriptor file(created);
+  FileDescriptor file(created);
   if (!file.valid()) return false;
   const bool written = writeAll(file.get(), data.data(), data.size()) && ::fsync(file.get()) == 0 &&
                        file.close() && ::rename(temporary.c_str(), path.c_str()) == 0;
@@ -157,7 +136,7 @@ bool writeAtomically(const std::string& path, const Data& data) {
 
 std::optional<Data> Data::contentsOf(const URL& url) {
   if (!url.isFileURL()) return std::nullopt;
-  Descriptor file(::open(url.path().c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(url.path().c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   struct stat info {};

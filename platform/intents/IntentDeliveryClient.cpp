@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/intents/IntentDeliveryProtocol.h"
 #include "platform/intents/IntentDeliverySocket.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 // A host application that takes longer than this to answer is reported, not waited for.
 constexpr int kReplyTimeoutMilliseconds = 2000;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 DeliveryOutcome send(const std::string& line) {
   using Status = DeliveryOutcome::Status;
@@ -41,7 +28,7 @@ DeliveryOutcome send(const std::string& line) {
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-  Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return {Status::failed, std::strerror(errno)};
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno == ENOENT || errno == ECONNREFUSED) {

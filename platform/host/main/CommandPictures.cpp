@@ -42,27 +42,6 @@ bool writePicture(const Data& picture, const std::string& path, std::ostream& ou
   return true;
 }
 
-// The first entry of the widget's timeline and its view in a family.
-struct Drawn {
-  View view;
-  Date entryDate;
-};
-
-std::optional<Drawn> drawnView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
-                               std::ostream& err) {
-  const auto timeline = client.timeline(kind, family);
-  if (!timeline || timeline.value->entries.empty()) {
-    err << "widget-host: " << (timeline ? "the timeline has no entry" : timeline.error) << "\n";
-    return std::nullopt;
-  }
-  const auto view = client.view(kind, family, timeline.value->entries.front());
-  if (!view) {
-    err << "widget-host: " << view.error << "\n";
-    return std::nullopt;
-  }
-  return Drawn{*view.value, timeline.value->entries.front().date};
-}
-
 std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--at");
   if (given == arguments.values.end()) return Date::now();
@@ -95,9 +74,9 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = drawnView(client, *kind, *family, err);
+  const auto drawn = firstEntryView(client, *kind, *family, err);
   if (!drawn) return 1;
-  return writePicture(renderWidgetPNG(drawn->view, *family, *scale, *moment, **device), *output, out, err) ? 0 : 1;
+  return writePicture(renderWidgetPNG(*drawn, *family, *scale, *moment, **device), *output, out, err) ? 0 : 1;
 }
 
 int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -115,9 +94,9 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& member : *members.value) {
     if (member.type != ExtensionBundleMember::Type::widget) continue;
     for (const WidgetFamily family : member.families) {
-      const auto drawn = drawnView(client, member.kind, family, err);
+      const auto drawn = firstEntryView(client, member.kind, family, err);
       if (!drawn) return 1;
-      content.widgets.emplace_back(family, drawn->view);
+      content.widgets.emplace_back(family, *drawn);
     }
   }
   const auto controls = client.controls();
@@ -147,10 +126,10 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = drawnView(client, *kind, *family, err);
+  const auto drawn = firstEntryView(client, *kind, *family, err);
   if (!drawn) return 1;
   PangoTextMeasurer measurer;
-  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(drawn->view, *family, (*device)->family(*family));
+  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(*drawn, *family, (*device)->family(*family));
   const auto hit = hitTest(layout, Point{x, y});
   if (!hit) {
     out << "nothing: no button and no link at " << x << "," << y << "\n";

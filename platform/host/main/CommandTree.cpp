@@ -11,21 +11,9 @@ int runTreeCommand(const CommandArguments& arguments, std::ostream& out, std::os
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto timeline = client.timeline(*kind, *family);
-  if (!timeline) {
-    err << "widget-host tree: " << timeline.error << "\n";
-    return 1;
-  }
-  if (timeline.value->entries.empty()) {
-    err << "widget-host tree: the timeline has no entry\n";
-    return 1;
-  }
-  const auto view = client.view(*kind, *family, timeline.value->entries.front());
-  if (!view) {
-    err << "widget-host tree: " << view.error << "\n";
-    return 1;
-  }
-  out << encodeViewArchive(*view.value).dump(2) << "\n";
+  const auto view = firstEntryView(client, *kind, *family, err);
+  if (!view) return 1;
+  out << encodeViewArchive(*view).dump(2) << "\n";
   return 0;
 }
 

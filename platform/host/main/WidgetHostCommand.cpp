@@ -83,4 +83,19 @@ std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
   return std::nullopt;
 }
 
+std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
+                                   std::ostream& err) {
+  const auto timeline = client.timeline(kind, family);
+  if (!timeline || timeline.value->entries.empty()) {
+    err << "widget-host: " << (timeline ? "the timeline has no entry" : timeline.error) << "\n";
+    return std::nullopt;
+  }
+  const auto view = client.view(kind, family, timeline.value->entries.front());
+  if (!view) {
+    err << "widget-host: " << view.error << "\n";
+    return std::nullopt;
+  }
+  return *view.value;
+}
+
 }  // namespace platform
