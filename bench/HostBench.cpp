@@ -1,0 +1,151 @@
+// What the widget host spends on a tree the extension sent: laying it out,
+// painting it at a phone's scale, the whole gallery sheet, and hit testing.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/SampleEntry.h"
+#include "extension/actions/ControlWidgets.h"
+#include "platform/foundation/Clock.h"
+#include "platform/host/Canvas.h"
+#include "platform/host/HitTest.h"
+#include "platform/host/LayoutEngine.h"
+#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/Renderer.h"
+#include "platform/host/WidgetPicture.h"
+#include "platform/toolkit/ViewArchive.h"
+
+namespace {
+
+using benchsample::kFamilies;
+using platform::WidgetFamily;
+
+// A phone's screen scale, as `widget-host render` uses by default.
+constexpr int kScale = 3;
+
+// The tree as the host holds it: archived by the extension and read back, so
+// the cover is the bounded bitmap that travels, not the original file.
+platform::View hostTree(const melodrift::NowPlayingWidgetEntry& entry, WidgetFamily family) {
+  const std::string text = platform::encodeViewArchive(benchsample::familyTree(entry, family)).dump();
+  auto decoded = platform::decodeViewArchiveText(text);
+  if (!decoded.view) throw std::runtime_error("the archive did not decode: " + decoded.error);
+  return *decoded.view;
+}
+
+WidgetFamily familyOf(const benchmark::State& state) {
+  return kFamilies.at(static_cast<std::size_t>(state.range(0)));
+}
+
+void BM_Layout(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const auto tree = hostTree(entry, family);
+  const auto& geometry = platform::DeviceGeometry::standard().family(family);
+  const platform::PangoTextMeasurer measurer;
+  const platform::LayoutEngine engine(measurer);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.layoutWidget(tree, family, geometry));
+  state.SetLabel(std::string(platform::toString(family)));
+}
+
+// Painting only: the layout is made once, the canvas afresh each time.
+void BM_Paint(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const auto tree = hostTree(entry, family);
+  const auto& geometry = platform::DeviceGeometry::standard().family(family);
+  const platform::PangoTextMeasurer measurer;
+  const auto laidOut = platform::LayoutEngine(measurer).layoutWidget(tree, family, geometry);
+  const platform::Renderer renderer;
+  for (auto _ : state) {
+    platform::Canvas canvas(platform::Size{geometry.widthPoints, geometry.heightPoints}, kScale);
+    renderer.paint(laidOut, geometry, entry.date(), canvas);
+    benchmark::DoNotOptimize(&canvas);
+  }
+  state.SetLabel(std::string(platform::toString(family)));
+}
+
+// `widget-host render`: layout, painting and PNG encoding.
+void BM_RenderWidgetPNG(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const auto tree = hostTree(entry, family);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto png = platform::renderWidgetPNG(tree, family, kScale, entry.date());
+    bytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.SetLabel(std::string(platform::toString(family)) + ", " + std::to_string(bytes / 1024) + " KiB PNG");
+}
+
+// `widget-host gallery`: the six families and the three controls on one sheet.
+void BM_RenderGalleryPNG(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  platform::GalleryContent content;
+  for (const WidgetFamily family : kFamilies) content.widgets.emplace_back(family, hostTree(entry, family));
+  const auto archivedLabel = [](const platform::View& label) {
+    auto decoded = platform::decodeViewArchiveText(platform::encodeViewArchive(label).dump());
+    if (!decoded.view) throw std::runtime_error("a control label did not decode: " + decoded.error);
+    return *decoded.view;
+  };
+  content.controls.push_back({"playPauseControl", archivedLabel(melodrift::PlayPauseControl{}.body().content().label())});
+  content.controls.push_back({"skipNextControl", archivedLabel(melodrift::SkipNextControl{}.body().content().label())});
+  content.controls.push_back({"shuffleControl", archivedLabel(melodrift::ShuffleControl{}.body().content().label())});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto png = platform::renderGalleryPNG(content, kScale, entry.date());
+    bytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.SetLabel(std::to_string(bytes / 1024) + " KiB PNG");
+}
+BENCHMARK(BM_RenderGalleryPNG)->Unit(benchmark::kMillisecond);
+
+// One tap: a 16×16 grid of points over the large widget (buttons, queue, link).
+void BM_HitTest(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = WidgetFamily::systemLarge;
+  const auto& geometry = platform::DeviceGeometry::standard().family(family);
+  const platform::PangoTextMeasurer measurer;
+  const auto laidOut = platform::LayoutEngine(measurer).layoutWidget(hostTree(entry, family), family, geometry);
+  constexpr int kSteps = 16;
+  std::vector<platform::Point> points;
+  for (int i = 0; i < kSteps; ++i) {
+    for (int j = 0; j < kSteps; ++j) {
+      points.push_back({geometry.widthPoints * (i + 0.5) / kSteps, geometry.heightPoints * (j + 0.5) / kSteps});
+    }
+  }
+  std::size_t buttons = 0;
+  for (auto _ : state) {
+    buttons = 0;
+    for (const auto point : points) {
+      const auto hit = platform::hitTest(laidOut, point);
+      if (hit && hit->kind == platform::HitTestResult::Kind::intent) ++buttons;
+      benchmark::DoNotOptimize(hit);
+    }
+  }
+  if (buttons == 0) state.SkipWithError("no point reached a button");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+  state.SetLabel(std::to_string(buttons) + " of " + std::to_string(points.size()) + " points on a button");
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+// Arguments are indexes into kFamilies: small, medium, large, circular, rectangular, inline.
+void families(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("family")->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Layout)->Apply(families);
+BENCHMARK(BM_Paint)->Apply(families);
+BENCHMARK(BM_RenderWidgetPNG)->Apply(families);
