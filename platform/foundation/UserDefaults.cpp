@@ -62,14 +62,22 @@ std::optional<UserDefaults> UserDefaults::initWithSuiteName(std::string_view sui
   const auto directory = DeviceRoot::ensureDirectory(kStorageFolder);
   if (!directory) return std::nullopt;
   const std::string path = *directory + "/" + std::string(suiteName) + ".sqlite";
-  if (!createPrivateFile(path)) return std::nullopt;
+  // A suite this process may only read (a read-only device root) is still
+  // read; its writes then fail and say so.
+  const bool writable = createPrivateFile(path);
 
   sqlite3* raw = nullptr;
-  const int opened =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  const int opened = sqlite3_open_v2(
+      path.c_str(), &raw,
+      (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW, nullptr);
   std::unique_ptr<sqlite3, Close> database(raw);
   if (opened != SQLITE_OK) return std::nullopt;
   sqlite3_busy_timeout(database.get(), kBusyTimeoutMilliseconds);
+  if (!writable) return UserDefaults(std::move(database));
+  // The -wal and -shm files stay after the last writer closes: without them a
+  // reader that may not create files could not read the suite at all.
+  int persistWAL = 1;
+  sqlite3_file_control(database.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWAL);
   // WAL: readers in one process never block the writer in the other.
   // The value column has no declared type, so SQLite keeps BLOB and TEXT apart.
   if (!execute(database.get(), "PRAGMA journal_mode=WAL") ||

@@ -38,10 +38,10 @@ DeliveryOutcome send(const std::string& line) {
             "cannot reach the host application: " + std::string(std::strerror(errno))};
   }
   const std::string request = line + "\n";
-  if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
-      static_cast<ssize_t>(request.size())) {
-    return {Status::failed, "the host application closed the connection"};
-  }
+  // A host application that refuses the peer answers and closes before it
+  // reads the request, so its answer can be waiting even when sending failed.
+  const bool sent = ::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(request.size());
 
   std::string reply;
   char buffer[256];
@@ -55,10 +55,11 @@ DeliveryOutcome send(const std::string& line) {
     reply.append(buffer, static_cast<std::size_t>(count));
   }
   reply = reply.substr(0, reply.find('\n'));
-  if (reply == kDeliveryAccepted) return {Status::delivered, {}};
   if (reply.rfind(kDeliveryRefusedPrefix, 0) == 0) {
     return {Status::refused, reply.substr(std::strlen(kDeliveryRefusedPrefix))};
   }
+  if (!sent) return {Status::failed, "the host application closed the connection"};
+  if (reply == kDeliveryAccepted) return {Status::delivered, {}};
   return {Status::failed, "the host application gave no answer"};
 }
 

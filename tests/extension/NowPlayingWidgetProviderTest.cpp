@@ -127,7 +127,9 @@ TEST_F(NowPlayingWidgetProviderTest, ReloadIntervalFollowsIsPlayingOnly) {
 
 TEST_F(NowPlayingWidgetProviderTest, ArtworkBytesReachTheEntryAsStored) {
   const NowPlayingWidgetSnapshot published = publishedSnapshot(true, kNow);
-  const std::string notAnImage("plain text, \0 and \xff bytes", 27);
+  // Sized from the literal: a count by hand read past its end.
+  const char kNotAnImage[] = "plain text, \0 and \xff bytes";
+  const std::string notAnImage(kNotAnImage, sizeof kNotAnImage - 1);
   const struct {
     const char* name;
     std::optional<Data> stored;

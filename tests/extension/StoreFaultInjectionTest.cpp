@@ -91,9 +91,15 @@ void runWithModesEnforced(const std::string& root, const std::function<bool(Find
       }
     }
     Findings findings;
-    if (!check(findings)) ::_exit(kModesIgnored);
+    // Nothing may escape into the test runner, which this child also holds.
+    try {
+      if (!check(findings)) ::_exit(kModesIgnored);
+    } catch (const std::exception& error) {
+      findings.expect(false, std::string("threw: ") + error.what());
+    }
     const std::string& text = findings.text();
-    const bool sent = ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool sent =
+        ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::_exit(sent ? 0 : 1);
   }
   ::close(pipe[1]);
@@ -143,12 +149,13 @@ TEST_F(StoreFaultInjectionTest, AReadOnlyDeviceRootKeepsTheEarlierStateAndReport
   });
 }
 
-TEST_F(StoreFaultInjectionTest, AnUnreadableDeviceRootGivesEmptyAndNoArtworkWhilePlaceholderAnswers) {
+TEST_F(StoreFaultInjectionTest,
+       AnUnreadableDeviceRootGivesEmptyAndNoArtworkWhilePlaceholderAnswers) {
   runWithModesEnforced(root_.path(), [&](Findings& findings) {
     NowPlayingWidgetStore::save(kPublished);
     NowPlayingWidgetStore::saveArtworkData(Data::fromString("cover"));
     std::filesystem::permissions(root_.path(), std::filesystem::perms::none);
-    if (std::filesystem::exists(root_.path() + "/Preferences")) return false;
+    if (::access((root_.path() + "/Preferences").c_str(), F_OK) == 0) return false;
 
     const NowPlayingWidgetEntry fallback(kNow, NowPlayingWidgetSnapshot::empty(), std::nullopt);
     findings.expect(NowPlayingWidgetStore::load() == NowPlayingWidgetSnapshot::empty(),

@@ -1,0 +1,68 @@
+// Any line a broken extension can print, read the way the host reads a reply:
+// the strict JSON reader, the object check, then the reader of the part the
+// request expects (picked by the first byte). Only the refusals the host
+// handles may come out; anything else would take the host down.
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/JSONError.h"
+#include "platform/foundation/JSONParser.h"
+#include "platform/host/ExtensionMessages.h"
+
+namespace {
+
+using platform::Properties;
+
+enum class Part : std::uint8_t { announcement, entry, timeline, view, controls, count };
+
+void readPart(Part part, const Properties& reply, const platform::ViewArchiveLimits& limits) {
+  const auto member = [&](const char* key) -> const Properties& {
+    const auto found = reply.find(key);
+    if (found == reply.end()) throw platform::UnreadableReply(std::string("it lacks ") + key);
+    return *found;
+  };
+  switch (part) {
+    case Part::announcement:
+      platform::decodeAnnouncement(reply);
+      return;
+    case Part::entry:
+      platform::decodeTimelineEntry(member("entry"));
+      return;
+    case Part::timeline:
+      platform::decodeTimeline(member("timeline"));
+      return;
+    case Part::view:
+      platform::decodeView(member("view"), limits);
+      return;
+    case Part::controls:
+      platform::decodeControls(member("controls"), limits);
+      return;
+    case Part::count:
+      return;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  const auto part = static_cast<Part>(bytes[0] % static_cast<std::uint8_t>(Part::count));
+  const std::string line(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+  Properties reply;
+  try {
+    platform::parseJSONText(line);
+    reply = Properties::parse(line);
+    if (!reply.is_object()) return 0;
+    // Past the announcement the host wants a true or false "ok" on every reply.
+    if (part != Part::announcement && !reply.value("ok", Properties()).is_boolean()) return 0;
+  } catch (const platform::DecodingError&) {
+    return 0;
+  } catch (const Properties::exception&) {
+    return 0;
+  }
+  try {
+    readPart(part, reply, platform::ViewArchiveLimits{});
+  } catch (const platform::UnreadableReply&) {
+  }
+  return 0;
+}
