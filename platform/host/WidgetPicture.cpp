@@ -60,7 +60,10 @@ Size controlSize(const ControlGeometry& geometry) {
 // Rows of the sheet: home-screen widgets, accessories, controls.
 std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Date moment, const DeviceGeometry& device) {
   std::vector<std::vector<SheetItem>> rows(3);
-  for (const auto& [family, tree] : content.widgets) {
+  for (const auto& widget : content.widgets) {
+    // Named, not structured bindings: clang before 16 cannot capture those in a lambda.
+    const WidgetFamily family = widget.first;
+    const View& tree = widget.second;
     const FamilyGeometry& geometry = device.family(family);
     rows[geometry.isAccessory ? 1 : 0].push_back(
         SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::string(toString(family)),
