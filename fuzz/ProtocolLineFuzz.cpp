@@ -1,12 +1,10 @@
 // Any line a broken extension can print, read the way the host reads a reply:
-// the strict JSON reader, the object check, then the reader of the part the
-// request expects (picked by the first byte). Only the refusals the host
+// parseReplyLine, the "ok" check, then the reader of the part the request
+// expects (picked by the first byte). Only the refusals the host
 // handles may come out; anything else would take the host down.
 #include <cstdint>
 #include <string>
 
-#include "platform/foundation/JSONError.h"
-#include "platform/foundation/JSONParser.h"
 #include "platform/host/ExtensionMessages.h"
 
 namespace {
@@ -48,19 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (size == 0) return 0;
   const auto part = static_cast<Part>(bytes[0] % static_cast<std::uint8_t>(Part::count));
   const std::string line(reinterpret_cast<const char*>(bytes) + 1, size - 1);
-  Properties reply;
   try {
-    platform::parseJSONText(line);
-    reply = Properties::parse(line);
-    if (!reply.is_object()) return 0;
+    const Properties reply = platform::parseReplyLine(line);
     // Past the announcement the host wants a true or false "ok" on every reply.
     if (part != Part::announcement && !reply.value("ok", Properties()).is_boolean()) return 0;
-  } catch (const platform::DecodingError&) {
-    return 0;
-  } catch (const Properties::exception&) {
-    return 0;
-  }
-  try {
     readPart(part, reply, platform::ViewArchiveLimits{});
   } catch (const platform::UnreadableReply&) {
   }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/foundation/JSONError.h"
-#include "platform/foundation/JSONParser.h"
 
 namespace platform {
 namespace {
@@ -15,17 +13,6 @@ namespace {
 constexpr const char* kExecutableName = "melodrift-widget";
 
 // The line as an ordered object, vetted by the platform's strict reader first.
-Properties parseLine(const std::string& line) {
-  try {
-    parseJSONText(line);
-  } catch (const DecodingError& error) {
-    throw UnreadableReply(error.what());
-  }
-  Properties parsed = Properties::parse(line);
-  if (!parsed.is_object()) throw UnreadableReply("the reply is not a JSON object");
-  return parsed;
-}
-
 template <typename T, typename Decode>
 ExtensionResult<T> decoded(const ExtensionResult<Properties>& reply, const char* key,
                            Decode decode) {
@@ -207,7 +194,7 @@ ExtensionResult<Properties> ExtensionClient::readReply(std::int64_t id,
     }
   }
   try {
-    Properties reply = parseLine(next.line);
+    Properties reply = parseReplyLine(next.line);
     if (id > 0) {
       const auto replyId = reply.find("id");
       if (replyId == reply.end() || !replyId->is_number_integer() ||

@@ -1,6 +1,8 @@
 #include "platform/host/ExtensionMessages.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/JSONError.h"
+#include "platform/foundation/JSONParser.h"
 #include "platform/widgets/WidgetProtocol.h"
 
 namespace platform {
@@ -163,6 +165,18 @@ std::ostream& operator<<(std::ostream& out, const ExtensionControl& control) {
   return out << "ExtensionControl{" << control.kind << ", \"" << control.displayName << "\", \""
              << control.description << "\", " << control.intentTypeName << ", " << control.label
              << "}";
+}
+
+Properties parseReplyLine(const std::string& line) {
+  try {
+    parseJSONText(line);
+  } catch (const DecodingError& error) {
+    throw UnreadableReply(error.what());
+  }
+  // The strict reader has vouched for it; this parse keeps the keys' order.
+  Properties parsed = Properties::parse(line);
+  if (!parsed.is_object()) throw UnreadableReply("the reply is not a JSON object");
+  return parsed;
 }
 
 }  // namespace platform

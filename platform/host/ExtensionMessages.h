@@ -81,6 +81,9 @@ class UnreadableReply : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One line of the extension's output as a JSON object, read as strictly as the
+// store reads its records; throws UnreadableReply.
+Properties parseReplyLine(const std::string& line);
 // Readers of the parts of the extension's messages; each throws UnreadableReply.
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement);
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
