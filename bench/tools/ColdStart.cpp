@@ -26,7 +26,7 @@
 #include <vector>
 
 // After <cstdio>: it uses FILE without including it.
-#include <jpeglib.h>
+#include "tests/platform/imaging/ImageFixtures.h"
 
 extern char** environ;
 
@@ -180,36 +180,12 @@ void print(const Figures& figures) {
             << *std::max_element(memory.begin(), memory.end()) << "\n";
 }
 
-// A baseline JPEG of side × side with a diagonal gradient, written a row at a time.
+// A baseline JPEG of side × side with a diagonal gradient.
 void writeGradientJpeg(const fs::path& path, int side) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) fail("cannot write " + path.string());
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = static_cast<JDIMENSION>(side);
-  cinfo.image_height = static_cast<JDIMENSION>(side);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 80, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(side) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < side; ++x) {
-      row[x * 3] = static_cast<JSAMPLE>(x * 255 / side);
-      row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / side);
-      row[x * 3 + 2] = static_cast<JSAMPLE>((x + y) * 127 / side);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
+  const platform::Data jpeg = imagefixtures::gradientJpeg(side);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  if (!out) fail("cannot write " + path.string());
 }
 
 void runToCompletion(const std::vector<std::string>& argv) {

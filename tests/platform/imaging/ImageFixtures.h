@@ -170,4 +170,15 @@ inline platform::Data prefix(const platform::Data& data, std::size_t length) {
       data.bytes().begin(), data.bytes().begin() + static_cast<long>(length)));
 }
 
+// A baseline RGB JPEG of side × side with a diagonal gradient (benchmarks' covers).
+inline platform::Data gradientJpeg(int side) {
+  return makeJpeg({.width = side, .height = side, .quality = 80}, [side](int y, std::uint8_t* row) {
+    for (int x = 0; x < side; ++x) {
+      row[x * 3] = static_cast<std::uint8_t>(x * 255 / side);
+      row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / side);
+      row[x * 3 + 2] = static_cast<std::uint8_t>((x + y) * 127 / side);
+    }
+  });
+}
+
 }  // namespace imagefixtures
