@@ -103,7 +103,8 @@ const View* HomeScreen::treeFor(WidgetFamily family, Date now) {
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
   if (const View* tree = treeFor(family, now)) {
-    Data picture = renderWidgetPNG(*tree, family, scale_, now, device_);
+    // The page draws its own lock screen behind the accessories and controls.
+    Data picture = renderWidgetPNG(*tree, family, scale_, now, device_, Backdrop::transparent);
     lastGoodPictures_[family] = picture;
     return picture;
   }
@@ -114,7 +115,7 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale_, device_);
+  return renderControlPNG(control.label, scale_, device_, Backdrop::transparent);
 }
 
 std::optional<LayoutTree> HomeScreen::layoutFor(WidgetFamily family, Date now) {

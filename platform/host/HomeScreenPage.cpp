@@ -19,7 +19,7 @@ std::string_view homeScreenHtml() {
   figcaption { font-size: 11px; opacity: 0.75; margin-top: 4px; }
   img.widget { display: block; cursor: pointer; user-select: none; }
   img.control { display: block; cursor: pointer; }
-  aside { min-width: 300px; max-width: 420px; }
+  aside { flex: 1 1 300px; max-width: 420px; }
   #status { font-size: 13px; margin-bottom: 12px; }
   #log { font: 12px ui-monospace, monospace; list-style: none; padding: 0; margin: 0;
          max-height: 560px; overflow-y: auto; }
@@ -81,9 +81,8 @@ function showControls(controls) {
     img.src = "/control.png?index=" + index;
     img.onload = () => { img.style.width = (img.naturalWidth / 2) + "px"; };
     img.addEventListener("click", () => post("/tap-control?index=" + index));
-    const caption = document.createElement("figcaption");
-    caption.textContent = control.displayName;
-    figure.append(img, caption);
+    // The picture shows the control's name already.
+    figure.append(img);
     row.append(figure);
   });
 }

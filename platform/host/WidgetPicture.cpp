@@ -93,25 +93,25 @@ void paintWallpaper(Canvas& canvas, Rect frame) {
 }
 
 void paintWidget(const View& tree, WidgetFamily family, Date renderMoment, const DeviceGeometry& device,
-                 Canvas& canvas) {
+                 Canvas& canvas, Backdrop backdrop) {
   const FamilyGeometry& geometry = device.family(family);
   PangoTextMeasurer measurer;
   const LayoutTree laidOut = LayoutEngine(measurer).layoutWidget(tree, family, geometry);
-  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, laidOut.widgetSize});
+  if (geometry.isAccessory && backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, laidOut.widgetSize});
   Renderer().paint(laidOut, geometry, renderMoment, canvas);
 }
 
 Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
-                     const DeviceGeometry& device) {
+                     const DeviceGeometry& device, Backdrop backdrop) {
   const FamilyGeometry& geometry = device.family(family);
   Canvas canvas(Size{geometry.widthPoints, geometry.heightPoints}, scale);
-  paintWidget(tree, family, renderMoment, device, canvas);
+  paintWidget(tree, family, renderMoment, device, canvas, backdrop);
   return canvas.encodePNG();
 }
 
-Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device) {
+Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device, Backdrop backdrop) {
   Canvas canvas(controlSize(device.control), scale);
-  paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
   paintControl(label, device.control, canvas);
   return canvas.encodePNG();
 }

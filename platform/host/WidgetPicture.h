@@ -16,18 +16,24 @@ namespace platform {
 // The lock screen's stand-in wallpaper, painted over `frame`.
 void paintWallpaper(Canvas& canvas, Rect frame);
 
+// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
+// (transparent) for a page that shows its own lock screen behind it.
+enum class Backdrop { wallpaper, transparent };
+
 // Lays a widget's tree out for its family on the device and paints it at the
-// canvas's origin; accessories get the wallpaper under them.
+// canvas's origin; accessories get the backdrop under them.
 void paintWidget(const View& tree, WidgetFamily family, Date renderMoment, const DeviceGeometry& device,
-                 Canvas& canvas);
+                 Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper);
 
 // The widget as a PNG of the family's size × scale (1...3).
 Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
-                     const DeviceGeometry& device = DeviceGeometry::standard());
+                     const DeviceGeometry& device = DeviceGeometry::standard(),
+                     Backdrop backdrop = Backdrop::wallpaper);
 
 // A control widget's button, drawn from its label (a Label of a title and a
-// symbol) over the wallpaper: a PNG of the control's size × scale.
-Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device = DeviceGeometry::standard());
+// symbol) over the backdrop: a PNG of the control's size × scale.
+Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device = DeviceGeometry::standard(),
+                      Backdrop backdrop = Backdrop::wallpaper);
 
 // A control widget for the sheet: its name and its button's label (a Label
 // of a title and a symbol).
