@@ -82,29 +82,30 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
     return;
   }
   timeline_ = *timeline.value;
-  trees_.clear();
+  drawn_.clear();
   reloadAt_ = timeline_->policy.date();
   const auto& snapshot = timeline_->entries.front().snapshot;
   note(now, "reload (" + reason + "): \"" + snapshot.value("title", "") + "\", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 
-const View* HomeScreen::treeFor(WidgetFamily family, Date now) {
+const HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, Date now) {
   refresh(now, false);
   if (!timeline_) return nullptr;
-  if (const auto found = trees_.find(family); found != trees_.end()) return &found->second;
+  if (const auto found = drawn_.find(family); found != drawn_.end()) return &found->second;
   const auto view = client_.view(*widgetKind_, family, timeline_->entries.front());
   if (!view) {
     note(now, std::string("view of ") + std::string(toString(family)) + ": " + view.error);
     return nullptr;
   }
-  return &trees_.emplace(family, *view.value).first->second;
+  LayoutTree layout = LayoutEngine(measurer_).layoutWidget(*view.value, family, device_.family(family));
+  return &drawn_.emplace(family, Drawn{*view.value, std::move(layout)}).first->second;
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
-  if (const View* tree = treeFor(family, now)) {
+  if (const Drawn* drawn = drawnFor(family, now)) {
     // The page draws its own lock screen behind the accessories and controls.
-    Data picture = renderWidgetPNG(*tree, family, scale_, now, device_, Backdrop::transparent);
+    Data picture = renderWidgetPNG(drawn->view, family, scale_, now, device_, Backdrop::transparent);
     lastGoodPictures_[family] = picture;
     return picture;
   }
@@ -118,12 +119,6 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
   return renderControlPNG(control.label, scale_, device_, Backdrop::transparent);
 }
 
-std::optional<LayoutTree> HomeScreen::layoutFor(WidgetFamily family, Date now) {
-  const View* tree = treeFor(family, now);
-  if (tree == nullptr) return std::nullopt;
-  return LayoutEngine(measurer_).layoutWidget(*tree, family, device_.family(family));
-}
-
 void HomeScreen::runIntent(const std::string& typeName, Date now) {
   const auto performed = client_.perform(typeName);
   if (!performed) {
@@ -134,12 +129,12 @@ void HomeScreen::runIntent(const std::string& typeName, Date now) {
 }
 
 void HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
-  const auto layout = layoutFor(family, now);
-  if (!layout) {
+  const Drawn* drawn = drawnFor(family, now);
+  if (drawn == nullptr) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing is drawn there yet");
     return;
   }
-  const auto hit = hitTest(*layout, point);
+  const auto hit = hitTest(drawn->layout, point);
   if (!hit) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing to do there");
   } else if (hit->kind == HitTestResult::Kind::intent) {
@@ -170,11 +165,9 @@ Properties HomeScreen::state() const {
   }
   state["controls"] = std::move(controls);
   Properties buttons = Properties::object();
-  for (const auto& [family, tree] : trees_) {
+  for (const auto& [family, drawn] : drawn_) {
     Properties list = Properties::array();
-    const LayoutTree layout =
-        LayoutEngine(measurer_).layoutWidget(tree, family, device_.family(family));
-    collectButtons(layout.root, list);
+    collectButtons(drawn.layout.root, list);
     buttons[std::string(toString(family))] = std::move(list);
   }
   state["buttons"] = std::move(buttons);

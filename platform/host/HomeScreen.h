@@ -47,9 +47,14 @@ class HomeScreen {
   const std::deque<LogEntry>& log() const { return log_; }
 
  private:
+  // A family's view of the current entry and its layout, made once per entry.
+  struct Drawn {
+    View view;
+    LayoutTree layout;
+  };
+
   bool ensureBundle(Date now);
-  const View* treeFor(WidgetFamily family, Date now);
-  std::optional<LayoutTree> layoutFor(WidgetFamily family, Date now);
+  const Drawn* drawnFor(WidgetFamily family, Date now);
   void runIntent(const std::string& typeName, Date now);
   void note(Date now, std::string text);
 
@@ -62,8 +67,7 @@ class HomeScreen {
   std::vector<ExtensionControl> controls_;
   std::optional<ExtensionTimeline> timeline_;
   std::optional<Date> reloadAt_;
-  // The views of the current entry, fetched once per entry and family.
-  std::map<WidgetFamily, View> trees_;
+  std::map<WidgetFamily, Drawn> drawn_;
   std::map<WidgetFamily, Data> lastGoodPictures_;
   std::deque<LogEntry> log_;
 };
