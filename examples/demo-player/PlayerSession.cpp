@@ -63,9 +63,11 @@ PlayerSession::PlayerSession(PlayerEngine engine, std::ostream& log)
 NowPlayingWidgetStoreWrites::Failure PlayerSession::publish(bool trackChanged) {
   const PlaylistTrack& track = engine_.currentTrack();
   // The artwork goes first, so a widget that reloads on the new record finds its cover.
-  auto failure = trackChanged ? NowPlayingWidgetStoreWrites::saveArtworkData(readCover(track.coverPath))
-                              : std::nullopt;
-  if (!failure) failure = NowPlayingWidgetStoreWrites::save(engine_.snapshot(platform::Date::now()));
+  auto failure = trackChanged
+                     ? NowPlayingWidgetStoreWrites::saveArtworkData(readCover(track.coverPath))
+                     : std::nullopt;
+  if (!failure)
+    failure = NowPlayingWidgetStoreWrites::save(engine_.snapshot(platform::Date::now()));
   if (failure) {
     log_ << "demo-player: could not publish \"" << track.title << "\": " << *failure << std::endl;
   } else {
@@ -96,7 +98,8 @@ std::optional<std::string> PlayerSession::perform(
   const PlayerEngine before = engine_;
   engine_.perform(message.value, platform::Date::now());
   log_ << "demo-player: " << message.value << std::endl;
-  const bool trackChanged = before.queue()[before.position()] != engine_.queue()[engine_.position()];
+  const bool trackChanged =
+      before.queue()[before.position()] != engine_.queue()[engine_.position()];
   const auto failure = publish(trackChanged);
   if (!failure) return std::nullopt;
   // A refused intent changes nothing: the player, and the cover if it went

@@ -20,8 +20,8 @@ void PollLoop::runOnce(int timeoutMilliseconds) {
   }
   // A source with a deadline gets its turn even when nothing is ready.
   for (std::size_t index = 0; index < sources_.size(); ++index) {
-    sources_[index].dispatch(std::span<const pollfd>(descriptors).subspan(
-        firsts[index], firsts[index + 1] - firsts[index]));
+    sources_[index].dispatch(std::span<const pollfd>(descriptors)
+                                 .subspan(firsts[index], firsts[index + 1] - firsts[index]));
   }
 }
 

@@ -28,7 +28,8 @@ constexpr std::chrono::milliseconds kReadyDeadline{2000};
 constexpr std::chrono::milliseconds kResultDeadline{10000};
 
 // One line from the host application; nothing on timeout or end of input.
-std::optional<std::string> receiveLine(int socket, std::string& pending, Clock::time_point deadline) {
+std::optional<std::string> receiveLine(int socket, std::string& pending,
+                                       Clock::time_point deadline) {
   char buffer[256];
   while (pending.find('\n') == std::string::npos) {
     if (pending.size() >= kMaxDeliveryLineBytes) return std::nullopt;

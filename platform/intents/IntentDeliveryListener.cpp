@@ -130,8 +130,8 @@ int IntentDeliveryListener::prepare(std::vector<pollfd>& descriptors) const {
     descriptors.push_back({peer.socket.get(), POLLIN, 0});
     earliest = std::min(earliest, peer.deadline);
   }
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      earliest - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(earliest - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -213,8 +213,9 @@ void IntentDeliveryListener::process(Peer& peer) {
         refuse(peer, "unknown message",
                "refused an unknown message (" + describe(peer.credentials) + ")");
       } else if (const auto refusal = handler_.check(*message)) {
-        refuse(peer, *refusal,
-               "refused " + kindName(*message) + " (" + describe(peer.credentials) + "): " + *refusal);
+        refuse(
+            peer, *refusal,
+            "refused " + kindName(*message) + " (" + describe(peer.credentials) + "): " + *refusal);
       } else {
         peer.checked = *message;
         reply(peer.socket.get(), kDeliveryReady);

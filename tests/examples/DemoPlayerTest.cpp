@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -136,6 +139,28 @@ TEST_F(DemoPlayerTest, FailuresTheStoreWouldSwallowAreReported) {
   platform::FileManager::defaultManager().overrideApplicationGroups(std::nullopt);
   EXPECT_EQ(noContainer.status, kExitFailure);
   EXPECT_NE(noContainer.err.find("no shared container"), std::string::npos) << noContainer.err;
+}
+
+TEST_F(DemoPlayerTest, AnotherWriterInBetweenCausesNoFalseFailures) {
+  const NowPlayingWidgetSnapshot theirs("Theirs", "Someone", "", false, 0, 60, kNow, false, {},
+                                        std::nullopt);
+  std::atomic<bool> done{false};
+  std::thread otherWriter([&] {
+    while (!done) {
+      EXPECT_EQ(NowPlayingWidgetStoreWrites::save(theirs), std::nullopt);
+      EXPECT_EQ(NowPlayingWidgetStoreWrites::saveArtworkData(platform::Data::fromString("theirs")),
+                std::nullopt);
+    }
+  });
+  const std::string cover = writeFile("cover.jpg", "our cover bytes");
+  for (int round = 0; round < 150; ++round) {
+    const CommandResult published = run({"publish", "--title", "Ours", "--artist", "Us"});
+    EXPECT_EQ(published.status, kExitSuccess) << published.err;
+    const CommandResult stored = run({"artwork", cover});
+    EXPECT_EQ(stored.status, kExitSuccess) << stored.err;
+  }
+  done = true;
+  otherWriter.join();
 }
 
 }  // namespace
