@@ -96,6 +96,7 @@ void translate(LayoutBox& box, double dx, double dy) {
     line.frame = line.frame.offsetBy(dx, dy);
     line.baselineY += dy;
   }
+  if (box.symbolInk) box.symbolInk = box.symbolInk->offsetBy(dx, dy);
   if (box.track) box.track = box.track->offsetBy(dx, dy);
   if (box.valueLabel) box.valueLabel = box.valueLabel->offsetBy(dx, dy);
   for (auto& child : box.children) translate(child, dx, dy);
@@ -539,25 +540,27 @@ class Layouter {
   LayoutBox layoutText(const View& view, const std::string& text, ProposedSize proposal,
                        const Context& context) {
     const LayoutEnvironment& environment = context.environment;
-    const FontMetrics metrics = measurer_.metrics(environment.font);
     std::optional<int> maxLines = environment.lineLimit;
     // A height too short for all lines cuts the text after the lines that fit (at least one).
-    if (proposal.height && std::isfinite(*proposal.height) && metrics.lineHeight > 0) {
+    const double lineHeight = measurer_.metrics(environment.font).lineHeight;
+    if (proposal.height && std::isfinite(*proposal.height) && lineHeight > 0) {
       const int fitting =
-          std::max(1, static_cast<int>(std::floor(*proposal.height / metrics.lineHeight + 1e-9)));
+          std::max(1, static_cast<int>(std::floor(*proposal.height / lineHeight + 1e-9)));
       maxLines = std::min(maxLines.value_or(fitting), fitting);
     }
-    const TextLayout layout =
-        measurer_.layout(text, environment.font, environment.italic, proposal.width, maxLines);
-    LayoutBox box = makeBox(
-        LayoutBox::Layer::content, view,
-        Size{layout.width, metrics.lineHeight * static_cast<double>(layout.lines.size())}, context);
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-      const double top = metrics.lineHeight * static_cast<double>(i);
-      box.lines.push_back(TextLine{layout.lines[i],
-                                   Rect{{0, top}, {layout.lineWidths[i], metrics.lineHeight}},
-                                   top + metrics.ascent});
+    std::optional<double> wrapWidth = proposal.width;
+    if (wrapWidth && !std::isfinite(*wrapWidth)) wrapWidth.reset();
+    TextParagraph paragraph{.text = text,
+                            .font = environment.font,
+                            .italic = environment.italic,
+                            .wrapWidth = wrapWidth,
+                            .maxLines = maxLines};
+    const TextLayout layout = measurer_.layout(paragraph);
+    LayoutBox box = makeBox(LayoutBox::Layer::content, view, layout.size, context);
+    for (const TextLayoutLine& line : layout.lines) {
+      box.lines.push_back(TextLine{line.text, line.frame, line.baseline});
     }
+    box.paragraph = std::move(paragraph);
     return box;
   }
 
@@ -593,9 +596,14 @@ class Layouter {
   LayoutBox layoutImage(const View& view, ProposedSize proposal, const Context& context) {
     const auto& properties = view.properties();
     if (!properties.contains("bitmap")) {
-      // A symbol sits in a square glyph box of the font's size.
-      const double side = pointSize(context.environment.font);
-      return makeBox(LayoutBox::Layer::content, view, Size{side, side}, context);
+      const std::string name =
+          properties.contains("systemName") && properties["systemName"].is_string()
+              ? properties["systemName"].get<std::string>()
+              : std::string();
+      const SymbolLayout symbol = measurer_.symbol(name, context.environment.font);
+      LayoutBox box = makeBox(LayoutBox::Layer::content, view, symbol.size, context);
+      box.symbolInk = symbol.ink;
+      return box;
     }
     const Properties& bitmap = properties["bitmap"];
     const Size natural{std::max(0.0, numberProperty(bitmap, "width", 0)),

@@ -45,7 +45,7 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
   canvas.drawSymbolGlyphs(SymbolTable::shared().glyphFor(symbol).utf8(),
                           Rect{{button.minX() + inset, button.minY() + inset},
                                {geometry.symbolSizePoints, geometry.symbolSizePoints}},
-                          geometry.symbolSizePoints, RGBAColor{1, 1, 1, 1});
+                          RGBAColor{1, 1, 1, 1});
   canvas.drawTextInBox(title,
                        Rect{{0, button.maxY() + geometry.labelGapPoints}, {width, geometry.labelSizePoints * 1.3}},
                        Font::system(geometry.labelSizePoints).weight(Font::Weight::semibold),
