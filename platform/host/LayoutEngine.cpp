@@ -120,7 +120,7 @@ std::string textOf(const View& view) {
   }
   if (properties.contains("localized")) {
     if (auto key = LocalizedStringKey::fromJson(properties["localized"]))
-      return key->defaultValue();
+      return key->resolved();
   }
   return {};
 }
@@ -581,7 +581,7 @@ class Layouter {
     const double iconWidth = icon.frame.size.width;
     std::optional<double> titleWidth;
     if (proposal.width) titleWidth = std::max(0.0, *proposal.width - iconWidth - kLabelSpacing);
-    LayoutBox text = layoutText(Text(titleKey), titleKey.defaultValue(),
+    LayoutBox text = layoutText(Text(titleKey), titleKey.resolved(),
                                 ProposedSize{titleWidth, std::nullopt}, lineContext);
     const Size size{iconWidth + kLabelSpacing + text.frame.size.width,
                     std::max(icon.frame.size.height, text.frame.size.height)};

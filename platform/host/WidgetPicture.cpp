@@ -30,7 +30,7 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
   const Properties& properties = label.properties();
   std::string title;
   if (properties.contains("title")) {
-    if (auto key = LocalizedStringKey::fromJson(properties["title"])) title = key->defaultValue();
+    if (auto key = LocalizedStringKey::fromJson(properties["title"])) title = key->resolved();
   }
   const std::string symbol = properties.contains("systemImage") && properties["systemImage"].is_string()
                                  ? properties["systemImage"].get<std::string>()
