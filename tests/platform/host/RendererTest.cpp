@@ -189,6 +189,23 @@ TEST(RendererTest, StaticBarTakesTheTintAndHierarchicalLevelsTakeTheForeground) 
   EXPECT_NEAR(circle[0], 255 * 0.6, 3);  // hierarchical secondary of white
 }
 
+TEST(RendererTest, TheProgressFillIsACapsule) {
+  const View bar = ProgressView(0.5, 1).tint(Color::yellow()).foregroundStyle(Color::white());
+  PangoTextMeasurer measurer;
+  const LayoutBox laidOut = LayoutEngine(measurer).layout(bar, ProposedSize{100.0, std::nullopt});
+  Canvas canvas(laidOut.frame.size, 3);
+  Renderer().paint(LayoutTree{.widgetSize = laidOut.frame.size, .root = laidOut},
+                   FamilyGeometry{laidOut.frame.size.width, laidOut.frame.size.height, 0, 0, false}, kMoment, canvas);
+  // The fill ends at 50 pt (pixel 150) in a round end: full across the middle row
+  // just before its end, the track alone in the corner above.
+  const int end = 150;
+  const int middle = static_cast<int>(kProgressTrackHeight * 3 / 2);
+  EXPECT_GT(canvas.pixel(end - 2, middle)[3], 200);
+  EXPECT_LT(canvas.pixel(end - 2, 0)[3], 128);
+  EXPECT_GT(canvas.pixel(2, middle)[3], 200);
+  EXPECT_LT(canvas.pixel(1, 0)[3], 128);
+}
+
 TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
   const View tree = circularTree().foregroundStyle(Color::white());
   Canvas canvas(Size{72, 72}, 1);
