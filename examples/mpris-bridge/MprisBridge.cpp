@@ -10,7 +10,7 @@
 #include "examples/mpris-bridge/StarStore.h"
 #include "examples/mpris/MprisNames.h"
 #include "examples/mpris/SessionBus.h"
-#include "shared/NowPlayingWidgetStore.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 
 namespace melodrift {
 namespace {
@@ -39,24 +39,32 @@ std::unique_ptr<MprisBridge> MprisBridge::start(Options options, std::ostream& l
         << std::endl;
     return nullptr;
   }
-  auto listener = platform::IntentDeliveryListener::listen(
-      [&log](const std::string& line) { log << "mpris-bridge: " << line << std::endl; }, error);
-  if (!listener) {
+  std::unique_ptr<MprisBridge> bridge(
+      new MprisBridge(std::move(options), std::move(connection), log));
+  MprisBridge* self = bridge.get();
+  bridge->listener_ = platform::IntentDeliveryListener::listen(
+      [&log](const std::string& line) { log << "mpris-bridge: " << line << std::endl; },
+      {[self](const Message& message) -> std::optional<std::string> {
+         const auto decision = self->decide(message);
+         if (const auto* refusal = std::get_if<std::string>(&decision)) return *refusal;
+         return std::nullopt;
+       },
+       [self](const Message& message) { return self->perform(message); }},
+      error);
+  if (!bridge->listener_) {
     log << "mpris-bridge: " << error << std::endl;
     return nullptr;
   }
-  return std::unique_ptr<MprisBridge>(
-      new MprisBridge(std::move(options), std::move(connection), std::move(listener), log));
+  bridge->loop_.add(bridge->listener_->source());
+  bridge->loop_.add(bridge->mainContext_.source());
+  return bridge;
 }
 
 MprisBridge::MprisBridge(Options options, glib::Object<GDBusConnection> connection,
-                         std::unique_ptr<platform::IntentDeliveryListener> listener,
                          std::ostream& log)
     : options_(std::move(options)),
       connection_(std::move(connection)),
-      listener_(std::move(listener)),
       log_(log),
-      loop_(g_main_loop_new(nullptr, FALSE)),
       cancellable_(g_cancellable_new()) {
   closedHandler_ =
       g_signal_connect(connection_.get(), "closed", G_CALLBACK(&MprisBridge::onClosed), this);
@@ -68,8 +76,6 @@ MprisBridge::MprisBridge(Options options, glib::Object<GDBusConnection> connecti
                          "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &MprisBridge::onNames,
                          this);
-  sources_.push_back(
-      g_unix_fd_add(listener_->descriptor(), G_IO_IN, &MprisBridge::onDelivery, this));
   sources_.push_back(g_unix_signal_add(SIGINT, &MprisBridge::onStopSignal, this));
   sources_.push_back(g_unix_signal_add(SIGTERM, &MprisBridge::onStopSignal, this));
 }
@@ -80,13 +86,12 @@ MprisBridge::~MprisBridge() {
   players_.clear();
   g_dbus_connection_signal_unsubscribe(connection_.get(), nameSubscription_);
   g_signal_handler_disconnect(connection_.get(), closedHandler_);
-  g_main_loop_unref(loop_);
 }
 
 int MprisBridge::run() {
   say(options_.player ? "following " + *options_.player + " when it is on the bus"
                       : "following the player that plays, else the last one active");
-  g_main_loop_run(loop_);
+  while (!stopping_) loop_.runOnce(-1);
   players_.clear();
   followed_.reset();
   clearPublished("the bridge stopped");
@@ -95,7 +100,7 @@ int MprisBridge::run() {
 
 void MprisBridge::stop(int status) {
   exitStatus_ = status;
-  g_main_loop_quit(loop_);
+  stopping_ = true;
 }
 
 void MprisBridge::say(const std::string& line) { log_ << "mpris-bridge: " << line << std::endl; }
@@ -109,15 +114,6 @@ void MprisBridge::onClosed(GDBusConnection*, gboolean, GError* error, gpointer s
   auto* bridge = static_cast<MprisBridge*>(self);
   bridge->say("the session bus went away (" + glib::messageOf(error, "closed") + "); stopping");
   bridge->stop(1);
-}
-
-gboolean MprisBridge::onDelivery(gint, GIOCondition, gpointer self) {
-  auto* bridge = static_cast<MprisBridge*>(self);
-  bridge->listener_->serveOne(0,
-                              [bridge](const platform::IntentDeliveryListener::Message& message) {
-                                return bridge->handle(message);
-                              });
-  return G_SOURCE_CONTINUE;
 }
 
 void MprisBridge::onNames(GObject* source, GAsyncResult* result, gpointer self) {
@@ -204,14 +200,20 @@ void MprisBridge::publish() {
     const ArtworkReading artwork = readArtwork(track.artUrl);
     if (!artwork.problem.empty())
       say(player.busName() + ": cover " + quoted(track.artUrl) + " not taken: " + artwork.problem);
-    NowPlayingWidgetStore::saveArtworkData(artwork.bytes);
-    storedArtUrl_ = track.artUrl;
+    if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(artwork.bytes)) {
+      say("could not store the cover: " + *failure);
+    } else {
+      storedArtUrl_ = track.artUrl;
+    }
   }
   const auto key = StarStore::trackKey(player.busName(), track);
   const NowPlayingWidgetSnapshot snapshot =
       publishedSnapshot({track, player.isPlaying(), player.position(), player.positionReadAt(),
                          player.upcoming(), key && StarStore::isStarred(*key)});
-  NowPlayingWidgetStore::save(snapshot);
+  if (const auto failure = NowPlayingWidgetStoreWrites::save(snapshot)) {
+    say("could not publish " + quoted(snapshot.title()) + ": " + *failure);
+    return;
+  }
   statePublished_ = true;
   say("published " + quoted(snapshot.title()) + " (" +
       (snapshot.isPlaying() ? "playing" : "paused") + ")");
@@ -219,26 +221,33 @@ void MprisBridge::publish() {
 
 void MprisBridge::clearPublished(const std::string& reason) {
   if (!statePublished_) return;
-  NowPlayingWidgetStore::clear();
+  if (const auto failure = NowPlayingWidgetStoreWrites::clear()) {
+    say("could not clear the published state (" + reason + "): " + *failure);
+    return;
+  }
   statePublished_ = false;
   say("cleared the published state: " + reason);
 }
 
-std::optional<std::string> MprisBridge::handle(
-    const platform::IntentDeliveryListener::Message& message) {
+std::variant<MprisCommand, std::string> MprisBridge::decide(const Message& message) const {
   if (!followed_) {
     return options_.player ? "the player " + *options_.player + " is not on the bus"
                            : std::string("no MPRIS player is on the bus");
   }
-  MprisPlayer& player = *players_.at(*followed_);
-  const auto key = StarStore::trackKey(player.busName(), player.track());
+  const MprisPlayer& player = *players_.at(*followed_);
   PlayerAbilities abilities = player.abilities();
-  abilities.hasTrackKey = key.has_value();
-  const auto decision = commandFor(message, abilities);
+  abilities.hasTrackKey = StarStore::trackKey(player.busName(), player.track()).has_value();
+  return commandFor(message, abilities);
+}
+
+std::optional<std::string> MprisBridge::perform(const Message& message) {
+  // Decided afresh: the player may have changed since the message was checked.
+  const auto decision = decide(message);
   if (const auto* refusal = std::get_if<std::string>(&decision)) return *refusal;
   const MprisCommand& command = std::get<MprisCommand>(decision);
+  MprisPlayer& player = *players_.at(*followed_);
   if (command.action == MprisCommand::Action::toggleStar) {
-    const auto starred = StarStore::toggle(*key);
+    const auto starred = StarStore::toggle(*StarStore::trackKey(player.busName(), player.track()));
     if (!starred) return std::string("the star store cannot be written");
     say(std::string(*starred ? "starred " : "unstarred ") + quoted(player.track().title));
     publish();

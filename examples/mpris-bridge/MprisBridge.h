@@ -10,6 +10,8 @@
 
 #include "examples/mpris-bridge/MprisPlayer.h"
 #include "examples/mpris/GLibHandles.h"
+#include "examples/mpris/MainContextSource.h"
+#include "platform/foundation/PollLoop.h"
 #include "platform/intents/IntentDeliveryListener.h"
 
 namespace melodrift {
@@ -37,14 +39,12 @@ class MprisBridge {
   int run();
 
  private:
-  MprisBridge(Options options, glib::Object<GDBusConnection> connection,
-              std::unique_ptr<platform::IntentDeliveryListener> listener, std::ostream& log);
+  MprisBridge(Options options, glib::Object<GDBusConnection> connection, std::ostream& log);
 
   static void onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                  const gchar*, GVariant* parameters, gpointer self);
   static void onNames(GObject* source, GAsyncResult* result, gpointer self);
   static void onClosed(GDBusConnection*, gboolean, GError* error, gpointer self);
-  static gboolean onDelivery(gint, GIOCondition, gpointer self);
   static gboolean onStopSignal(gpointer self);
 
   void addPlayer(const std::string& busName);
@@ -54,21 +54,26 @@ class MprisBridge {
   bool reconsider();
   void publish();
   void clearPublished(const std::string& reason);
-  std::optional<std::string> handle(const platform::IntentDeliveryListener::Message& message);
+  using Message = platform::IntentDeliveryListener::Message;
+  // What carries out `message` on the followed player, or why nothing can.
+  std::variant<MprisCommand, std::string> decide(const Message& message) const;
+  std::optional<std::string> perform(const Message& message);
   void stop(int status);
   void say(const std::string& line);
 
   Options options_;
   glib::Object<GDBusConnection> connection_;
-  std::unique_ptr<platform::IntentDeliveryListener> listener_;
   std::ostream& log_;
+  mpris::MainContextSource mainContext_;
+  std::unique_ptr<platform::IntentDeliveryListener> listener_;
+  platform::PollLoop loop_;
+  bool stopping_ = false;
   std::map<std::string, std::unique_ptr<MprisPlayer>> players_;
   std::optional<std::string> followed_;
   // The cover URL whose bytes are in the shared container, for the followed player.
   std::optional<std::string> storedArtUrl_;
   // False once the shared state is known to be clear.
   bool statePublished_ = true;
-  GMainLoop* loop_ = nullptr;
   int exitStatus_ = 0;
   guint nameSubscription_ = 0;
   std::vector<guint> sources_;
