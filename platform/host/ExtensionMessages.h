@@ -33,7 +33,7 @@ struct ExtensionBundleMember {
   enum class Type { widget, control };
   std::string kind;
   Type type;
-  // Localisation keys: shown as they are, since the host holds no translations.
+  // As the extension shows them: its translation of the key, else the key.
   std::string displayName;
   std::string description;
   // The families a widget is offered in; none for a control.
@@ -61,6 +61,7 @@ std::ostream& operator<<(std::ostream& out, const ExtensionTimeline& timeline);
 // A control as the host draws and runs it.
 struct ExtensionControl {
   std::string kind;
+  // As the extension shows them, as for a member.
   std::string displayName;
   std::string description;
   std::string intentTypeName;

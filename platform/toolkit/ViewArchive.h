@@ -20,6 +20,9 @@ struct ViewArchiveLimits {
   std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt;
 };
 
+// The kind a primitive is archived as ("VStack", "Image", ...).
+std::string_view archiveName(const Primitive& primitive);
+
 // The one archive form of a view tree: {"kind", "props", "modifiers", "children"}.
 Properties encodeViewArchive(const View& view);
 

@@ -124,7 +124,9 @@ Properties WidgetBundleServer::announcement() const {
     Properties json{{"kind", member.kind()},
                     {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
                     {"displayName", member.displayName()},
-                    {"description", member.description()}};
+                    {"description", member.description()},
+                    {"localizedDisplayName", member.localizedDisplayName()},
+                    {"localizedDescription", member.localizedDescription()}};
     if (member.type() == WidgetBundleMember::Type::widget) {
       Properties families = Properties::array();
       for (WidgetFamily family : member.families()) families.push_back(toString(family));
