@@ -65,6 +65,13 @@ std::optional<URL> FileManager::containerURLForSecurityApplicationGroupIdentifie
   return URL::fileURL(*directory + "/");
 }
 
+std::optional<URL> FileManager::existingContainerURL(std::string_view group) {
+  if (!isReverseDNSName(group) || !belongsTo(group)) return std::nullopt;
+  std::string root = DeviceRoot::path();
+  if (!root.empty() && root.back() != '/') root += '/';
+  return URL::fileURL(root + "AppGroups/" + std::string(group) + "/");
+}
+
 bool FileManager::removeItemAtURL(const URL& url, std::error_code& error) {
   if (!url.isFileURL()) {
     error = std::make_error_code(std::errc::invalid_argument);

@@ -32,10 +32,13 @@ class FirstKeyWinsBuilder {
 
   bool key(Json::string_t& name) {
     if (skippedDepth_ > 0) return true;
-    if (stack_.back()->contains(name)) {
-      skipNextValue_ = true;
+    // One lookup: the member is made now and filled by the value that follows.
+    auto [member, inserted] =
+        stack_.back()->get_ref<Json::object_t&>().emplace(std::move(name), nullptr);
+    if (inserted) {
+      pendingMember_ = &member->second;
     } else {
-      pendingKey_ = std::move(name);
+      skipNextValue_ = true;
     }
     return true;
   }
@@ -95,14 +98,13 @@ class FirstKeyWinsBuilder {
       parent.push_back(std::move(value));
       return &parent.back();
     }
-    Json& slot = parent[pendingKey_];
-    slot = std::move(value);
-    return &slot;
+    *pendingMember_ = std::move(value);
+    return pendingMember_;
   }
 
   Json root_;
   std::vector<Json*> stack_;
-  std::string pendingKey_;
+  Json* pendingMember_ = nullptr;
   std::size_t depth_ = 0;
   // Open containers inside a dropped duplicate value.
   std::size_t skippedDepth_ = 0;
