@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/URL.h"
@@ -134,24 +137,93 @@ bool writeAtomically(const std::string& path, const Data& data) {
 
 }  // namespace
 
+// The bytes in memory, or an open file read on demand (then `bytes` fills once).
+struct Data::Storage {
+  explicit Storage(std::vector<std::uint8_t> inMemory) : bytes(std::move(inMemory)), size(bytes.size()) {
+    std::call_once(filled, [] {});
+  }
+  Storage(int fd, std::size_t fileSize) : file(fd), size(fileSize) {}
+
+  const std::vector<std::uint8_t>& whole() const {
+    std::call_once(filled, [this] {
+      bytes.resize(size);
+      bytes.resize(readAt(0, bytes.data(), size));
+    });
+    return bytes;
+  }
+
+  std::size_t readAt(std::size_t offset, std::uint8_t* destination, std::size_t count) const {
+    std::size_t copied = 0;
+    while (copied < count) {
+      const ssize_t got = ::pread(file.get(), destination + copied, count - copied,
+                                  static_cast<off_t>(offset + copied));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      copied += static_cast<std::size_t>(got);
+    }
+    return copied;
+  }
+
+  FileDescriptor file{-1};
+  mutable std::once_flag filled;
+  mutable std::vector<std::uint8_t> bytes;
+  std::size_t size;
+};
+
+Data::Data(std::vector<std::uint8_t> bytes)
+    : storage_(std::make_shared<const Storage>(std::move(bytes))) {}
+
+const std::vector<std::uint8_t>& Data::bytes() const {
+  static const std::vector<std::uint8_t> none;
+  return storage_ ? storage_->whole() : none;
+}
+
+std::size_t Data::size() const { return storage_ ? storage_->size : 0; }
+
+std::size_t Data::copyBytes(std::size_t offset, std::uint8_t* destination,
+                            std::size_t count) const {
+  if (offset >= size()) return 0;
+  count = std::min(count, size() - offset);
+  if (!storage_->file.valid()) {
+    std::memcpy(destination, storage_->bytes.data() + offset, count);
+    return count;
+  }
+  return storage_->readAt(offset, destination, count);
+}
+
+bool Data::operator==(const Data& other) const {
+  return size() == other.size() && (storage_ == other.storage_ || bytes() == other.bytes());
+}
+
 std::optional<Data> Data::contentsOf(const URL& url) {
   if (!url.isFileURL()) return std::nullopt;
   FileDescriptor file(::open(url.path().c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
   struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(file.get(), &info) != 0) return std::nullopt;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (S_ISREG(info.st_mode) && size >= kFileBackedBytes) {
+    return Data(std::make_shared<const Storage>(file.release(), size));
   }
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+  // Straight into a buffer of the file's size.
+  std::vector<std::uint8_t> bytes(S_ISREG(info.st_mode) ? size : 0);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  // A file that grew while it was read, or one without a size, is read on to its end.
+  std::uint8_t more[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), more, sizeof more);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    bytes.insert(bytes.end(), more, more + got);
   }
   return Data(std::move(bytes));
 }

@@ -20,6 +20,17 @@ PixelSize fitWithin(PixelSize source, int maxSide) {
   return {scaled(source.width), scaled(source.height)};
 }
 
+PixelSize coverWithin(PixelSize source, PixelSize drawn, int maxSide) {
+  const double scale =
+      std::max(static_cast<double>(drawn.width) / source.width,
+               static_cast<double>(drawn.height) / source.height);
+  if (scale >= 1) return fitWithin(source, maxSide);
+  const auto scaled = [&](int side) {
+    return std::max(1, static_cast<int>(std::ceil(side * scale - 1e-9)));
+  };
+  return fitWithin({scaled(source.width), scaled(source.height)}, maxSide);
+}
+
 AreaResampler::AreaResampler(PixelSize source, PixelSize target, RowOrder order)
     : source_(source),
       target_(target),

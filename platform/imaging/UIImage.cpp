@@ -1,5 +1,6 @@
 #include "platform/imaging/UIImage.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +19,13 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
 }
 
 std::optional<UIImage> UIImage::fromData(const Data& data) {
-  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data);
-  if (imaging::looksLikePng(data)) return imaging::decodePng(data);
+  return fromData(data, kMaxDecodedSide, kMaxDecodedSide);
+}
+
+std::optional<UIImage> UIImage::fromData(const Data& data, int drawnWidth, int drawnHeight) {
+  const imaging::PixelSize drawn{std::max(1, drawnWidth), std::max(1, drawnHeight)};
+  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, drawn);
+  if (imaging::looksLikePng(data)) return imaging::decodePng(data, drawn);
   return std::nullopt;
 }
 
