@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/host/FontTable.h"
+#include "platform/host/TextCut.h"
 
 namespace platform {
 namespace {
@@ -134,6 +135,7 @@ TextLayout TextMeasurer::layout(std::string_view text, const Font& font, bool it
                                 std::optional<double> maxWidth, std::optional<int> maxLines) const {
   if (maxWidth && !std::isfinite(*maxWidth)) maxWidth.reset();
   if (maxWidth) maxWidth = std::max(0.0, *maxWidth);
+  text = cutBeforeShaping(*this, text, font, italic, maxWidth, maxLines);
   const std::size_t limit = maxLines && *maxLines > 0 ? static_cast<std::size_t>(*maxLines)
                                                       : std::numeric_limits<std::size_t>::max() - 1;
   const Wrapper wrapper(*this, font, italic, maxWidth, limit);
