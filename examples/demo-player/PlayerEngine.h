@@ -18,6 +18,9 @@ namespace melodrift {
 // takes the moment it happens; nothing here reads a clock or publishes.
 class PlayerEngine {
  public:
+  // Shorter tracks play for this long, so the clock never outruns the queue.
+  static constexpr double kShortestTrackSeconds = 0.5;
+
   PlayerEngine(std::vector<PlaylistTrack> tracks, platform::Date now, std::uint32_t shuffleSeed);
 
   void togglePlayback(platform::Date now);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "examples/demo-player/PlayerEngine.h"
+#include "platform/foundation/PollLoop.h"
 #include "platform/intents/IntentDeliveryListener.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 
 namespace melodrift {
 
@@ -23,8 +25,8 @@ class PlayerSession {
 
   // Serves the socket and the clock until `stop` becomes true.
   void run(const std::atomic<bool>& stop);
-  // One turn: waits up to `timeoutMilliseconds` for a message, then lets the
-  // clock move the track on.
+  // One turn: serves what arrives within `timeoutMilliseconds`, then lets
+  // the clock move the track on.
   void turn(int timeoutMilliseconds);
 
   const PlayerEngine& engine() const { return engine_; }
@@ -34,14 +36,17 @@ class PlayerSession {
   static constexpr const char* kDeepLink = "myapp://now-playing";
 
  private:
-  PlayerSession(PlayerEngine engine, std::unique_ptr<platform::IntentDeliveryListener> listener,
-                std::ostream& log);
-  std::optional<std::string> handle(const platform::IntentDeliveryListener::Message& message);
-  void publish(bool trackChanged);
+  PlayerSession(PlayerEngine engine, std::ostream& log);
+  static std::optional<std::string> check(const platform::IntentDeliveryListener::Message& message);
+  std::optional<std::string> perform(const platform::IntentDeliveryListener::Message& message);
+  // Publishes the current state and logs the outcome.
+  NowPlayingWidgetStoreWrites::Failure publish(bool trackChanged);
 
   PlayerEngine engine_;
-  std::unique_ptr<platform::IntentDeliveryListener> listener_;
   std::ostream& log_;
+  // Every event source of the player; the clock is looked at between rounds.
+  platform::PollLoop loop_;
+  std::unique_ptr<platform::IntentDeliveryListener> listener_;
 };
 
 // `demo-player run --playlist FILE`: plays until SIGINT or SIGTERM.

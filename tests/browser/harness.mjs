@@ -96,33 +96,37 @@ export async function waitFor(what, probe, { timeoutMs = 10_000, intervalMs = 10
   }
 }
 
-// Processes still running, ended at once if the test itself is interrupted,
-// when its after hooks will not run.
+// Processes still running and scratch folders, ended and removed when the test
+// process ends in any way its after hooks may not see: a signal, process.exit()
+// from a library, an uncaught error, or a hook that never ran.
 const running = new Set();
 const folders = new Set();
-let watchingSignals = false;
-function endOnInterrupt() {
-  if (watchingSignals) return;
-  watchingSignals = true;
+let watching = false;
+function endEverything() {
+  for (const child of running) {
+    try {
+      process.kill(-child.pid, "SIGKILL");
+    } catch {
+      // Already gone.
+    }
+  }
+  running.clear();
+  for (const folder of folders) rmSync(folder, { recursive: true, force: true });
+  folders.clear();
+}
+function endAllOnExit() {
+  if (watching) return;
+  watching = true;
+  process.on("exit", endEverything);
   for (const signal of ["SIGINT", "SIGTERM"]) {
-    process.once(signal, () => {
-      for (const child of running) {
-        try {
-          process.kill(-child.pid, "SIGKILL");
-        } catch {
-          // Already gone.
-        }
-      }
-      for (const folder of folders) rmSync(folder, { recursive: true, force: true });
-      process.exit(1);
-    });
+    process.once(signal, () => process.exit(1));
   }
 }
 
-// A scratch folder the test removes in its hooks, or here when it is interrupted.
-export function removeOnInterrupt(folder) {
+// A scratch folder the test removes in its hooks, or here when it ends without them.
+export function removeOnExit(folder) {
   folders.add(folder);
-  endOnInterrupt();
+  endAllOnExit();
   return folder;
 }
 
@@ -139,7 +143,7 @@ export class TestProcess {
       detached: true,
     });
     running.add(this.child);
-    endOnInterrupt();
+    endAllOnExit();
     this.exited = new Promise((done) => {
       this.child.on("exit", (code, signal) => {
         this.exit = { code, signal };

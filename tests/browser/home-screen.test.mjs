@@ -12,7 +12,7 @@ import {
   executables,
   findChromium,
   missingPrerequisite,
-  removeOnInterrupt,
+  removeOnExit,
   waitFor,
 } from "./harness.mjs";
 
@@ -47,10 +47,20 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
   const logTexts = () => page.locator("#log li").allTextContents();
   const mediumButtons = async () => (await state()).buttons?.[kMedium] ?? [];
 
-  before(async () => {
+  // Ends everything started here; idempotent. Node 18's runner skips after hooks
+  // when a before hook fails, so the before hook calls it on failure too.
+  const endAll = async () => {
+    await browser?.close().catch(() => {});
+    await host?.stop();
+    await player?.stop();
+    if (root) await rm(root, { recursive: true, force: true });
+  };
+
+  // Starts the player, the server and Chromium, and opens the page.
+  const start = async () => {
     const { widgetHost, demoPlayer, extension } = executables();
     // A short path: the intent socket lives under the device root and Unix socket paths are short.
-    root = removeOnInterrupt(await mkdtemp(join(tmpdir(), "md-browser-")));
+    root = removeOnExit(await mkdtemp(join(tmpdir(), "md-browser-")));
     const playlist = join(root, "playlist.json");
     await writeFile(playlist, JSON.stringify({ tracks: kTracks }));
     const env = { MELODRIFT_DEVICE_ROOT: root, MELODRIFT_WIDGET_EXTENSION: extension };
@@ -70,15 +80,18 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
     await page.goto(baseURL);
     // The page loads its pictures once /state answers; wait for the medium one.
     await page.waitForFunction((id) => document.getElementById(id)?.dataset.loaded, `widget-${kMedium}`);
+  };
+
+  before(async () => {
+    try {
+      await start();
+    } catch (error) {
+      await endAll();
+      throw error;
+    }
   }, { timeout: 45_000 });
 
-  after(async () => {
-    // Everything started here is ended here, also when a step above failed.
-    await browser?.close().catch(() => {});
-    await host?.stop();
-    await player?.stop();
-    if (root) await rm(root, { recursive: true, force: true });
-  }, { timeout: 20_000 });
+  after(endAll, { timeout: 20_000 });
 
   test("the medium widget's next button skips to the second track", async () => {
     const title = page.locator("#now-playing-title");

@@ -17,7 +17,8 @@ if (missing && process.env.CI !== "true") {
 const test = join(dirname(fileURLToPath(import.meta.url)), "home-screen.test.mjs");
 // In a process group of its own: node's runner does not pass a signal on to the test
 // file's process, so the whole group gets it, and the test ends what it started.
-const child = spawn(process.execPath, ["--test", "--test-timeout=60000", test], {
+// No --test-timeout: Node 18 lacks it; the suite sets its own timeout.
+const child = spawn(process.execPath, ["--test", test], {
   stdio: "inherit",
   detached: true,
 });
