@@ -45,7 +45,7 @@ bool bindKey(sqlite3_stmt* statement, std::string_view key) {
 // busy is tried again until the busy timeout has passed.
 int retryWhileBusy(const std::function<int()>& attempt) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(UserDefaults::kBusyTimeoutMilliseconds);
   for (;;) {
     const int result = attempt();
     const int primary = result & 0xff;
