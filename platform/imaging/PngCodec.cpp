@@ -35,6 +35,7 @@ struct ReadSession {
   PixelSize size;
   PixelSize target;
   std::optional<AreaResampler> resampler;
+  std::vector<png_byte> chunk;
   int rowsRead = 0;
 
   ReadSession() {
@@ -89,11 +90,10 @@ bool read(ReadSession& session, const Data& data) {
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_progressive_read_fn(png, &session, onHeader, onRow, nullptr);
   // In pieces, so a PNG kept in its file is never read whole.
-  std::vector<png_byte> chunk(kReadChunkBytes);
   for (std::size_t offset = 0; offset < data.size();) {
-    const std::size_t got = data.copyBytes(offset, chunk.data(), chunk.size());
+    const std::size_t got = data.copyBytes(offset, session.chunk.data(), session.chunk.size());
     if (got == 0) break;
-    png_process_data(png, session.info, chunk.data(), got);
+    png_process_data(png, session.info, session.chunk.data(), got);
     offset += got;
   }
   return true;
@@ -153,6 +153,7 @@ bool looksLikePng(const Data& data) {
 std::optional<UIImage> decodePng(const Data& data, PixelSize drawn) {
   ReadSession session;
   session.drawn = drawn;
+  session.chunk.resize(kReadChunkBytes);
   if (session.info == nullptr || !read(session, data) || session.rowsRead == 0) {
     return std::nullopt;
   }
