@@ -38,7 +38,12 @@ void BM_DecodeCover(benchmark::State& state) {
   const platform::Data cover = bytes <= 64 * 1024 ? benchsample::sourceFile("examples/demo-player/sample/cover.jpg")
                                : bytes <= large.size() ? large
                                                        : imagefixtures::paddedJpeg(large, bytes);
-  decodeWithinBudget(state, cover);
+  for (auto _ : state) {
+    auto image = platform::UIImage::fromData(cover, 474, 474);
+    benchmark::DoNotOptimize(image);
+    if (!image) state.SkipWithError("did not decode");
+  }
+  state.SetLabel(std::to_string(cover.size() / 1024) + " KiB");
 }
 
 }  // namespace

@@ -216,7 +216,9 @@ std::optional<Data> Data::contentsOf(const URL& url) {
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
-  // A file that grew while it was read, or one without a size, is read on to its end.
+  // A regular file is read as long as it was when opened; anything else
+  // (a pipe, a device) has no size and is read on to its end.
+  if (S_ISREG(info.st_mode)) return Data(std::move(bytes));
   std::uint8_t more[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(file.get(), more, sizeof more);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,28 +14,15 @@
 namespace platform {
 namespace {
 
-// A path as the path of a file: URI, every byte but unreserved ones and '/' escaped.
-std::string escapedForURI(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (const unsigned char c : path) {
-    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      escaped.push_back(static_cast<char>(c));
-    } else {
-      escaped += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-  }
-  return escaped;
-}
-
 // One suite kept open by this thread.
 class KeptSuite {
  public:
   static std::unique_ptr<KeptSuite> open(const std::string& path, const struct stat& file) {
     sqlite3* raw = nullptr;
-    const std::string uri = "file:" + escapedForURI(path) + "?mode=ro";
-    const int opened = sqlite3_open_v2(
-        uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // One thread uses the connection: SQLite needs no mutex of its own for it.
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     auto suite = std::unique_ptr<KeptSuite>(new KeptSuite(path, file, raw));
     if (opened != SQLITE_OK) return nullptr;
     // A read-only connection cannot checkpoint; say so, so closing never tries.

@@ -115,8 +115,9 @@ void AreaResampler::flushRow(int targetRow) {
   const int slots = order_ == RowOrder::topToBottom ? 2 : target_.height;
   float* sums = &sums_[static_cast<std::size_t>(targetRow % slots) * target_.width * 4];
   std::uint8_t* out = output_.data() + static_cast<std::size_t>(targetRow) * target_.width * 4;
+  // Sums are never negative: adding a half and truncating rounds them.
   const auto toByte = [](float value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0l, 255l));
+    return static_cast<std::uint8_t>(std::min(value + 0.5f, 255.0f));
   };
   for (int x = 0; x < target_.width; ++x) {
     const float* cell = sums + static_cast<std::size_t>(x) * 4;

@@ -156,13 +156,14 @@ bool readRows(Session& session, AreaResampler& resampler, std::vector<std::uint8
   return true;
 }
 
-// The smallest DCT scale M/8 whose result still covers the target, so the
-// area filter only finishes the job.
+// The smallest DCT scale of 1/8, 1/4 and 1/2 whose result still covers the
+// target, so the area filter only finishes the job. libjpeg-turbo has fast
+// code for these; the other eighths would cost more than decoding whole.
 unsigned scaleNumerator(PixelSize source, PixelSize target) {
   const auto covers = [](unsigned side, unsigned m, int wanted) {
     return (side * m + 7) / 8 >= static_cast<unsigned>(wanted);
   };
-  for (unsigned m = 1; m < 8; ++m) {
+  for (unsigned m = 1; m < 8; m *= 2) {
     if (covers(static_cast<unsigned>(source.width), m, target.width) &&
         covers(static_cast<unsigned>(source.height), m, target.height)) {
       return m;
