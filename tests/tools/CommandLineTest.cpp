@@ -1,7 +1,10 @@
 // The tools' command lines as a user meets them: exit statuses, messages,
 // and what they leave on disk, from the real executables.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,23 +31,29 @@ struct Outcome {
 
 std::string executable(const std::string& tool) {
   const std::string build = testsupport::binaryDirectory();
-  return tool == "widget-host" ? build + "/platform/host/widget-host" : build + "/examples/demo-player/demo-player";
+  if (tool == "widget-host") return build + "/platform/host/widget-host";
+  if (tool == "demo-player") return build + "/examples/demo-player/demo-player";
+  // The scripts around them: ./run and the demo it starts.
+  return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
 }
 
 // Runs `tool arguments...` in `folder` and collects its exit status and output.
-Outcome run(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder) {
+Outcome run(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+            std::vector<std::string> settings = {}) {
   const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
   std::vector<std::string> words{executable(tool)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const std::string extension = "MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget";
+  const std::string extension =
+      "MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget";
   std::vector<char*> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::string_view(*entry).rfind("MELODRIFT_", 0) != 0) env.push_back(*entry);
   }
-  env.push_back(const_cast<char*>(extension.c_str()));
+  settings.push_back(extension);
+  for (auto& setting : settings) env.push_back(setting.data());
   env.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
@@ -124,6 +133,11 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "--port takes a number from 0 to 65535, not 'abc'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "80x"}, 2, "err", "not '80x'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "65536"}, 2, "err", "not '65536'"},
+      {"run", {"--help"}, 0, "out", "^usage: ./run COMMAND[^]*doctor"},
+      {"run", {"demo", "--help"}, 0, "out", "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
+      {"run", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"demo", {"--check", "--port", "abc"}, 2, "err", "--port takes a number from 0 to 65535, not 'abc'"},
+      {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour"},
       {"demo-player", {"--version"}, 0, "out", R"(^demo-player \d+\.\d+\.\d+\n$)"},
       {"demo-player", {}, 2, "err", "^usage: demo-player"},
       {"demo-player", {"--help"}, 0, "out", "--version[^]*MELODRIFT_DEVICE_ROOT"},
@@ -164,6 +178,24 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(missing()));
     EXPECT_FALSE(std::filesystem::exists(root.path() + "/x.png"));
   }
+}
+
+TEST_F(CommandLine, TheDemoFailsWithoutAnAddressWhenTheServerCannotListen) {
+  // A port that is taken for as long as the demo runs.
+  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const Outcome demo = run("demo", {testsupport::binaryDirectory(), "--port", std::to_string(ntohs(address.sin_port))},
+                           root.path(), {"MELODRIFT_DEVICE_ROOT=" + device()});
+  ::close(taken);
+  EXPECT_NE(demo.status, 0);
+  EXPECT_EQ(demo.out.find("open http"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.err.find("demo: widget-host failed to start"), std::string::npos) << demo.err;
 }
 
 TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
