@@ -44,6 +44,7 @@ Outcome run(const std::string& tool, const std::vector<std::string>& arguments, 
   std::vector<std::string> words{executable(tool)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::string extension =

@@ -20,6 +20,7 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::string familyNames() {
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(WidgetFamily::unknown));
   for (int family = 0; family < static_cast<int>(WidgetFamily::unknown); ++family) {
     names.emplace_back(toString(static_cast<WidgetFamily>(family)));
   }
