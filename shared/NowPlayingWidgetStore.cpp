@@ -1,14 +1,12 @@
 #include "shared/NowPlayingWidgetStore.h"
 
-#include <system_error>
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONDecoder.h"
-#include "platform/foundation/JSONEncoder.h"
 #include "platform/foundation/JSONError.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shared/Configuration.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 
 namespace melodrift {
 
@@ -50,33 +48,13 @@ std::optional<platform::Data> NowPlayingWidgetStore::loadArtworkData() {
 }
 
 void NowPlayingWidgetStore::save(const NowPlayingWidgetSnapshot& snapshot) {
-  platform::Data bytes;
-  try {
-    bytes = platform::JSONEncoder().encode(snapshot, encodeNowPlayingWidgetSnapshot);
-  } catch (const platform::EncodingError&) {
-    return;
-  }
-  auto defaults = platform::UserDefaults::initWithSuiteName(appGroup());
-  if (!defaults) return;
-  defaults->setObject(bytes, kSnapshotKey);
+  static_cast<void>(NowPlayingWidgetStoreWrites::save(snapshot));
 }
 
 void NowPlayingWidgetStore::saveArtworkData(const std::optional<platform::Data>& data) {
-  const auto url = artworkURL();
-  if (!url) return;
-  if (data) {
-    data->write(*url, platform::Data::WritingOptions::atomic);
-  } else {
-    std::error_code ignored;
-    platform::FileManager::defaultManager().removeItemAtURL(*url, ignored);
-  }
+  static_cast<void>(NowPlayingWidgetStoreWrites::saveArtworkData(data));
 }
 
-void NowPlayingWidgetStore::clear() {
-  if (auto defaults = platform::UserDefaults::initWithSuiteName(appGroup())) {
-    defaults->removeObjectForKey(kSnapshotKey);
-  }
-  saveArtworkData(std::nullopt);
-}
+void NowPlayingWidgetStore::clear() { static_cast<void>(NowPlayingWidgetStoreWrites::clear()); }
 
 }  // namespace melodrift

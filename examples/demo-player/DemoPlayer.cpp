@@ -18,6 +18,7 @@
 #include "platform/foundation/URL.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 
 namespace melodrift {
 namespace {
@@ -107,23 +108,17 @@ void publish(const PublishFlags& flags, std::ostream& out) {
   std::optional<NowPlayingWidgetSnapshot> base;
   if (flags.from) base = readSnapshotFile(*flags.from);
   const NowPlayingWidgetSnapshot snapshot = flags.snapshot(base);
-  NowPlayingWidgetStore::save(snapshot);
-  // The store reports nothing; reading back is how the player knows it worked.
-  if (NowPlayingWidgetStore::load() != snapshot) {
+  if (const auto failure = NowPlayingWidgetStoreWrites::save(snapshot)) {
     throw CommandFailure("could not publish to the shared store under " +
-                         platform::DeviceRoot::path() + groupNote());
+                         platform::DeviceRoot::path() + groupNote() + ": " + *failure);
   }
   out << "published \"" << snapshot.title() << "\" by \"" << snapshot.artist() << "\"\n";
 }
 
 void storeArtwork(const std::string& path, std::ostream& out) {
   const platform::Data bytes = readFile(path);
-  if (!NowPlayingWidgetStore::artworkURL()) {
-    throw CommandFailure("this process has no shared container" + groupNote());
-  }
-  NowPlayingWidgetStore::saveArtworkData(bytes);
-  if (NowPlayingWidgetStore::loadArtworkData() != bytes) {
-    throw CommandFailure("could not store the cover art in the shared container" + groupNote());
+  if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(bytes)) {
+    throw CommandFailure("could not store the cover art: " + *failure + groupNote());
   }
   out << "stored " << bytes.size() << " bytes of cover art\n";
 }
@@ -190,7 +185,9 @@ int runCommand(const std::string& command, CommandArguments& arguments, std::ost
   } else if (command == "artwork") {
     storeArtwork(operands[0], out);
   } else if (command == "clear") {
-    NowPlayingWidgetStore::clear();
+    if (const auto failure = NowPlayingWidgetStoreWrites::clear()) {
+      throw CommandFailure("could not clear: " + *failure + groupNote());
+    }
     out << "cleared\n";
   } else {
     show(out);

@@ -1,6 +1,7 @@
 #include "examples/demo-player/PlayerEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <stdexcept>
 
@@ -10,11 +11,18 @@ namespace {
 // Past this far into a track, "previous" starts it again, as players do.
 constexpr double kRestartInsteadOfPreviousSeconds = 3.0;
 
+std::vector<PlaylistTrack> withDurationFloor(std::vector<PlaylistTrack> tracks) {
+  for (PlaylistTrack& track : tracks) {
+    track.durationSeconds = std::max(track.durationSeconds, PlayerEngine::kShortestTrackSeconds);
+  }
+  return tracks;
+}
+
 }  // namespace
 
 PlayerEngine::PlayerEngine(std::vector<PlaylistTrack> tracks, platform::Date now,
                            std::uint32_t shuffleSeed)
-    : tracks_(std::move(tracks)), positionTakenAt_(now), random_(shuffleSeed) {
+    : tracks_(withDurationFloor(std::move(tracks))), positionTakenAt_(now), random_(shuffleSeed) {
   if (tracks_.empty()) throw std::invalid_argument("a player needs at least one track");
   queue_.resize(tracks_.size());
   std::iota(queue_.begin(), queue_.end(), std::size_t{0});
@@ -84,12 +92,24 @@ void PlayerEngine::toggleStarCurrentTrack(platform::Date now) {
 
 bool PlayerEngine::advance(platform::Date now) {
   if (!isPlaying_) return false;
-  const double overshoot = elapsedAtPositionTaken_ + now.timeIntervalSince(positionTakenAt_) -
-                           currentTrack().durationSeconds;
+  double overshoot = elapsedAtPositionTaken_ + now.timeIntervalSince(positionTakenAt_) -
+                     currentTrack().durationSeconds;
   if (overshoot < 0) return false;
-  // The next track began when this one ended.
-  startTrackAt((position_ + 1) % queue_.size(), now.addingTimeInterval(-overshoot));
-  advance(now);
+  // Whole rounds of the queue end where they began: after a long sleep only
+  // the last round is walked.
+  double round = 0;
+  for (const PlaylistTrack& track : tracks_) round += track.durationSeconds;
+  bool walkedOnce = false;
+  do {
+    // The next track began when this one ended.
+    startTrackAt((position_ + 1) % queue_.size(), now.addingTimeInterval(-overshoot));
+    if (!walkedOnce && overshoot >= round) {
+      overshoot = std::fmod(overshoot, round);
+      positionTakenAt_ = now.addingTimeInterval(-overshoot);
+    }
+    walkedOnce = true;
+    overshoot -= currentTrack().durationSeconds;
+  } while (overshoot >= 0);
   return true;
 }
 

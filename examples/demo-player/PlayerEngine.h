@@ -18,6 +18,9 @@ namespace melodrift {
 // takes the moment it happens; nothing here reads a clock or publishes.
 class PlayerEngine {
  public:
+  // Shorter tracks play for this long, so the clock never outruns the queue.
+  static constexpr double kShortestTrackSeconds = 0.5;
+
   PlayerEngine(std::vector<PlaylistTrack> tracks, platform::Date now, std::uint32_t shuffleSeed);
 
   void togglePlayback(platform::Date now);
@@ -35,6 +38,8 @@ class PlayerEngine {
   // queue order, and the position taken at `now`.
   NowPlayingWidgetSnapshot snapshot(platform::Date now) const;
   const PlaylistTrack& currentTrack() const;
+  // The playlist, in its own order; queue() holds indices into it.
+  const std::vector<PlaylistTrack>& tracks() const { return tracks_; }
   bool isPlaying() const { return isPlaying_; }
   bool isShuffled() const { return shuffled_; }
   double elapsed(platform::Date now) const;

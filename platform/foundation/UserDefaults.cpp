@@ -1,7 +1,10 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -40,8 +43,49 @@ bool bindKey(sqlite3_stmt* statement, std::string_view key) {
          SQLITE_OK;
 }
 
+// SQLite's busy handler does not cover every wait (a WAL reader that must
+// upgrade, a recovery in another process): a write that still finds the suite
+// busy is tried again until the busy timeout has passed.
+int retryWhileBusy(const std::function<int()>& attempt) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+  for (;;) {
+    const int result = attempt();
+    const int primary = result & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool execute(sqlite3* database, const char* sql) {
-  return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  return retryWhileBusy([&] { return sqlite3_exec(database, sql, nullptr, nullptr, nullptr); }) ==
+         SQLITE_OK;
+}
+
+// Reading the schema for a write can find the suite busy as well.
+Statement prepareWrite(sqlite3* database, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  const int result = retryWhileBusy([&] {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    return sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
+  });
+  if (result != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return Statement(statement);
+}
+
+// Runs a prepared write to its end.
+bool stepWrite(sqlite3_stmt* statement) {
+  return retryWhileBusy([statement] {
+           sqlite3_reset(statement);
+           return sqlite3_step(statement);
+         }) == SQLITE_DONE;
 }
 
 // SQLite creates the database with its own default mode; creating the file
@@ -102,28 +146,28 @@ std::optional<Data> UserDefaults::dataForKey(std::string_view key) const {
 
 bool UserDefaults::setObject(const Data& value, std::string_view key) {
   const auto statement =
-      prepare(database_.get(), "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
+      prepareWrite(database_.get(), "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
   if (!statement || !bindKey(statement.get(), key)) return false;
   // A null pointer would bind NULL, so an empty buffer binds an empty BLOB explicitly.
   const int bound = value.empty() ? sqlite3_bind_zeroblob(statement.get(), 2, 0)
                                   : sqlite3_bind_blob64(statement.get(), 2, value.data(),
                                                         value.size(), SQLITE_TRANSIENT);
-  return bound == SQLITE_OK && sqlite3_step(statement.get()) == SQLITE_DONE;
+  return bound == SQLITE_OK && stepWrite(statement.get());
 }
 
 bool UserDefaults::setObject(const std::string& text, std::string_view key) {
   const auto statement =
-      prepare(database_.get(), "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
+      prepareWrite(database_.get(), "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
   if (!statement || !bindKey(statement.get(), key)) return false;
   return sqlite3_bind_text64(statement.get(), 2, text.data(), text.size(), SQLITE_TRANSIENT,
                              SQLITE_UTF8) == SQLITE_OK &&
-         sqlite3_step(statement.get()) == SQLITE_DONE;
+         stepWrite(statement.get());
 }
 
 bool UserDefaults::removeObjectForKey(std::string_view key) {
-  const auto statement = prepare(database_.get(), "DELETE FROM entries WHERE key = ?1");
+  const auto statement = prepareWrite(database_.get(), "DELETE FROM entries WHERE key = ?1");
   if (!statement || !bindKey(statement.get(), key)) return false;
-  return sqlite3_step(statement.get()) == SQLITE_DONE;
+  return stepWrite(statement.get());
 }
 
 std::uint64_t UserDefaults::contentFingerprint() const {

@@ -50,7 +50,7 @@ struct ShadowStyle {
 // Painting walks the boxes in order and never lays anything out.
 struct LayoutBox {
   enum class Layer {
-    content,              // the primitive `view.kind()`; children: its laid-out children
+    content,              // the view's primitive; children: its laid-out children
     padding,              // children[0]: the padded layer
     frame,                // children[0]: the framed layer, aligned inside
     background,           // paint `style` in `shape` over `frame`, then children[0]
@@ -63,7 +63,7 @@ struct LayoutBox {
 
   Layer layer = Layer::content;
   // The view this layer belongs to (copies share the node).
-  View view{"EmptyView", Properties::object()};
+  View view = Spacer();
   Rect frame;
   LayoutEnvironment environment;
   std::vector<LayoutBox> children;

@@ -27,14 +27,9 @@ struct SheetItem {
 // A control as the control surfaces draw it: a round translucent button with
 // the symbol, the label's title beneath.
 void paintControl(const View& label, const ControlGeometry& geometry, Canvas& canvas) {
-  const Properties& properties = label.properties();
-  std::string title;
-  if (properties.contains("title")) {
-    if (auto key = LocalizedStringKey::fromJson(properties["title"])) title = key->defaultValue();
-  }
-  const std::string symbol = properties.contains("systemImage") && properties["systemImage"].is_string()
-                                 ? properties["systemImage"].get<std::string>()
-                                 : std::string();
+  const auto* labelValue = label.as<primitive::Label>();
+  const std::string title = labelValue ? labelValue->title.defaultValue() : std::string();
+  const std::string symbol = labelValue ? labelValue->systemImage : std::string();
   const double width = std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints);
   const Rect button{{(width - geometry.buttonDiameterPoints) / 2, 0},
                     {geometry.buttonDiameterPoints, geometry.buttonDiameterPoints}};

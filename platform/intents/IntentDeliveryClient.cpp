@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/intents/IntentDeliveryProtocol.h"
@@ -15,11 +17,50 @@
 namespace platform {
 namespace {
 
-// A host application that takes longer than this to answer is reported, not waited for.
-constexpr int kReplyTimeoutMilliseconds = 2000;
+using Clock = std::chrono::steady_clock;
+using Status = DeliveryOutcome::Status;
 
-DeliveryOutcome send(const std::string& line) {
-  using Status = DeliveryOutcome::Status;
+// A host application that has not answered "ready" by then is reported as not
+// reached, and the message is never committed.
+constexpr std::chrono::milliseconds kReadyDeadline{2000};
+// Once committed, the host application acts (its store may wait out a busy
+// writer) before it answers.
+constexpr std::chrono::milliseconds kResultDeadline{10000};
+
+// One line from the host application; nothing on timeout or end of input.
+std::optional<std::string> receiveLine(int socket, std::string& pending,
+                                       Clock::time_point deadline) {
+  char buffer[256];
+  while (pending.find('\n') == std::string::npos) {
+    if (pending.size() >= kMaxDeliveryLineBytes) return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd waiting{socket, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+      return std::nullopt;
+    }
+    const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+    if (count <= 0) return std::nullopt;
+    pending.append(buffer, static_cast<std::size_t>(count));
+  }
+  const auto newline = pending.find('\n');
+  std::string line = pending.substr(0, newline);
+  pending.erase(0, newline + 1);
+  return line;
+}
+
+bool sendLine(int socket, const std::string& line) {
+  const std::string text = line + "\n";
+  return ::send(socket, text.data(), text.size(), MSG_NOSIGNAL) ==
+         static_cast<ssize_t>(text.size());
+}
+
+std::optional<DeliveryOutcome> refusal(const std::string& line) {
+  if (line.rfind(kDeliveryRefusedPrefix, 0) != 0) return std::nullopt;
+  return DeliveryOutcome{Status::refused, line.substr(std::strlen(kDeliveryRefusedPrefix))};
+}
+
+DeliveryOutcome send(const std::string& message) {
+  const auto readyBy = Clock::now() + kReadyDeadline;
   const std::string path = IntentDeliverySocket::path();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -37,30 +78,29 @@ DeliveryOutcome send(const std::string& line) {
     return {Status::failed,
             "cannot reach the host application: " + std::string(std::strerror(errno))};
   }
-  const std::string request = line + "\n";
   // A host application that refuses the peer answers and closes before it
-  // reads the request, so its answer can be waiting even when sending failed.
-  const bool sent = ::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(request.size());
-
-  std::string reply;
-  char buffer[256];
-  while (reply.find('\n') == std::string::npos && reply.size() < kMaxDeliveryLineBytes) {
-    pollfd waiting{socket.get(), POLLIN, 0};
-    if (::poll(&waiting, 1, kReplyTimeoutMilliseconds) <= 0) {
-      return {Status::failed, "the host application did not answer in time"};
-    }
-    const ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
-    if (count <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(count));
-  }
-  reply = reply.substr(0, reply.find('\n'));
-  if (reply.rfind(kDeliveryRefusedPrefix, 0) == 0) {
-    return {Status::refused, reply.substr(std::strlen(kDeliveryRefusedPrefix))};
+  // reads the message, so its answer can be waiting even when sending failed.
+  const bool sent = sendLine(socket.get(), message);
+  std::string pending;
+  const auto ready = receiveLine(socket.get(), pending, readyBy);
+  if (ready) {
+    if (auto refused = refusal(*ready)) return *std::move(refused);
   }
   if (!sent) return {Status::failed, "the host application closed the connection"};
-  if (reply == kDeliveryAccepted) return {Status::delivered, {}};
-  return {Status::failed, "the host application gave no answer"};
+  if (!ready) return {Status::failed, "the host application did not answer in time"};
+  if (*ready != kDeliveryReady) return {Status::failed, "the host application gave no answer"};
+  // The commit: once it is sent the host application acts; when it cannot be
+  // sent (the host application gave up on us), nothing is done.
+  if (Clock::now() >= readyBy || !sendLine(socket.get(), kDeliveryCommit)) {
+    return {Status::failed, "the host application did not take the message in time"};
+  }
+  const auto result = receiveLine(socket.get(), pending, Clock::now() + kResultDeadline);
+  if (!result) {
+    return {Status::unconfirmed, "the host application took the message but did not confirm it"};
+  }
+  if (auto refused = refusal(*result)) return *std::move(refused);
+  if (*result == kDeliveryAccepted) return {Status::delivered, {}};
+  return {Status::unconfirmed, "the host application took the message but gave no answer"};
 }
 
 }  // namespace
@@ -83,6 +123,8 @@ std::ostream& operator<<(std::ostream& out, const DeliveryOutcome& outcome) {
       return out << "not delivered: " << outcome.detail;
     case DeliveryOutcome::Status::failed:
       return out << "not delivered: " << outcome.detail;
+    case DeliveryOutcome::Status::unconfirmed:
+      return out << "handed over, unconfirmed: " << outcome.detail;
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,9 +15,6 @@
 
 namespace platform {
 namespace {
-
-// A peer that sends nothing for this long is dropped, so it cannot hold up others.
-constexpr int kPeerTimeoutMilliseconds = 1000;
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -36,26 +34,24 @@ bool someoneListens(const sockaddr_un& address) {
   return connected;
 }
 
+// Answers are a few bytes into an empty socket buffer: sent without waiting,
+// and a peer that does not read them loses only its own answer.
 void reply(int connection, const std::string& line) {
   const std::string text = line + "\n";
-  (void)::send(connection, text.data(), text.size(), MSG_NOSIGNAL);
+  (void)::send(connection, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-// Reads one line of at most kMaxDeliveryLineBytes; nothing on timeout,
-// end of input or an over-long line.
-std::optional<std::string> readLine(int connection) {
-  std::string line;
-  char buffer[128];
-  while (line.size() <= kMaxDeliveryLineBytes) {
-    const auto newline = line.find('\n');
-    if (newline != std::string::npos) return line.substr(0, newline);
-    pollfd waiting{connection, POLLIN, 0};
-    if (::poll(&waiting, 1, kPeerTimeoutMilliseconds) <= 0) return std::nullopt;
-    const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-    if (count <= 0) return std::nullopt;
-    line.append(buffer, static_cast<std::size_t>(count));
-  }
-  return std::nullopt;
+// The first line in `input`, taken out of it; nothing while it is incomplete.
+std::optional<std::string> takeLine(std::string& input) {
+  const auto newline = input.find('\n');
+  if (newline == std::string::npos) return std::nullopt;
+  std::string line = input.substr(0, newline);
+  input.erase(0, newline + 1);
+  return line;
+}
+
+std::string kindName(const IntentDeliveryListener::Message& message) {
+  return message.kind == IntentDeliveryListener::Message::Kind::intent ? "intent" : "link";
 }
 
 std::optional<IntentDeliveryListener::Message> parse(const std::string& line) {
@@ -76,7 +72,7 @@ std::string describe(const ucred& peer) {
 
 }  // namespace
 
-std::unique_ptr<IntentDeliveryListener> IntentDeliveryListener::listen(Log log,
+std::unique_ptr<IntentDeliveryListener> IntentDeliveryListener::listen(Log log, Handler handler,
                                                                        std::string& error) {
   const auto path = IntentDeliverySocket::preparedPath();
   if (!path) {
@@ -101,7 +97,7 @@ std::unique_ptr<IntentDeliveryListener> IntentDeliveryListener::listen(Log log,
     // A socket left behind by a host application that is gone.
     ::unlink(path->c_str());
   }
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
@@ -115,56 +111,149 @@ std::unique_ptr<IntentDeliveryListener> IntentDeliveryListener::listen(Log log,
     return nullptr;
   }
   return std::unique_ptr<IntentDeliveryListener>(
-      new IntentDeliveryListener(fd, *path, std::move(log)));
+      new IntentDeliveryListener(fd, *path, std::move(log), std::move(handler)));
 }
 
-IntentDeliveryListener::~IntentDeliveryListener() {
-  ::close(fd_);
-  ::unlink(path_.c_str());
+IntentDeliveryListener::~IntentDeliveryListener() { ::unlink(path_.c_str()); }
+
+PollLoop::Source IntentDeliveryListener::source() {
+  return {[this](std::vector<pollfd>& descriptors) { return prepare(descriptors); },
+          [this](std::span<const pollfd> ready) { dispatch(ready); }};
 }
 
-bool IntentDeliveryListener::serveOne(int timeoutMilliseconds, const Handler& handler) {
-  pollfd waiting{fd_, POLLIN, 0};
-  if (::poll(&waiting, 1, timeoutMilliseconds) <= 0) return false;
-  const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (connection < 0) return false;
-  serveConnection(connection, handler);
-  ::close(connection);
-  return true;
+int IntentDeliveryListener::prepare(std::vector<pollfd>& descriptors) const {
+  // At capacity, new peers wait in the backlog until a deadline frees a place.
+  if (peers_.size() < kMaxPeers) descriptors.push_back({socket_.get(), POLLIN, 0});
+  if (peers_.empty()) return -1;
+  Deadline earliest = peers_.front().deadline;
+  for (const Peer& peer : peers_) {
+    descriptors.push_back({peer.socket.get(), POLLIN, 0});
+    earliest = std::min(earliest, peer.deadline);
+  }
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(earliest - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-void IntentDeliveryListener::serveConnection(int connection, const Handler& handler) {
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
-    log_("refused a peer whose credentials cannot be read");
-    reply(connection, std::string(kDeliveryRefusedPrefix) + "unknown peer");
-    return;
+void IntentDeliveryListener::dispatch(std::span<const pollfd> ready) {
+  for (const pollfd& descriptor : ready) {
+    if (descriptor.revents == 0) continue;
+    if (descriptor.fd == socket_.get()) {
+      acceptPeers();
+      continue;
+    }
+    for (Peer& peer : peers_) {
+      if (peer.socket.get() == descriptor.fd && !peer.finished && readFrom(peer)) withdraw(peer);
+    }
   }
-  if (peer.uid != ::geteuid()) {
-    log_("refused a peer of another user (" + describe(peer) + ")");
-    reply(connection, std::string(kDeliveryRefusedPrefix) + "peer of another user");
-    return;
+  const Deadline now = std::chrono::steady_clock::now();
+  for (Peer& peer : peers_) {
+    if (!peer.finished && peer.deadline <= now) expire(peer);
   }
-  const auto line = readLine(connection);
-  if (!line) {
-    log_("refused an unreadable or over-long message (" + describe(peer) + ")");
-    reply(connection, std::string(kDeliveryRefusedPrefix) + "unreadable message");
-    return;
+  peers_.remove_if([](const Peer& peer) { return peer.finished; });
+}
+
+void IntentDeliveryListener::acceptPeers() {
+  while (peers_.size() < kMaxPeers) {
+    const int connection = ::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0) return;
+    admit(connection);
   }
-  const auto message = parse(*line);
-  if (!message) {
-    log_("refused an unknown message (" + describe(peer) + ")");
-    reply(connection, std::string(kDeliveryRefusedPrefix) + "unknown message");
-    return;
+}
+
+void IntentDeliveryListener::admit(int connection) {
+  Peer& peer = peers_.emplace_back(connection, std::chrono::steady_clock::now() + kPeerDeadline);
+  socklen_t length = sizeof peer.credentials;
+  if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer.credentials, &length) != 0) {
+    refuse(peer, "unknown peer", "refused a peer whose credentials cannot be read");
+  } else if (peer.credentials.uid != ::geteuid()) {
+    refuse(peer, "peer of another user",
+           "refused a peer of another user (" + describe(peer.credentials) + ")");
   }
-  if (const auto refusal = handler(*message)) {
-    log_("refused " + std::string(message->kind == Message::Kind::intent ? "intent" : "link") +
-         " (" + describe(peer) + "): " + *refusal);
-    reply(connection, std::string(kDeliveryRefusedPrefix) + *refusal);
-    return;
+}
+
+bool IntentDeliveryListener::readFrom(Peer& peer) {
+  char buffer[256];
+  while (!peer.finished) {
+    const ssize_t count = ::recv(peer.socket.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count > 0) {
+      peer.input.append(buffer, static_cast<std::size_t>(count));
+      process(peer);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
   }
-  reply(connection, kDeliveryAccepted);
+  return false;
+}
+
+void IntentDeliveryListener::withdraw(Peer& peer) {
+  // The peer left before committing: its message is dropped.
+  if (peer.checked) {
+    log_("dropped " + kindName(*peer.checked) + " " + peer.checked->value +
+         ": its peer left without committing (" + describe(peer.credentials) + ")");
+  }
+  peer.finished = true;
+}
+
+void IntentDeliveryListener::process(Peer& peer) {
+  while (!peer.finished) {
+    const auto line = takeLine(peer.input);
+    if (!line) {
+      if (peer.input.size() > kMaxDeliveryLineBytes) {
+        refuse(peer, "unreadable message",
+               "refused an unreadable or over-long message (" + describe(peer.credentials) + ")");
+      }
+      return;
+    }
+    if (!peer.checked) {
+      const auto message = parse(*line);
+      if (!message) {
+        refuse(peer, "unknown message",
+               "refused an unknown message (" + describe(peer.credentials) + ")");
+      } else if (const auto refusal = handler_.check(*message)) {
+        refuse(
+            peer, *refusal,
+            "refused " + kindName(*message) + " (" + describe(peer.credentials) + "): " + *refusal);
+      } else {
+        peer.checked = *message;
+        reply(peer.socket.get(), kDeliveryReady);
+      }
+    } else if (*line != kDeliveryCommit) {
+      refuse(peer, "unknown message",
+             "refused an unknown message (" + describe(peer.credentials) + ")");
+    } else if (const auto refusal = handler_.perform(*peer.checked)) {
+      refuse(peer, *refusal,
+             "could not act on " + kindName(*peer.checked) + " " + peer.checked->value + " (" +
+                 describe(peer.credentials) + "): " + *refusal);
+    } else {
+      finish(peer, kDeliveryAccepted);
+    }
+  }
+}
+
+void IntentDeliveryListener::expire(Peer& peer) {
+  // Closing the reading side first settles the race with a late commit: the
+  // peer's "go" is either already here, or its sending fails and the peer
+  // knows nothing was done.
+  ::shutdown(peer.socket.get(), SHUT_RD);
+  static_cast<void>(readFrom(peer));
+  if (peer.finished) return;
+  refuse(peer, "too slow",
+         "dropped a peer that did not finish within " + std::to_string(kPeerDeadline.count()) +
+             " ms (" + describe(peer.credentials) + ")");
+}
+
+void IntentDeliveryListener::finish(Peer& peer, const std::string& answer) {
+  reply(peer.socket.get(), answer);
+  peer.finished = true;
+}
+
+void IntentDeliveryListener::refuse(Peer& peer, const std::string& reason,
+                                    const std::string& logged) {
+  log_(logged);
+  finish(peer, std::string(kDeliveryRefusedPrefix) + reason);
 }
 
 }  // namespace platform

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/PollLoop.h"
+
 namespace platform {
 
 // The host application's end of the intent delivery socket. It accepts
-// connections only from processes of its own user and hands each well-formed
-// message to a handler, which accepts it or names why not.
+// connections only from processes of its own user, serves every connection
+// at once without blocking, and gives each a deadline for its whole
+// exchange, so no peer can hold up another or the host application's loop.
+// A message is acted on only once its peer has committed to it.
 class IntentDeliveryListener {
  public:
   struct Message {
@@ -18,32 +27,64 @@ class IntentDeliveryListener {
     std::string value;  // the intent's type name, or the URL
     bool operator==(const Message&) const = default;
   };
-  // Nothing to accept the message, or the reason it is refused.
-  using Handler = std::function<std::optional<std::string>(const Message&)>;
+  // Nothing when the message is (or would be) obeyed, or the reason not.
+  using Verdict = std::optional<std::string>;
+  struct Handler {
+    // Whether the message would be obeyed; changes nothing.
+    std::function<Verdict(const Message&)> check;
+    // Obeys a committed message; on a refusal nothing has changed.
+    std::function<Verdict(const Message&)> perform;
+  };
   // Where refusals are reported (the host application logs them).
   using Log = std::function<void(const std::string&)>;
 
+  // A peer has this long from being accepted to committing its message.
+  static constexpr std::chrono::milliseconds kPeerDeadline{1000};
+  // Peers served at once; more wait to be accepted until one is done.
+  static constexpr std::size_t kMaxPeers = 64;
+
   // Binds the socket; nothing, with `error` set, when it cannot (another host
   // application listens, or the directory is not private).
-  static std::unique_ptr<IntentDeliveryListener> listen(Log log, std::string& error);
+  static std::unique_ptr<IntentDeliveryListener> listen(Log log, Handler handler,
+                                                        std::string& error);
   ~IntentDeliveryListener();
   IntentDeliveryListener(const IntentDeliveryListener&) = delete;
   IntentDeliveryListener& operator=(const IntentDeliveryListener&) = delete;
 
-  // Waits up to `timeoutMilliseconds` for one connection and serves it.
-  // True when a connection was served.
-  bool serveOne(int timeoutMilliseconds, const Handler& handler);
-  // The listening descriptor, for callers that poll several sources.
-  int descriptor() const { return fd_; }
+  // The listener as an event source; it must outlive the loop's use of it.
+  PollLoop::Source source();
 
  private:
-  IntentDeliveryListener(int fd, std::string path, Log log)
-      : fd_(fd), path_(std::move(path)), log_(std::move(log)) {}
-  void serveConnection(int connection, const Handler& handler);
+  using Deadline = std::chrono::steady_clock::time_point;
+  struct Peer {
+    Peer(int fd, Deadline deadline) : socket(fd), deadline(deadline) {}
+    FileDescriptor socket;
+    Deadline deadline;
+    ucred credentials{};
+    std::string input;
+    std::optional<Message> checked;  // answered "ready", waiting for the commit
+    bool finished = false;
+  };
 
-  int fd_;
+  IntentDeliveryListener(int fd, std::string path, Log log, Handler handler)
+      : socket_(fd), path_(std::move(path)), log_(std::move(log)), handler_(std::move(handler)) {}
+  int prepare(std::vector<pollfd>& descriptors) const;
+  void dispatch(std::span<const pollfd> ready);
+  void acceptPeers();
+  void admit(int connection);
+  // Takes in what the peer sent; true when it has closed its end.
+  bool readFrom(Peer& peer);
+  void withdraw(Peer& peer);
+  void process(Peer& peer);
+  void expire(Peer& peer);
+  void finish(Peer& peer, const std::string& answer);
+  void refuse(Peer& peer, const std::string& reason, const std::string& logged);
+
+  FileDescriptor socket_;
   std::string path_;
   Log log_;
+  Handler handler_;
+  std::list<Peer> peers_;
 };
 
 }  // namespace platform

@@ -17,6 +17,9 @@ struct ViewArchiveLimits {
   std::size_t maxBytes = 8 * 1024 * 1024;
 };
 
+// The kind a primitive is archived as ("VStack", "Image", ...).
+std::string_view archiveName(const Primitive& primitive);
+
 // The one archive form of a view tree: {"kind", "props", "modifiers", "children"}.
 Properties encodeViewArchive(const View& view);
 

@@ -1,16 +1,23 @@
 #include "examples/demo-player/DemoPlayer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -136,6 +143,54 @@ TEST_F(DemoPlayerTest, FailuresTheStoreWouldSwallowAreReported) {
   platform::FileManager::defaultManager().overrideApplicationGroups(std::nullopt);
   EXPECT_EQ(noContainer.status, kExitFailure);
   EXPECT_NE(noContainer.err.find("no shared container"), std::string::npos) << noContainer.err;
+}
+
+TEST_F(DemoPlayerTest, OnAFullDiskEachWritingCommandFails) {
+  const std::string cover = writeFile("cover.jpg", "cover bytes");
+  const std::vector<std::vector<std::string>> commands = {
+      {"publish", "--title", "Ours", "--artist", "Us"}, {"artwork", cover}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    // In a child, so that only it has the file size limit of a full disk.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit full{0, 0};
+      if (::setrlimit(RLIMIT_FSIZE, &full) != 0) ::_exit(126);
+      const CommandResult result = run(command);
+      ::_exit(result.status == kExitFailure && result.err.find("could not") != std::string::npos
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), std::nullopt);
+}
+
+TEST_F(DemoPlayerTest, AnotherWriterInBetweenCausesNoFalseFailures) {
+  const NowPlayingWidgetSnapshot theirs("Theirs", "Someone", "", false, 0, 60, kNow, false, {},
+                                        std::nullopt);
+  std::atomic<bool> done{false};
+  std::thread otherWriter([&] {
+    while (!done) {
+      EXPECT_EQ(NowPlayingWidgetStoreWrites::save(theirs), std::nullopt);
+      EXPECT_EQ(NowPlayingWidgetStoreWrites::saveArtworkData(platform::Data::fromString("theirs")),
+                std::nullopt);
+    }
+  });
+  const std::string cover = writeFile("cover.jpg", "our cover bytes");
+  for (int round = 0; round < 150; ++round) {
+    const CommandResult published = run({"publish", "--title", "Ours", "--artist", "Us"});
+    EXPECT_EQ(published.status, kExitSuccess) << published.err;
+    const CommandResult stored = run({"artwork", cover});
+    EXPECT_EQ(stored.status, kExitSuccess) << stored.err;
+  }
+  done = true;
+  otherWriter.join();
 }
 
 }  // namespace

@@ -110,6 +110,34 @@ TEST(PlayerEngine, TheClockMovesThroughTracksAndPausingStopsIt) {
   EXPECT_DOUBLE_EQ(engine.snapshot(kStart.addingTimeInterval(5000)).elapsed(), 5);
 }
 
+TEST(PlayerEngine, TinyDurationsAndLongSleepsAdvanceWithoutWalkingEveryTrack) {
+  const std::vector<PlaylistTrack> blips{{"Blip", "Ada", "", 1e-9, std::nullopt, std::nullopt},
+                                         {"Bleep", "Ben", "", 1e-9, std::nullopt, std::nullopt}};
+  struct Case {
+    const char* name;
+    std::vector<PlaylistTrack> tracks;
+    double later;
+    const char* title;
+    double elapsed;
+  };
+  const Case cases[] = {
+      // A track shorter than the floor plays for the floor.
+      {"one floor", blips, 0.7, "Bleep", 0.2},
+      {"a day of blips", blips, 86400.25, "Blip", 0.25},
+      // 710 s is one round of the four tracks.
+      {"a million rounds", fourTracks(), 710e6 + 205, "Two", 5},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    PlayerEngine engine(row.tracks, kStart, 7);
+    EXPECT_TRUE(engine.advance(kStart.addingTimeInterval(row.later)));
+    const auto snapshot = engine.snapshot(kStart.addingTimeInterval(row.later));
+    EXPECT_EQ(snapshot.title(), row.title);
+    EXPECT_NEAR(snapshot.elapsed(), row.elapsed, 1e-6);
+    EXPECT_GE(snapshot.duration(), PlayerEngine::kShortestTrackSeconds);
+  }
+}
+
 TEST(PlayerEngine, ShuffleOffRestoresThePlaylistOrder) {
   PlayerEngine engine(fourTracks(), kStart, 7);
   engine.skipNext(kStart);

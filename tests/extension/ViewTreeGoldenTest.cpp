@@ -234,10 +234,9 @@ TEST_F(ViewTreeGoldenTest, QueueRowsWithEqualIdsAreAllKept) {
           .body();
   const View& queueSection = body.children().at(4);
   const View& rows = queueSection.children().at(1);
-  ASSERT_EQ(rows.kind(), "ForEach");
-  EXPECT_EQ(
-      rows.properties()["ids"],
-      Properties::array({"Encore-The Lanterns", "Encore-The Lanterns", "Encore-The Lanterns"}));
+  const auto* forEach = rows.as<platform::primitive::ForEach>();
+  ASSERT_NE(forEach, nullptr) << rows;
+  EXPECT_EQ(forEach->ids, std::vector<std::string>(3, "Encore-The Lanterns"));
   EXPECT_EQ(rows.children().size(), 3u);
 }
 

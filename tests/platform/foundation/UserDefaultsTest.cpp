@@ -1,10 +1,12 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/TestSupport.h"
 
@@ -83,6 +85,41 @@ TEST(UserDefaultsTest, TheFingerprintFollowsContentOnly) {
   (void)other->dataForKey("key");
   ASSERT_TRUE(writer->setObject(Data::fromString("a"), "key"));
   EXPECT_EQ(UserDefaults::initWithSuiteName("group.com.example.app")->contentFingerprint(), withA);
+}
+
+TEST(UserDefaultsTest, AWriteWaitsOutAnotherConnectionHoldingTheSuite) {
+  testsupport::TemporaryDeviceRoot root;
+  ASSERT_TRUE(UserDefaults::initWithSuiteName("group.com.example.app")->setObject(Data(), "seed"));
+  const std::string path = root.path() + "/Preferences/group.com.example.app.sqlite";
+  struct Case {
+    const char* name;
+    const char* hold;
+  };
+  const Case cases[] = {
+      {"a write transaction", "BEGIN EXCLUSIVE"},
+      // With the suite locked for this connection alone, others cannot even read it.
+      {"exclusive locking", "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, row.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "INSERT OR REPLACE INTO entries VALUES ('held', x'00')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    std::thread release([holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(holder);
+    });
+    auto suite = UserDefaults::initWithSuiteName("group.com.example.app");
+    const bool written = suite && suite->setObject(Data::fromString(row.name), "key");
+    release.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(UserDefaults::initWithSuiteName("group.com.example.app")->dataForKey("key"),
+              Data::fromString(row.name));
+  }
 }
 
 }  // namespace

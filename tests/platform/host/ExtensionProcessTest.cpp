@@ -95,8 +95,9 @@ TEST_F(RealExtensionTest, OffersControlsAndRunsIntents) {
   EXPECT_EQ((*controls.value)[1].intentTypeName, "SkipNextIntent");
   EXPECT_EQ((*controls.value)[2].intentTypeName, "ToggleShuffleIntent");
   EXPECT_EQ((*controls.value)[0].displayName, "Play / Pause");
-  EXPECT_EQ((*controls.value)[0].label.kind(), "Label");
-  EXPECT_EQ((*controls.value)[0].label.properties().at("systemImage"), "playpause.fill");
+  const auto* label = (*controls.value)[0].label.as<primitive::Label>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->systemImage, "playpause.fill");
 
   const auto performed = client_.perform("ToggleStarCurrentTrackIntent");
   ASSERT_TRUE(performed) << performed.error;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Data.h"
+#include "shared/NowPlayingWidgetSnapshot.h"
+
+namespace melodrift {
+
+// The store's writes with their outcome, for the host application's tools,
+// which must say whether a write landed. NowPlayingWidgetStore makes the same
+// writes and, for the widget's callers, reports nothing.
+struct NowPlayingWidgetStoreWrites {
+  // Nothing when the write landed; otherwise why it did not.
+  using Failure = std::optional<std::string>;
+
+  static Failure save(const NowPlayingWidgetSnapshot& snapshot);
+  // Stores the cover art, or removes it when `data` is absent.
+  static Failure saveArtworkData(const std::optional<platform::Data>& data);
+  // Removes the record and the cover art.
+  static Failure clear();
+};
+
+}  // namespace melodrift
