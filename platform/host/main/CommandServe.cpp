@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <ostream>
 
 #include "platform/host/HomeScreen.h"
 #include "platform/host/HomeScreenRoutes.h"
 #include "platform/host/HttpServer.h"
 #include "platform/host/SharedSuiteWatcher.h"
+#include "platform/host/main/ListenHost.h"
 #include "platform/host/main/WidgetHostCommand.h"
 
 namespace platform {
@@ -40,7 +42,12 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   options.refused = [&err](std::string_view reason) {
     err << "widget-host serve: refused a request: " << reason << std::endl;
   };
-  const auto server = HttpServer::listen(host, port, options, error);
+  // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or ::1).
+  std::unique_ptr<HttpServer> server;
+  for (const std::string& address : listenAddressesFor(host, error)) {
+    server = HttpServer::listen(address, port, options, error);
+    if (server) break;
+  }
   if (!server) {
     err << "widget-host serve: " << error << "\n";
     return 1;

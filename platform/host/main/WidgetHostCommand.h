@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Locale.h"
 #include "platform/host/DeviceGeometry.h"
 #include "platform/host/ExtensionClient.h"
 #include "platform/widgets/WidgetFamily.h"
@@ -44,7 +45,8 @@ constexpr int kDefaultServePort = 8390;
 // Every subcommand, in the order --help lists them.
 const std::vector<WidgetHostCommand>& widgetHostCommands();
 
-// Reads "--name value" flags; nothing, with a message on `err`, for a bad one.
+// Reads "--name value" flags (--root and --locale for every command); nothing,
+// with a message on `err`, for a bad one.
 std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
                                                       const std::vector<std::string>& words,
                                                       std::ostream& err);
@@ -53,7 +55,10 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
 std::string familyNames();
 std::string deviceNames();
 
-// A client for the extension, with --root passed on as its device root.
+// The --locale flag, else the locale of LC_ALL, LC_MESSAGES or LANG.
+Locale localeArgument(const CommandArguments& arguments);
+// A client for the extension, with --root passed on as its device root and
+// the locale as its language.
 ExtensionClient makeExtensionClient(const CommandArguments& arguments);
 // The --family flag, or `fallback` when absent; nothing (message on `err`) when unknown.
 std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,

@@ -66,23 +66,27 @@ namespace {
 
 constexpr const char* kRootHelp =
     "the device root (default $MELODRIFT_DEVICE_ROOT, else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device)";
+constexpr const char* kLocaleHelp =
+    "the language of the widgets' fixed texts, e.g. de_DE (default: LC_ALL, LC_MESSAGES or LANG)";
 
 void printUsage(std::ostream& out) {
-  out << "usage: widget-host COMMAND [--root DIR] [flags]\n"
+  out << "usage: widget-host COMMAND [--root DIR] [--locale L] [flags]\n"
          "       widget-host --help | --version\n\ncommands:\n";
   for (const auto& command : platform::widgetHostCommands()) {
     out << "  " << std::left << std::setw(10) << command.name << command.summary << "\n";
   }
-  out << "\n  --root DIR  " << kRootHelp << "\n\nwidget-host COMMAND --help shows a command's flags.\n";
+  out << "\n  --root DIR  " << kRootHelp << "\n  --locale L  " << kLocaleHelp
+      << "\n\nwidget-host COMMAND --help shows a command's flags.\n";
 }
 
 void printCommandUsage(const platform::WidgetHostCommand& command, std::ostream& out) {
-  out << "usage: widget-host " << command.name << " [--root DIR]"
+  out << "usage: widget-host " << command.name << " [--root DIR] [--locale L]"
       << (*command.synopsis ? " " : "") << command.synopsis << "\n  " << command.summary << "\n\n";
   const auto line = [&out](const std::string& flag, const std::string& text) {
     out << "  " << std::left << std::setw(18) << flag << " " << text << "\n";
   };
   line("--root DIR", kRootHelp);
+  line("--locale L", kLocaleHelp);
   for (const auto& flag : command.flags) line(flag.name + " " + flag.value, flag.text);
 }
 
