@@ -1,5 +1,7 @@
 #include "shared/NowPlayingWidgetStore.h"
 
+#include <new>
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONError.h"
@@ -42,11 +44,14 @@ std::optional<platform::URL> NowPlayingWidgetStore::artworkURL() {
 // The reading operations only read: a kept read-only connection, and the
 // container's location without creating it.
 NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
-  const auto bytes = platform::UserDefaultsReader::dataForKey(appGroup(), kSnapshotKey);
-  if (!bytes) return NowPlayingWidgetSnapshot::empty();
   try {
+    const auto bytes = platform::UserDefaultsReader::dataForKey(appGroup(), kSnapshotKey);
+    if (!bytes || bytes->size() > kMaximumSnapshotBytes) return NowPlayingWidgetSnapshot::empty();
     return platform::JSONDecoder().decode(*bytes, decodeNowPlayingWidgetSnapshot);
   } catch (const platform::DecodingError&) {
+    return NowPlayingWidgetSnapshot::empty();
+  } catch (const std::bad_alloc&) {
+    // A record within the bound can still outgrow what memory is left.
     return NowPlayingWidgetSnapshot::empty();
   }
 }
@@ -54,7 +59,8 @@ NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
 std::optional<platform::Data> NowPlayingWidgetStore::loadArtworkData() {
   const auto container = groupFileManager().existingContainerURL(appGroup());
   if (!container) return std::nullopt;
-  return platform::Data::contentsOf(container->appendingPathComponent(kArtworkFileName));
+  return platform::Data::contentsOf(container->appendingPathComponent(kArtworkFileName),
+                                    {.maximumBytes = kMaximumArtworkBytes});
 }
 
 void NowPlayingWidgetStore::save(const NowPlayingWidgetSnapshot& snapshot) {

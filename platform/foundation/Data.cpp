@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "platform/foundation/FileDescriptor.h"
@@ -102,6 +104,8 @@ void removeStaleTemporaries(const SplitPath& target) {
   ::closedir(directory);
 }
 
+// The rest of the file; nothing when a read fails or it holds more than
+// `maximumBytes` (the file may still be growing).
 bool syncDirectory(const std::string& path) {
   FileDescriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.valid() && ::fsync(directory.get()) == 0;
@@ -201,12 +205,32 @@ std::optional<Data> Data::contentsOf(const URL& url) {
   if (!file.valid()) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return std::nullopt;
-  const auto size = static_cast<std::size_t>(info.st_size);
-  if (S_ISREG(info.st_mode) && size >= kFileBackedBytes) {
+  return readOpened(file, S_ISREG(info.st_mode), static_cast<std::size_t>(info.st_size),
+                    std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<Data> Data::contentsOf(const URL& url, ReadingOptions options) {
+  if (!url.isFileURL()) return std::nullopt;
+  // Without O_NONBLOCK opening a FIFO waits for a writer; the type check below
+  // then refuses it, and a device or directory, before anything is read.
+  FileDescriptor file(
+      ::open(url.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > options.maximumBytes) {
+    return std::nullopt;
+  }
+  return readOpened(file, true, static_cast<std::size_t>(info.st_size), options.maximumBytes);
+}
+
+std::optional<Data> Data::readOpened(FileDescriptor& file, bool regular, std::size_t size,
+                                     std::size_t maximumBytes) {
+  if (regular && size >= kFileBackedBytes) {
     return Data(std::make_shared<const Storage>(file.release(), size));
   }
   // Straight into a buffer of the file's size.
-  std::vector<std::uint8_t> bytes(S_ISREG(info.st_mode) ? size : 0);
+  std::vector<std::uint8_t> bytes(regular ? size : 0);
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
@@ -217,14 +241,15 @@ std::optional<Data> Data::contentsOf(const URL& url) {
   }
   bytes.resize(filled);
   // A regular file is read as long as it was when opened; anything else
-  // (a pipe, a device) has no size and is read on to its end.
-  if (S_ISREG(info.st_mode)) return Data(std::move(bytes));
+  // (a pipe, a device) has no size and is read on to its end, within the bound.
+  if (regular) return Data(std::move(bytes));
   std::uint8_t more[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(file.get(), more, sizeof more);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
+    if (static_cast<std::size_t>(got) > maximumBytes - bytes.size()) return std::nullopt;
     bytes.insert(bytes.end(), more, more + got);
   }
   return Data(std::move(bytes));

@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class FileDescriptor;
 class URL;
 
 // An immutable byte buffer. Copies share one buffer, so handing bytes on costs
@@ -48,6 +49,15 @@ class Data {
   // bytes are those of the file as opened, which an atomic writer never
   // changes (it replaces the file with another).
   static std::optional<Data> contentsOf(const URL& url);
+
+  // For a file another process may have put in place.
+  struct ReadingOptions {
+    std::size_t maximumBytes;
+  };
+  // The whole file, read as a file: nothing, at once, when the path names a
+  // symbolic link, a FIFO, a device, a directory or anything else but a regular
+  // file, or a file longer than `options.maximumBytes`.
+  static std::optional<Data> contentsOf(const URL& url, ReadingOptions options);
   // Writes the bytes to a file URL, replacing any earlier file; false on failure.
   bool write(const URL& url, WritingOptions options) const;
 
@@ -58,6 +68,9 @@ class Data {
  private:
   struct Storage;
   explicit Data(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+  // The opened file, kept open (taken from `file`) or read whole.
+  static std::optional<Data> readOpened(FileDescriptor& file, bool regular, std::size_t size,
+                                        std::size_t maximumBytes);
 
   std::shared_ptr<const Storage> storage_;
 };

@@ -2,14 +2,19 @@
 
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <optional>
+#include <set>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/JSONError.h"
 
-// A strict reader of JSON text (RFC 8259) straight into nlohmann's document.
+// parseJSONText reads the text itself, straight into nlohmann's document:
 // nlohmann's own lexer copies every byte one at a time into two buffers, which
 // made it most of the cost of loading a long queue; this one copies a string's
 // plain run at once. It keeps nlohmann's number types (an integer without
@@ -17,19 +22,72 @@
 // and the platform reader's rules: the first of duplicate keys wins (a repeated
 // value must still be valid), invalid UTF-8, a lone surrogate escape, a raw
 // NUL byte, a number beyond a double and nesting past kMaximumJSONDepth fail.
+// The ordered reader, which view archives and protocol messages need, builds
+// on nlohmann's SAX events.
 
 namespace platform {
 namespace {
 
-using Json = nlohmann::json;
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Reading the clock at every event would cost more than the parse itself.
+constexpr std::size_t kEventsBetweenDeadlineChecks = 4096;
+
+using OrderedMembers = nlohmann::ordered_json::object_t::Container;
+
+OrderedMembers& membersOf(nlohmann::ordered_json& object) {
+  return object.get_ref<nlohmann::ordered_json::object_t&>();
+}
+
+// nlohmann's ordered object finds a key by linear search, so filling one key by
+// key is quadratic. This index finds a key among an object's members in
+// logarithmic time; it holds their positions, which stay put as members are
+// appended, and compares keys (not hashes, which can be made to collide).
+class OrderedMemberIndex {
+ public:
+  explicit OrderedMemberIndex(const OrderedMembers& members) : positions_(ByKey{&members}) {}
+  bool contains(std::string_view key) const { return positions_.find(key) != positions_.end(); }
+  void add(std::size_t position) { positions_.insert(position); }
+
+ private:
+  struct ByKey {
+    using is_transparent = void;
+    const OrderedMembers* members;
+    std::string_view at(std::size_t position) const { return (*members)[position].first; }
+    bool operator()(std::size_t a, std::size_t b) const { return at(a) < at(b); }
+    bool operator()(std::size_t a, std::string_view b) const { return at(a) < b; }
+    bool operator()(std::string_view a, std::size_t b) const { return a < at(b); }
+  };
+  std::set<std::size_t, ByKey> positions_;
+};
+
+template <typename Json>
+void release(Json& value) noexcept {
+  if (!value.is_structured()) return;
+  // Children first, so each container is empty when it is freed and nlohmann's
+  // destructor has nothing to put on its work list. Depth is bounded by the parser.
+  for (Json& child : value) release(child);
+  value.clear();
+}
+
+using Document = nlohmann::json;
+
+// Frees a container left half built by an error without allocating (see release).
+struct ReleaseOnThrow {
+  Document& value;
+  int exceptions = std::uncaught_exceptions();
+  ~ReleaseOnThrow() {
+    if (std::uncaught_exceptions() > exceptions) release(value);
+  }
+};
 
 class Parser {
  public:
   explicit Parser(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
-  Json document() {
+  Document document() {
     skipSpace();
-    Json value = parseValue(0);
+    Document value = parseValue(0);
     skipSpace();
     if (p_ != end_) fail("text after the value");
     return value;
@@ -52,7 +110,7 @@ class Parser {
     ++p_;
   }
 
-  Json parseValue(std::size_t depth) {
+  Document parseValue(std::size_t depth) {
     switch (peek()) {
       case '{':
         return parseObject(depth + 1);
@@ -61,7 +119,7 @@ class Parser {
       case '"': {
         std::string text;
         parseString(text);
-        return Json(std::move(text));
+        return Document(std::move(text));
       }
       case 't':
         literal("true");
@@ -88,11 +146,12 @@ class Parser {
     if (depth > kMaximumJSONDepth) fail("nesting deeper than " + std::to_string(kMaximumJSONDepth));
   }
 
-  Json parseObject(std::size_t depth) {
+  Document parseObject(std::size_t depth) {
     checkDepth(depth);
     ++p_;
-    Json object = Json::object();
-    auto& members = object.get_ref<Json::object_t&>();
+    Document object = Document::object();
+    ReleaseOnThrow guard{object};
+    auto& members = object.get_ref<Document::object_t&>();
     skipSpace();
     if (peek() == '}') {
       ++p_;
@@ -105,7 +164,7 @@ class Parser {
       skipSpace();
       expect(':', "':'");
       skipSpace();
-      Json value = parseValue(depth);
+      Document value = parseValue(depth);
       // emplace keeps an existing member: the first of duplicate keys wins.
       members.emplace(std::move(key), std::move(value));
       skipSpace();
@@ -119,11 +178,12 @@ class Parser {
     }
   }
 
-  Json parseArray(std::size_t depth) {
+  Document parseArray(std::size_t depth) {
     checkDepth(depth);
     ++p_;
-    Json array = Json::array();
-    auto& items = array.get_ref<Json::array_t&>();
+    Document array = Document::array();
+    ReleaseOnThrow guard{array};
+    auto& items = array.get_ref<Document::array_t&>();
     skipSpace();
     if (peek() == ']') {
       ++p_;
@@ -264,7 +324,7 @@ class Parser {
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-  Json parseNumber() {
+  Document parseNumber() {
     const char* start = p_;
     const bool negative = peek() == '-';
     if (negative) ++p_;
@@ -293,11 +353,11 @@ class Parser {
       if (negative) {
         std::int64_t value = 0;
         const auto [end, error] = std::from_chars(start, p_, value);
-        if (error == std::errc() && end == p_) return Json(value);
+        if (error == std::errc() && end == p_) return Document(value);
       } else {
         std::uint64_t value = 0;
         const auto [end, error] = std::from_chars(start, p_, value);
-        if (error == std::errc() && end == p_) return Json(value);
+        if (error == std::errc() && end == p_) return Document(value);
       }
     }
     double value = 0;
@@ -305,10 +365,10 @@ class Parser {
     if (error == std::errc::result_out_of_range) {
       // Too small rounds to zero, as a reader of doubles does; too large fails.
       if (magnitudeIsLarge(start, p_)) fail("a number beyond a double");
-      return Json(negative ? -0.0 : 0.0);
+      return Document(negative ? -0.0 : 0.0);
     }
     if (error != std::errc() || end != p_) fail("invalid number");
-    return Json(value);
+    return Document(value);
   }
 
   // Whether a number that does not fit a double is far above 1 (else far below).
@@ -352,6 +412,170 @@ class Parser {
   const char* end_;
 };
 
+// Builds the document from nlohmann's SAX events. Its own DOM parser keeps
+// the last of duplicate keys; the platform's reader keeps the first, so a
+// repeated key's value is parsed (it must still be valid) and dropped.
+template <typename Json>
+class FirstKeyWinsBuilder {
+ public:
+  explicit FirstKeyWinsBuilder(std::optional<Deadline> deadline) : deadline_(deadline) {}
+  // Whatever was built when parsing stopped, by error or by an exception.
+  ~FirstKeyWinsBuilder() { release(root_); }
+  FirstKeyWinsBuilder(const FirstKeyWinsBuilder&) = delete;
+  FirstKeyWinsBuilder& operator=(const FirstKeyWinsBuilder&) = delete;
+
+  bool null() { return add(nullptr); }
+  bool boolean(bool value) { return add(value); }
+  bool number_integer(typename Json::number_integer_t value) { return add(value); }
+  bool number_unsigned(typename Json::number_unsigned_t value) { return add(value); }
+  bool number_float(typename Json::number_float_t value, const typename Json::string_t&) {
+    return add(value);
+  }
+  bool string(typename Json::string_t& value) { return add(std::move(value)); }
+  // Only binary formats produce these; JSON text never does.
+  bool binary(typename Json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(typename Json::string_t& name) {
+    if (!withinDeadline()) return false;
+    if (skippedDepth_ > 0) return true;
+    if (holds(open_.back(), name)) {
+      skipNextValue_ = true;
+    } else {
+      pendingKey_ = std::move(name);
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+
+  Json takeDocument() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+  bool timedOut() const { return timedOut_; }
+
+ private:
+  static constexpr bool kOrdered = std::is_same_v<Json, nlohmann::ordered_json>;
+
+  // An open container; an ordered object also has its members indexed.
+  struct Open {
+    Json* container;
+    std::optional<OrderedMemberIndex> index;
+  };
+
+  static bool holds(const Open& open, const std::string& key) {
+    if constexpr (kOrdered) {
+      return open.index && open.index->contains(key);
+    } else {
+      return open.container->contains(key);
+    }
+  }
+
+  bool withinDeadline() {
+    if (!deadline_ || ++events_ % kEventsBetweenDeadlineChecks != 0) return true;
+    timedOut_ = std::chrono::steady_clock::now() >= *deadline_;
+    if (timedOut_) error_ = "the deadline passed before the text was read";
+    return !timedOut_;
+  }
+
+  bool add(Json value) {
+    if (!withinDeadline()) return false;
+    if (skippedDepth_ > 0) return true;
+    if (skipNextValue_) {
+      skipNextValue_ = false;
+      return true;
+    }
+    insert(std::move(value));
+    return true;
+  }
+
+  bool open(Json container) {
+    if (!withinDeadline()) return false;
+    if (++depth_ > kMaximumJSONDepth) {
+      error_ = "nesting deeper than " + std::to_string(kMaximumJSONDepth);
+      return false;
+    }
+    if (skippedDepth_ > 0 || skipNextValue_) {
+      skipNextValue_ = false;
+      ++skippedDepth_;
+      return true;
+    }
+    Json* opened = insert(std::move(container));
+    open_.push_back(Open{opened, std::nullopt});
+    if constexpr (kOrdered) {
+      if (opened->is_object()) open_.back().index.emplace(membersOf(*opened));
+    }
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    if (skippedDepth_ > 0) {
+      --skippedDepth_;
+    } else {
+      open_.pop_back();
+    }
+    return true;
+  }
+
+  // Pointers into the tree stay valid: a container only grows while it is the
+  // innermost open one, so the members of every outer one stay where they are.
+  Json* insert(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Open& parent = open_.back();
+    if (parent.container->is_array()) {
+      parent.container->push_back(std::move(value));
+      return &parent.container->back();
+    }
+    if constexpr (kOrdered) {
+      // Appended directly: the key is known to be new, and ordered_map's own
+      // insertion would search for it again.
+      auto& members = membersOf(*parent.container);
+      members.emplace_back(std::move(pendingKey_), std::move(value));
+      parent.index->add(members.size() - 1);
+      return &members.back().second;
+    } else {
+      Json& slot = (*parent.container)[pendingKey_];
+      slot = std::move(value);
+      return &slot;
+    }
+  }
+
+  Json root_;
+  std::vector<Open> open_;
+  std::string pendingKey_;
+  std::size_t depth_ = 0;
+  // Open containers inside a dropped duplicate value.
+  std::size_t skippedDepth_ = 0;
+  bool skipNextValue_ = false;
+  std::optional<Deadline> deadline_;
+  std::size_t events_ = 0;
+  bool timedOut_ = false;
+  std::string error_;
+};
+
+template <typename Json>
+Json parse(std::string_view text, std::optional<Deadline> deadline) {
+  // NOTE: nlohmann's lexer ends the input at a NUL byte even inside an explicit
+  // range, so "[1]\0x" would read as [1]. JSON text never holds a raw NUL.
+  if (text.find('\0') != std::string_view::npos) throw DecodingError("raw NUL byte in JSON text");
+  FirstKeyWinsBuilder<Json> builder(deadline);
+  // Numbers beyond a double (1e400) and invalid UTF-8 fail inside nlohmann.
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    if (builder.timedOut()) throw DecodingTimedOut(builder.error());
+    throw DecodingError("invalid JSON: " + builder.error());
+  }
+  return builder.takeDocument();
+}
+
 }  // namespace
 
 nlohmann::json parseJSONText(std::string_view text) {
@@ -359,5 +583,13 @@ nlohmann::json parseJSONText(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) throw DecodingError("raw NUL byte in JSON text");
   return Parser(text).document();
 }
+
+nlohmann::ordered_json parseOrderedJSONText(std::string_view text,
+                                            std::optional<Deadline> deadline) {
+  return parse<nlohmann::ordered_json>(text, deadline);
+}
+
+void releaseJSON(nlohmann::json& document) noexcept { release(document); }
+void releaseJSON(nlohmann::ordered_json& document) noexcept { release(document); }
 
 }  // namespace platform

@@ -13,7 +13,7 @@ const LayoutBox* buttonAt(const LayoutBox& box, Point point) {
   for (auto child = box.children.rbegin(); child != box.children.rend(); ++child) {
     if (const LayoutBox* found = buttonAt(*child, point)) return found;
   }
-  const bool isButton = box.layer == LayoutBox::Layer::content && box.view.kind() == "Button";
+  const bool isButton = box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>() != nullptr;
   return isButton && box.environment.buttonIntent && box.frame.contains(point) ? &box : nullptr;
 }
 

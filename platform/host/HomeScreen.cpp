@@ -23,8 +23,9 @@ std::string describe(const DeliveryOutcome& outcome) {
 }
 
 void collectButtons(const LayoutBox& box, Properties& buttons) {
-  if (box.layer == LayoutBox::Layer::content && box.view.kind() == "Button") {
-    buttons.push_back(Properties{{"intent", box.view.properties().value("intent", "")},
+  const auto* button = box.view.as<primitive::Button>();
+  if (box.layer == LayoutBox::Layer::content && button) {
+    buttons.push_back(Properties{{"intent", button->intent},
                                  {"x", box.frame.minX()},
                                  {"y", box.frame.minY()},
                                  {"width", box.frame.size.width},

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/foundation/Overloaded.h"
 #include "platform/host/FontTable.h"
 
 namespace platform {
@@ -25,7 +26,7 @@ struct Context {
   // Shape and image modifiers, for the primitive they sit on.
   std::optional<ShapeStyle> fill;
   bool resizable = false;
-  std::optional<Properties> aspectRatio;
+  std::optional<modifier::AspectRatio> aspectRatio;
   bool operator==(const Context&) const = default;
 };
 
@@ -76,19 +77,6 @@ AlignmentFactors factors(Alignment alignment) {
   return {0.5, 0.5};
 }
 
-Alignment alignmentProperty(const Properties& properties) {
-  if (!properties.contains("alignment") || !properties["alignment"].is_string())
-    return Alignment::center;
-  return alignmentFromString(properties["alignment"].get<std::string>())
-      .value_or(Alignment::center);
-}
-
-double numberProperty(const Properties& properties, const char* key, double fallback) {
-  if (!properties.contains(key) || !properties[key].is_number()) return fallback;
-  const double value = properties[key].get<double>();
-  return std::isfinite(value) ? value : fallback;
-}
-
 // Moves a laid-out subtree, every frame in it.
 void translate(LayoutBox& box, double dx, double dy) {
   box.frame = box.frame.offsetBy(dx, dy);
@@ -96,6 +84,7 @@ void translate(LayoutBox& box, double dx, double dy) {
     line.frame = line.frame.offsetBy(dx, dy);
     line.baselineY += dy;
   }
+  if (box.symbolInk) box.symbolInk = box.symbolInk->offsetBy(dx, dy);
   if (box.track) box.track = box.track->offsetBy(dx, dy);
   if (box.valueLabel) box.valueLabel = box.valueLabel->offsetBy(dx, dy);
   for (auto& child : box.children) translate(child, dx, dy);
@@ -110,18 +99,6 @@ void align(LayoutBox& child, Size container, AlignmentFactors alignment) {
 // The length a fill-everything view takes along one proposed dimension.
 double takeAll(std::optional<double> proposed) {
   return proposed ? std::max(0.0, *proposed) : kShapeIdealLength;
-}
-
-std::string textOf(const View& view) {
-  const auto& properties = view.properties();
-  if (properties.contains("verbatim") && properties["verbatim"].is_string()) {
-    return properties["verbatim"].get<std::string>();
-  }
-  if (properties.contains("localized")) {
-    if (auto key = LocalizedStringKey::fromJson(properties["localized"]))
-      return key->defaultValue();
-  }
-  return {};
 }
 
 // A child's context: the environment in force and nothing of the parent's own modifiers.
@@ -141,7 +118,7 @@ class Layouter {
 
   // Stacks ask a child for its size several times, so answers are kept for the whole layout.
   LayoutBox layoutView(const View& view, ProposedSize proposal, const Context& context) {
-    auto& entries = cache_[&view.properties()];
+    auto& entries = cache_[&view.primitive()];
     for (const auto& entry : entries) {
       if (entry.proposal == proposal && entry.context == context) return entry.box;
     }
@@ -174,100 +151,84 @@ class Layouter {
                         const Context& context) {
     if (count == 0) return layoutContent(view, proposal, context);
     const Modifier& modifier = view.modifiers()[count - 1];
-    const Properties& properties = modifier.properties;
-    const std::string& name = modifier.name;
     auto inner = [&](const Context& innerContext, ProposedSize innerProposal) {
       return layoutLayer(view, count - 1, innerProposal, innerContext);
     };
 
-    if (name == "padding") return layoutPadding(view, count, proposal, context, properties);
-    if (name == "frame") {
-      const Size size{std::max(0.0, numberProperty(properties, "width", 0)),
-                      std::max(0.0, numberProperty(properties, "height", 0))};
+    if (const auto* padding = modifier.as<modifier::Padding>()) {
+      return layoutPadding(view, count, proposal, context, *padding);
+    }
+    if (const auto* frame = modifier.as<modifier::Frame>()) {
+      const Size size{std::max(0.0, frame->width), std::max(0.0, frame->height)};
       LayoutBox child = inner(context, ProposedSize::exactly(size));
-      align(child, size, factors(alignmentProperty(properties)));
+      align(child, size, factors(frame->alignment));
       LayoutBox box = makeBox(LayoutBox::Layer::frame, view, size, context);
       box.children.push_back(std::move(child));
       return box;
     }
-    if (name == "background") {
+    if (const auto* background = modifier.as<modifier::Background>()) {
       LayoutBox box = wrap(LayoutBox::Layer::background, view, inner(context, proposal), context);
-      if (properties.contains("style")) box.style = ShapeStyle::fromJson(properties["style"]);
-      if (properties.contains("shape")) box.shape = Shape::fromJson(properties["shape"]);
+      box.style = background->style;
+      box.shape = background->shape;
       return box;
     }
-    if (name == "overlay" || name == "containerBackground") {
-      return layoutAttached(view, count, proposal, context, modifier);
+    if (const auto* overlay = modifier.as<modifier::Overlay>()) {
+      return layoutAttached(view, count, proposal, context, overlay->content, overlay->alignment);
     }
-    if (name == "clipShape") {
+    if (const auto* container = modifier.as<modifier::ContainerBackground>()) {
+      return layoutAttached(view, count, proposal, context, container->content, std::nullopt);
+    }
+    if (const auto* clip = modifier.as<modifier::ClipShape>()) {
       LayoutBox box = wrap(LayoutBox::Layer::clip, view, inner(context, proposal), context);
-      if (properties.contains("shape")) box.shape = Shape::fromJson(properties["shape"]);
+      box.shape = clip->shape;
       return box;
     }
-    if (name == "shadow") {
+    if (const auto* shadow = modifier.as<modifier::Shadow>()) {
       LayoutBox box = wrap(LayoutBox::Layer::shadow, view, inner(context, proposal), context);
-      ShadowStyle shadow;
-      if (properties.contains("color"))
-        shadow.color = Color::fromJson(properties["color"]).value_or(shadow.color);
-      shadow.radius = numberProperty(properties, "radius", 0);
-      shadow.x = numberProperty(properties, "x", 0);
-      shadow.y = numberProperty(properties, "y", 0);
-      box.shadow = shadow;
+      box.shadow = ShadowStyle{shadow->color, shadow->radius, shadow->x, shadow->y};
       return box;
     }
-    if (name == "ignoresSafeArea") {
+    if (modifier.as<modifier::IgnoresSafeArea>()) {
       return wrap(LayoutBox::Layer::ignoresSafeArea, view, inner(context, proposal), context);
     }
     // The rest change only what is in force inside them.
     Context innerContext = context;
-    applyEnvironmentModifier(name, properties, innerContext);
+    applyEnvironmentModifier(modifier, innerContext);
     return inner(innerContext, proposal);
   }
 
-  void applyEnvironmentModifier(const std::string& name, const Properties& properties,
-                                Context& context) {
+  void applyEnvironmentModifier(const Modifier& modifier, Context& context) {
     LayoutEnvironment& environment = context.environment;
-    auto style = [&]() -> std::optional<ShapeStyle> {
-      return properties.contains("style") ? ShapeStyle::fromJson(properties["style"])
-                                          : std::nullopt;
-    };
-    if (name == "font" && properties.contains("font")) {
-      if (auto font = Font::fromJson(properties["font"])) environment.font = *font;
-    } else if (name == "foregroundStyle") {
-      if (auto value = style()) environment.foreground = *value;
-    } else if (name == "tint") {
-      environment.tint = style();
-    } else if (name == "italic") {
+    if (const auto* font = modifier.as<modifier::Font>()) {
+      environment.font = font->font;
+    } else if (const auto* foreground = modifier.as<modifier::ForegroundStyle>()) {
+      environment.foreground = foreground->style;
+    } else if (const auto* tint = modifier.as<modifier::Tint>()) {
+      environment.tint = tint->style;
+    } else if (modifier.as<modifier::Italic>()) {
       environment.italic = true;
-    } else if (name == "lineLimit") {
-      if (properties.contains("lines") && properties["lines"].is_number_integer()) {
-        environment.lineLimit = std::max(1, properties["lines"].get<int>());
-      }
-    } else if (name == "buttonStyle") {
+    } else if (const auto* lineLimit = modifier.as<modifier::LineLimit>()) {
+      environment.lineLimit = std::max(1, lineLimit->lines);
+    } else if (modifier.as<modifier::ButtonStyle>()) {
       environment.plainButtonStyle = true;
-    } else if (name == "gaugeStyle") {
+    } else if (modifier.as<modifier::GaugeStyle>()) {
       environment.circularCapacityGaugeStyle = true;
-    } else if (name == "fill") {
-      context.fill = style();
-    } else if (name == "resizable") {
+    } else if (const auto* fill = modifier.as<modifier::Fill>()) {
+      context.fill = fill->style;
+    } else if (modifier.as<modifier::Resizable>()) {
       context.resizable = true;
-    } else if (name == "aspectRatio") {
-      context.aspectRatio = properties;
-    } else if (name == "widgetURL") {
+    } else if (const auto* aspectRatio = modifier.as<modifier::AspectRatio>()) {
+      context.aspectRatio = *aspectRatio;
+    } else if (const auto* url = modifier.as<modifier::WidgetURL>()) {
       // The outermost widgetURL is the one in force for the whole widget.
-      if (!widgetURL_ && properties.contains("url") && properties["url"].is_string()) {
-        widgetURL_ = properties["url"].get<std::string>();
-      }
+      if (!widgetURL_) widgetURL_ = url->url;
     }
   }
 
   LayoutBox layoutPadding(const View& view, std::size_t count, ProposedSize proposal,
-                          const Context& context, const Properties& properties) {
-    const double length = numberProperty(properties, "length", 0);
-    const EdgeSet edges =
-        properties.contains("edges") && properties["edges"].is_string()
-            ? edgeSetFromString(properties["edges"].get<std::string>()).value_or(EdgeSet::all)
-            : EdgeSet::all;
+                          const Context& context, const modifier::Padding& padding) {
+    const double length = padding.length;
+    const EdgeSet edges = padding.edges;
     const bool horizontal = edges == EdgeSet::all || edges == EdgeSet::horizontal;
     const bool vertical = edges == EdgeSet::all || edges == EdgeSet::vertical;
     const EdgeInsets insets{
@@ -297,67 +258,92 @@ class Layouter {
 
   // Overlay and container background: a view laid out against the modified one.
   LayoutBox layoutAttached(const View& view, std::size_t count, ProposedSize proposal,
-                           const Context& context, const Modifier& modifier) {
+                           const Context& context, const View& content,
+                           std::optional<Alignment> overlayAlignment) {
     LayoutBox modified = layoutLayer(view, count - 1, proposal, context);
     const Size size = modified.frame.size;
-    const bool isOverlay = modifier.name == "overlay";
+    const bool isOverlay = overlayAlignment.has_value();
     LayoutBox box =
         makeBox(isOverlay ? LayoutBox::Layer::overlay : LayoutBox::Layer::containerBackground, view,
                 size, context);
-    std::optional<LayoutBox> attached;
-    if (!modifier.content.empty()) {
-      const Context attachedContext = childContext(context);
-      // The container background fills the whole widget; it is moved there once all is placed.
-      const Size attachedSize = !isOverlay && widgetSize_ ? *widgetSize_ : size;
-      attached = layoutView(modifier.content.front(), ProposedSize::exactly(attachedSize),
-                            attachedContext);
-      if (isOverlay) align(*attached, size, factors(alignmentProperty(modifier.properties)));
-    }
+    const Context attachedContext = childContext(context);
+    // The container background fills the whole widget; it is moved there once all is placed.
+    const Size attachedSize = !isOverlay && widgetSize_ ? *widgetSize_ : size;
+    LayoutBox attached = layoutView(content, ProposedSize::exactly(attachedSize), attachedContext);
     if (isOverlay) {
+      align(attached, size, factors(*overlayAlignment));
       box.children.push_back(std::move(modified));
-      if (attached) box.children.push_back(std::move(*attached));
+      box.children.push_back(std::move(attached));
     } else {
-      // NOTE: an empty background keeps children[1] the layer by standing in as an empty box.
-      box.children.push_back(attached ? std::move(*attached)
-                                      : makeBox(LayoutBox::Layer::content, view, {}, context));
+      box.children.push_back(std::move(attached));
       box.children.push_back(std::move(modified));
     }
     return box;
   }
 
   LayoutBox layoutContent(const View& view, ProposedSize proposal, const Context& context) {
-    const std::string& kind = view.kind();
-    if (kind == "HStack") return layoutStack(view, Axis::horizontal, proposal, context);
-    if (kind == "VStack" || kind == "ForEach")
-      return layoutStack(view, Axis::vertical, proposal, context);
-    if (kind == "ZStack") return layoutZStack(view, proposal, context);
-    if (kind == "Text") return layoutText(view, textOf(view), proposal, context);
-    if (kind == "Label") return layoutLabel(view, proposal, context);
-    if (kind == "Image") return layoutImage(view, proposal, context);
-    if (kind == "Button") return layoutButton(view, proposal, context);
-    if (kind == "ProgressView") return layoutProgress(view, proposal, context);
-    if (kind == "Gauge") return layoutGauge(view, proposal, context);
-    if (kind == "Spacer") {
-      // Along its stack's axis only; outside a stack it takes what it is given.
-      Size size{takeAll(proposal.width), takeAll(proposal.height)};
-      if (context.stackAxis == Axis::horizontal) size = {proposal.width.value_or(0), 0};
-      if (context.stackAxis == Axis::vertical) size = {0, proposal.height.value_or(0)};
-      return makeBox(LayoutBox::Layer::content, view, size, context);
-    }
-    if (kind == "Divider") {
-      const Size size = context.stackAxis == Axis::horizontal ? Size{1, proposal.height.value_or(0)}
-                                                              : Size{proposal.width.value_or(0), 1};
-      return makeBox(LayoutBox::Layer::content, view, size, context);
-    }
-    if (kind == "RoundedRectangle" || kind == "Capsule" || kind == "Circle" || kind == "Color" ||
-        kind == "LinearGradient") {
-      LayoutBox box = makeBox(LayoutBox::Layer::content, view,
-                              Size{takeAll(proposal.width), takeAll(proposal.height)}, context);
-      box.fill = context.fill;
-      return box;
-    }
-    // A kind this host does not know takes no room.
-    return makeBox(LayoutBox::Layer::content, view, {}, context);
+    return std::visit(
+        Overloaded{
+            [&](const primitive::HStack& stack) {
+              return layoutStack(view, Axis::horizontal, stack.spacing,
+                                 crossFactor(stack.alignment), proposal, context);
+            },
+            [&](const primitive::VStack& stack) {
+              return layoutStack(view, Axis::vertical, stack.spacing, crossFactor(stack.alignment),
+                                 proposal, context);
+            },
+            [&](const primitive::ForEach&) {
+              return layoutStack(view, Axis::vertical, std::nullopt, 0.5, proposal, context);
+            },
+            [&](const primitive::ZStack& stack) {
+              return layoutZStack(view, stack.alignment, proposal, context);
+            },
+            [&](const primitive::Text& text) {
+              return layoutText(view, text.shownText(), proposal, context);
+            },
+            [&](const primitive::Label& label) { return layoutLabel(view, label, proposal, context); },
+            [&](const primitive::SymbolImage& image) { return layoutSymbol(view, image, context); },
+            [&](const primitive::BitmapImage& image) {
+              return layoutBitmap(view, image, proposal, context);
+            },
+            [&](const primitive::Button& button) {
+              return layoutButton(view, button, proposal, context);
+            },
+            [&](const primitive::LinearProgress&) {
+              return layoutProgress(view, false, proposal, context);
+            },
+            [&](const primitive::TimerProgress&) {
+              return layoutProgress(view, true, proposal, context);
+            },
+            [&](const primitive::Gauge&) { return layoutGauge(view, proposal, context); },
+            [&](const primitive::Spacer&) {
+              // Along its stack's axis only; outside a stack it takes what it is given.
+              Size size{takeAll(proposal.width), takeAll(proposal.height)};
+              if (context.stackAxis == Axis::horizontal) size = {proposal.width.value_or(0), 0};
+              if (context.stackAxis == Axis::vertical) size = {0, proposal.height.value_or(0)};
+              return makeBox(LayoutBox::Layer::content, view, size, context);
+            },
+            [&](const primitive::Divider&) {
+              const Size size = context.stackAxis == Axis::horizontal
+                                    ? Size{1, proposal.height.value_or(0)}
+                                    : Size{proposal.width.value_or(0), 1};
+              return makeBox(LayoutBox::Layer::content, view, size, context);
+            },
+            [&](const primitive::RoundedRectangle&) { return layoutFilling(view, proposal, context); },
+            [&](const primitive::Capsule&) { return layoutFilling(view, proposal, context); },
+            [&](const primitive::Circle&) { return layoutFilling(view, proposal, context); },
+            [&](const primitive::ColorFill&) { return layoutFilling(view, proposal, context); },
+            [&](const primitive::LinearGradient&) { return layoutFilling(view, proposal, context); },
+        },
+        view.primitive());
+  }
+
+  // Shapes, colours and gradients take what they are given.
+  LayoutBox layoutFilling(const View& view, ProposedSize proposal, const Context& context) {
+    LayoutBox box = makeBox(LayoutBox::Layer::content, view,
+                            Size{takeAll(proposal.width), takeAll(proposal.height)}, context);
+    box.fill = context.fill;
+    return box;
   }
 
   // ---- Stacks: one algorithm for both axes --------------------------------
@@ -371,7 +357,7 @@ class Layouter {
   };
 
   static StackChild stackChild(View view) {
-    const bool isSpacer = view.kind() == "Spacer" && view.modifiers().empty();
+    const bool isSpacer = view.as<primitive::Spacer>() && view.modifiers().empty();
     return StackChild{std::move(view), isSpacer, 0, std::nullopt};
   }
 
@@ -379,7 +365,7 @@ class Layouter {
   static std::vector<StackChild> gatherChildren(const View& stack) {
     std::vector<StackChild> children;
     for (const auto& child : stack.children()) {
-      if (child.kind() == "ForEach") {
+      if (child.as<primitive::ForEach>()) {
         for (View element : child.children()) {
           // Modifiers on a ForEach apply to each of its elements.
           for (const auto& modifier : child.modifiers()) element = element.modified(modifier);
@@ -472,21 +458,19 @@ class Layouter {
     }
   }
 
-  static double crossAlignmentFactor(const View& stack, Axis axis) {
-    const auto& properties = stack.properties();
-    if (!properties.contains("alignment") || !properties["alignment"].is_string()) return 0.5;
-    const std::string name = properties["alignment"].get<std::string>();
-    if (axis == Axis::horizontal) {
-      switch (verticalAlignmentFromString(name).value_or(VerticalAlignment::center)) {
-        case VerticalAlignment::top:
-          return 0;
-        case VerticalAlignment::center:
-          return 0.5;
-        case VerticalAlignment::bottom:
-          return 1;
-      }
+  static double crossFactor(VerticalAlignment alignment) {
+    switch (alignment) {
+      case VerticalAlignment::top:
+        return 0;
+      case VerticalAlignment::center:
+        return 0.5;
+      case VerticalAlignment::bottom:
+        return 1;
     }
-    switch (horizontalAlignmentFromString(name).value_or(HorizontalAlignment::center)) {
+    return 0.5;
+  }
+  static double crossFactor(HorizontalAlignment alignment) {
+    switch (alignment) {
       case HorizontalAlignment::leading:
         return 0;
       case HorizontalAlignment::center:
@@ -497,10 +481,9 @@ class Layouter {
     return 0.5;
   }
 
-  LayoutBox layoutStack(const View& stack, Axis axis, ProposedSize proposal,
-                        const Context& context) {
-    const double spacing =
-        std::max(0.0, numberProperty(stack.properties(), "spacing", kDefaultStackSpacing));
+  LayoutBox layoutStack(const View& stack, Axis axis, std::optional<double> stackSpacing,
+                        double crossAlignment, ProposedSize proposal, const Context& context) {
+    const double spacing = std::max(0.0, stackSpacing.value_or(kDefaultStackSpacing));
     const Context inner = childContext(context, axis);
     std::vector<StackChild> children = gatherChildren(stack);
     const std::optional<double> cross = crossProposal(proposal, axis);
@@ -509,14 +492,15 @@ class Layouter {
     measureFlexibility(children, axis, cross, inner);
     serveChildren(children, axis, available, cross, inner);
     const Size size = stackSize(children, axis, spacing);
-    placeChildren(children, axis, spacing, size, crossAlignmentFactor(stack, axis));
+    placeChildren(children, axis, spacing, size, crossAlignment);
 
     LayoutBox box = makeBox(LayoutBox::Layer::content, stack, size, context);
     for (auto& child : children) box.children.push_back(std::move(*child.box));
     return box;
   }
 
-  LayoutBox layoutZStack(const View& stack, ProposedSize proposal, const Context& context) {
+  LayoutBox layoutZStack(const View& stack, Alignment stackAlignment, ProposedSize proposal,
+                         const Context& context) {
     const Context inner = childContext(context);
     std::vector<LayoutBox> boxes;
     Size size;
@@ -525,7 +509,7 @@ class Layouter {
       size.width = std::max(size.width, boxes.back().frame.size.width);
       size.height = std::max(size.height, boxes.back().frame.size.height);
     }
-    const AlignmentFactors alignment = factors(alignmentProperty(stack.properties()));
+    const AlignmentFactors alignment = factors(stackAlignment);
     LayoutBox box = makeBox(LayoutBox::Layer::content, stack, size, context);
     for (auto& child : boxes) {
       align(child, size, alignment);
@@ -539,46 +523,43 @@ class Layouter {
   LayoutBox layoutText(const View& view, const std::string& text, ProposedSize proposal,
                        const Context& context) {
     const LayoutEnvironment& environment = context.environment;
-    const FontMetrics metrics = measurer_.metrics(environment.font);
     std::optional<int> maxLines = environment.lineLimit;
     // A height too short for all lines cuts the text after the lines that fit (at least one).
-    if (proposal.height && std::isfinite(*proposal.height) && metrics.lineHeight > 0) {
+    const double lineHeight = measurer_.metrics(environment.font).lineHeight;
+    if (proposal.height && std::isfinite(*proposal.height) && lineHeight > 0) {
       const int fitting =
-          std::max(1, static_cast<int>(std::floor(*proposal.height / metrics.lineHeight + 1e-9)));
+          std::max(1, static_cast<int>(std::floor(*proposal.height / lineHeight + 1e-9)));
       maxLines = std::min(maxLines.value_or(fitting), fitting);
     }
-    const TextLayout layout =
-        measurer_.layout(text, environment.font, environment.italic, proposal.width, maxLines);
-    LayoutBox box = makeBox(
-        LayoutBox::Layer::content, view,
-        Size{layout.width, metrics.lineHeight * static_cast<double>(layout.lines.size())}, context);
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-      const double top = metrics.lineHeight * static_cast<double>(i);
-      box.lines.push_back(TextLine{layout.lines[i],
-                                   Rect{{0, top}, {layout.lineWidths[i], metrics.lineHeight}},
-                                   top + metrics.ascent});
+    std::optional<double> wrapWidth = proposal.width;
+    if (wrapWidth && !std::isfinite(*wrapWidth)) wrapWidth.reset();
+    TextParagraph paragraph{.text = text,
+                            .font = environment.font,
+                            .italic = environment.italic,
+                            .wrapWidth = wrapWidth,
+                            .maxLines = maxLines};
+    const TextLayout layout = measurer_.layout(paragraph);
+    LayoutBox box = makeBox(LayoutBox::Layer::content, view, layout.size, context);
+    for (const TextLayoutLine& line : layout.lines) {
+      box.lines.push_back(TextLine{line.text, line.frame, line.baseline});
     }
+    box.paragraph = std::move(paragraph);
     return box;
   }
 
-  LayoutBox layoutLabel(const View& view, ProposedSize proposal, const Context& context) {
-    const auto& properties = view.properties();
-    const std::string symbol =
-        properties.contains("systemImage") && properties["systemImage"].is_string()
-            ? properties["systemImage"].get<std::string>()
-            : std::string();
-    std::optional<LocalizedStringKey> title;
-    if (properties.contains("title")) title = LocalizedStringKey::fromJson(properties["title"]);
-    const LocalizedStringKey titleKey = title.value_or(LocalizedStringKey(""));
+  LayoutBox layoutLabel(const View& view, const primitive::Label& label, ProposedSize proposal,
+                        const Context& context) {
+    const LocalizedStringKey& titleKey = label.title;
 
     // One line: the symbol, then the title in what is left of the width.
     Context lineContext = childContext(context);
     lineContext.environment.lineLimit = 1;
-    LayoutBox icon = layoutImage(Image::system(symbol), ProposedSize::unspecified(), lineContext);
+    const View symbol = Image::system(label.systemImage);
+    LayoutBox icon = layoutSymbol(symbol, *symbol.as<primitive::SymbolImage>(), lineContext);
     const double iconWidth = icon.frame.size.width;
     std::optional<double> titleWidth;
     if (proposal.width) titleWidth = std::max(0.0, *proposal.width - iconWidth - kLabelSpacing);
-    LayoutBox text = layoutText(Text(titleKey), titleKey.defaultValue(),
+    LayoutBox text = layoutText(Text(titleKey), titleKey.resolved(),
                                 ProposedSize{titleWidth, std::nullopt}, lineContext);
     const Size size{iconWidth + kLabelSpacing + text.frame.size.width,
                     std::max(icon.frame.size.height, text.frame.size.height)};
@@ -590,16 +571,17 @@ class Layouter {
     return box;
   }
 
-  LayoutBox layoutImage(const View& view, ProposedSize proposal, const Context& context) {
-    const auto& properties = view.properties();
-    if (!properties.contains("bitmap")) {
-      // A symbol sits in a square glyph box of the font's size.
-      const double side = pointSize(context.environment.font);
-      return makeBox(LayoutBox::Layer::content, view, Size{side, side}, context);
-    }
-    const Properties& bitmap = properties["bitmap"];
-    const Size natural{std::max(0.0, numberProperty(bitmap, "width", 0)),
-                       std::max(0.0, numberProperty(bitmap, "height", 0))};
+  LayoutBox layoutSymbol(const View& view, const primitive::SymbolImage& image, const Context& context) {
+    const SymbolLayout symbol = measurer_.symbol(image.systemName, context.environment.font);
+    LayoutBox box = makeBox(LayoutBox::Layer::content, view, symbol.size, context);
+    box.symbolInk = symbol.ink;
+    return box;
+  }
+
+  LayoutBox layoutBitmap(const View& view, const primitive::BitmapImage& image, ProposedSize proposal,
+                         const Context& context) {
+    const Size natural{static_cast<double>(image.pixels().width()),
+                       static_cast<double>(image.pixels().height())};
     if (!context.resizable) return makeBox(LayoutBox::Layer::content, view, natural, context);
     const Size offered{proposal.width.value_or(natural.width),
                        proposal.height.value_or(natural.height)};
@@ -608,10 +590,9 @@ class Layouter {
     }
     // Keep the ratio (the given one, else the bitmap's) and fit inside or cover the offer.
     const double naturalRatio = natural.height > 0 ? natural.width / natural.height : 1;
-    double ratio = numberProperty(*context.aspectRatio, "ratio", naturalRatio);
+    double ratio = context.aspectRatio->ratio.value_or(naturalRatio);
     if (ratio <= 0) ratio = naturalRatio > 0 ? naturalRatio : 1;
-    const bool fill = context.aspectRatio->contains("contentMode") &&
-                      (*context.aspectRatio)["contentMode"] == toString(ContentMode::fill);
+    const bool fill = context.aspectRatio->contentMode == ContentMode::fill;
     const double byWidth = offered.width / ratio;  // height when the width is matched
     const bool matchWidth = fill ? byWidth >= offered.height : byWidth <= offered.height;
     const Size size =
@@ -619,12 +600,10 @@ class Layouter {
     return makeBox(LayoutBox::Layer::content, view, size, context);
   }
 
-  LayoutBox layoutButton(const View& view, ProposedSize proposal, const Context& context) {
+  LayoutBox layoutButton(const View& view, const primitive::Button& button, ProposedSize proposal,
+                         const Context& context) {
     Context labelContext = context;
-    const auto& properties = view.properties();
-    if (properties.contains("intent") && properties["intent"].is_string()) {
-      labelContext.environment.buttonIntent = properties["intent"].get<std::string>();
-    }
+    labelContext.environment.buttonIntent = button.intent;
     LayoutBox box = makeBox(LayoutBox::Layer::content, view, {}, labelContext);
     if (!view.children().empty()) {
       box.children.push_back(layoutView(view.children().front(), proposal, labelContext));
@@ -633,10 +612,10 @@ class Layouter {
     return box;
   }
 
-  LayoutBox layoutProgress(const View& view, ProposedSize proposal, const Context& context) {
+  LayoutBox layoutProgress(const View& view, bool live, ProposedSize proposal,
+                           const Context& context) {
     const double width =
         proposal.width && std::isfinite(*proposal.width) ? std::max(0.0, *proposal.width) : 0;
-    const bool live = view.properties().contains("timerInterval");
     // A live bar keeps a line of caption2 under its track for the current-value label.
     const double labelHeight = live ? measurer_.metrics(Font::caption2()).lineHeight : 0;
     const double height = kProgressTrackHeight + (live ? kProgressLabelGap + labelHeight : 0);
@@ -650,7 +629,7 @@ class Layouter {
   LayoutBox layoutGauge(const View& view, ProposedSize proposal, const Context& context) {
     if (!context.environment.circularCapacityGaugeStyle) {
       // Without the circular style a gauge is a linear bar like a static ProgressView.
-      return layoutProgress(view, proposal, context);
+      return layoutProgress(view, false, proposal, context);
     }
     auto finite = [](std::optional<double> value) { return value && std::isfinite(*value); };
     double side = kCircularGaugeIdealSide;
@@ -683,7 +662,7 @@ class Layouter {
   const TextMeasurer& measurer_;
   std::optional<Size> widgetSize_;
   std::optional<std::string> widgetURL_;
-  std::unordered_map<const Properties*, std::vector<CacheEntry>> cache_;
+  std::unordered_map<const Primitive*, std::vector<CacheEntry>> cache_;
 };
 
 // Grows a box and the layers filling it to the widget's edges it touches.

@@ -2,15 +2,17 @@
 
 #include <sstream>
 
+#include "platform/toolkit/ViewArchive.h"
+
 namespace platform {
 namespace {
 
 void dumpBox(std::ostream& out, const LayoutBox& box, int depth) {
   out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << box.layer;
-  if (box.layer == LayoutBox::Layer::content) out << " " << box.view.kind();
+  if (box.layer == LayoutBox::Layer::content) out << " " << archiveName(box.view.primitive());
   out << " " << box.frame;
   if (box.environment.buttonIntent && box.layer == LayoutBox::Layer::content &&
-      box.view.kind() == "Button") {
+      box.view.as<primitive::Button>()) {
     out << " intent=" << *box.environment.buttonIntent;
   }
   out << "\n";

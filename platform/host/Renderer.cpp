@@ -5,40 +5,28 @@
 #include <cstdio>
 #include <numbers>
 
-#include "platform/foundation/Base64.h"
+#include "platform/foundation/Overloaded.h"
 #include "platform/host/ColorPalette.h"
 #include "platform/host/FontTable.h"
-#include "platform/imaging/UIImage.h"
 
 namespace platform {
 namespace {
 
-// The capacity gauge's ring is this share of its side thick (6 pt at 72 pt).
+// The capacity gauge's ring is this share of its side thick (6 pt at 72 pt),
+// and its outer edge stays this far inside the frame, antialiasing included.
 constexpr double kGaugeRingShare = 0.085;
-
-double numberOr(const Properties& properties, const char* key, double fallback) {
-  if (!properties.is_object() || !properties.contains(key) || !properties[key].is_number()) return fallback;
-  return properties[key].get<double>();
-}
+constexpr double kGaugeRingInsetPoints = 1;
 
 double clampedFraction(double fraction) {
   if (!(fraction >= 0)) return 0;  // negative or not a number
   return std::min(fraction, 1.0);
 }
 
-UnitPoint unitPointOr(const Properties& properties, const char* key, UnitPoint fallback) {
-  if (!properties.contains(key) || !properties[key].is_object()) return fallback;
-  return UnitPoint{numberOr(properties[key], "x", fallback.x), numberOr(properties[key], "y", fallback.y)};
-}
-
 // The content mode of a bitmap image, from its aspectRatio modifier; none: stretched.
 std::optional<ContentMode> contentModeOf(const View& view) {
   std::optional<ContentMode> mode;
   for (const Modifier& modifier : view.modifiers()) {
-    if (modifier.name == "aspectRatio" && modifier.properties.contains("contentMode") &&
-        modifier.properties["contentMode"].is_string()) {
-      mode = contentModeFromString(modifier.properties["contentMode"].get<std::string>());
-    }
+    if (const auto* aspectRatio = modifier.as<modifier::AspectRatio>()) mode = aspectRatio->contentMode;
   }
   return mode;
 }
@@ -123,107 +111,85 @@ class Painter {
   }
 
   void paintContent(const LayoutBox& box, RGBAColor inherited) {
-    const std::string& kind = box.view.kind();
-    const Properties& properties = box.view.properties();
-    if (kind == "Text") return paintText(box, inherited);
-    if (kind == "Image") return paintImage(box, inherited);
-    if (kind == "ProgressView") return paintProgress(box, inherited);
-    if (kind == "Gauge") return paintGauge(box, inherited);
-    if (kind == "Divider") {
-      return canvas_.fill(CanvasShape::rectangle(box.frame),
-                          foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
-    }
-    if (kind == "Color") {
-      if (properties.contains("color")) {
-        if (auto value = Color::fromJson(properties["color"])) canvas_.fill(CanvasShape::rectangle(box.frame), color(*value));
-      }
-      return;
-    }
-    if (kind == "LinearGradient") return paintGradient(box);
-    if (kind == "RoundedRectangle" || kind == "Capsule" || kind == "Circle") {
-      const CanvasShape shape = shapeOf(box);
-      return fillStyle(shape, box.fill.value_or(box.environment.foreground), inherited);
-    }
-    // Stacks, buttons (plain or not: only the label is drawn), labels, ForEach.
-    paintChildren(box, inherited);
-  }
-
-  static CanvasShape shapeOf(const LayoutBox& box) {
-    const Properties& properties = box.view.properties();
-    const RoundedCornerStyle style =
-        properties.contains("style") && properties["style"] == toString(RoundedCornerStyle::circular)
-            ? RoundedCornerStyle::circular
-            : RoundedCornerStyle::continuous;
-    if (box.view.kind() == "Circle") return CanvasShape::circle(box.frame);
-    if (box.view.kind() == "Capsule") return CanvasShape::capsule(box.frame, style);
-    return CanvasShape::roundedRectangle(box.frame, std::max(0.0, numberOr(properties, "cornerRadius", 0)), style);
+    const auto shape = [&](const CanvasShape& canvasShape) {
+      fillStyle(canvasShape, box.fill.value_or(box.environment.foreground), inherited);
+    };
+    // Stacks, buttons (plain or not: only the label is drawn), labels, ForEach: their children.
+    const auto children = [&](const auto&) { paintChildren(box, inherited); };
+    std::visit(
+        Overloaded{
+            [&](const primitive::Text&) { paintText(box, inherited); },
+            [&](const primitive::SymbolImage& image) { paintSymbol(box, image, inherited); },
+            [&](const primitive::BitmapImage& image) {
+              canvas_.drawImage(image.pixels(), box.frame, contentModeOf(box.view));
+            },
+            [&](const primitive::LinearProgress& progress) {
+              const double fraction =
+                  progress.total > 0 ? clampedFraction(progress.value / progress.total) : 0;
+              paintBar(box.track.value_or(box.frame), fraction, box, inherited);
+            },
+            [&](const primitive::TimerProgress& progress) { paintTimer(box, progress, inherited); },
+            [&](const primitive::Gauge& gauge) { paintGauge(box, gauge, inherited); },
+            [&](const primitive::Divider&) {
+              canvas_.fill(CanvasShape::rectangle(canvas_.snappedToPixels(box.frame)),
+                           foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
+            },
+            [&](const primitive::ColorFill& fill) {
+              canvas_.fill(CanvasShape::rectangle(box.frame), color(fill.color));
+            },
+            [&](const primitive::LinearGradient& gradient) { paintGradient(box, gradient); },
+            [&](const primitive::RoundedRectangle& rectangle) {
+              shape(CanvasShape::roundedRectangle(box.frame, std::max(0.0, rectangle.cornerRadius),
+                                                  rectangle.style));
+            },
+            [&](const primitive::Capsule& capsule) { shape(CanvasShape::capsule(box.frame, capsule.style)); },
+            [&](const primitive::Circle&) { shape(CanvasShape::circle(box.frame)); },
+            [&](const primitive::ZStack& value) { children(value); },
+            [&](const primitive::HStack& value) { children(value); },
+            [&](const primitive::VStack& value) { children(value); },
+            [&](const primitive::ForEach& value) { children(value); },
+            [&](const primitive::Spacer& value) { children(value); },
+            [&](const primitive::Label& value) { children(value); },
+            [&](const primitive::Button& value) { children(value); },
+        },
+        box.view.primitive());
   }
 
   void paintText(const LayoutBox& box, RGBAColor inherited) {
-    const RGBAColor ink = foreground(box, inherited);
-    for (const TextLine& line : box.lines) {
-      canvas_.drawTextLine(line.text, Point{line.frame.minX(), line.baselineY}, box.environment.font,
-                           box.environment.italic, ink);
-    }
+    if (box.paragraph) canvas_.drawText(*box.paragraph, box.frame.origin, foreground(box, inherited));
   }
 
-  void paintImage(const LayoutBox& box, RGBAColor inherited) {
-    const Properties& properties = box.view.properties();
-    if (properties.contains("systemName") && properties["systemName"].is_string()) {
-      const SymbolGlyph glyph = symbols_.glyphFor(properties["systemName"].get<std::string>());
-      canvas_.drawSymbolGlyphs(glyph.utf8(), box.frame, pointSize(box.environment.font), foreground(box, inherited));
-      return;
-    }
-    if (!properties.contains("bitmap") || !properties["bitmap"].contains("png") ||
-        !properties["bitmap"]["png"].is_string()) {
-      return;
-    }
-    const auto bytes = base64Decode(properties["bitmap"]["png"].get<std::string>());
-    if (!bytes) return;
-    const auto image = UIImage::fromData(*bytes);
-    if (!image) return;
-    canvas_.drawImage(*image, box.frame, contentModeOf(box.view));
+  void paintSymbol(const LayoutBox& box, const primitive::SymbolImage& image, RGBAColor inherited) {
+    const SymbolGlyph glyph = symbols_.glyphFor(image.systemName);
+    canvas_.drawSymbolGlyphs(glyph.utf8(), box.symbolInk.value_or(box.frame), foreground(box, inherited));
   }
 
-  void paintGradient(const LayoutBox& box) {
-    const Properties& properties = box.view.properties();
+  void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {
     std::vector<RGBAColor> colors;
-    if (properties.contains("colors") && properties["colors"].is_array()) {
-      for (const auto& entry : properties["colors"]) {
-        if (auto value = Color::fromJson(entry)) colors.push_back(color(*value));
-      }
-    }
-    canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), unitPointOr(properties, "startPoint", UnitPoint::top()),
-                               unitPointOr(properties, "endPoint", UnitPoint::bottom()), colors);
+    for (const Color& entry : gradient.colors) colors.push_back(color(entry));
+    canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), gradient.startPoint, gradient.endPoint, colors);
   }
 
-  // A rounded track in the foreground, filled from the leading end in the tint.
+  // A capsule track in the foreground and a capsule fill in the tint from its leading end.
   void paintBar(const Rect& track, double fraction, const LayoutBox& box, RGBAColor inherited) {
     const CanvasShape trackShape = CanvasShape::capsule(track, RoundedCornerStyle::continuous);
     canvas_.fill(trackShape, foreground(box, inherited).multipliedAlpha(ColorPalette::kTrackOpacity));
     if (fraction <= 0) return;
+    // Both ends round; inside the track, so a fill shorter than it is high stays in it.
     canvas_.save();
     canvas_.clip(trackShape);
-    canvas_.fill(CanvasShape::rectangle(Rect{track.origin, {track.size.width * fraction, track.size.height}}),
+    canvas_.fill(CanvasShape::capsule(Rect{track.origin, {track.size.width * fraction, track.size.height}},
+                                      RoundedCornerStyle::continuous),
                  tint(box, inherited));
     canvas_.restore();
   }
 
-  void paintProgress(const LayoutBox& box, RGBAColor inherited) {
-    const Properties& properties = box.view.properties();
+  void paintTimer(const LayoutBox& box, const primitive::TimerProgress& progress, RGBAColor inherited) {
     const Rect track = box.track.value_or(box.frame);
-    if (!properties.contains("timerInterval")) {
-      const double total = numberOr(properties, "total", 1);
-      const double fraction = total > 0 ? clampedFraction(numberOr(properties, "value", 0) / total) : 0;
-      return paintBar(track, fraction, box, inherited);
-    }
-    const Properties& interval = properties["timerInterval"];
-    const double start = numberOr(interval, "start", 0);
-    const double end = numberOr(interval, "end", start);
-    const bool countsDown = properties.contains("countsDown") && properties["countsDown"].is_boolean() &&
-                            properties["countsDown"].get<bool>();
+    const double start = progress.interval.start.timeIntervalSinceReferenceDate();
+    const double length = progress.interval.duration();
+    const bool countsDown = progress.countsDown;
     const double now = moment_.timeIntervalSinceReferenceDate();
-    const double length = end - start;
     // A zero-length interval is complete from its start on.
     const double elapsedFraction = length > 0 ? clampedFraction((now - start) / length) : (now >= start ? 1 : 0);
     const double elapsed = std::isfinite(length) && length > 0 ? elapsedFraction * length : 0;
@@ -235,12 +201,10 @@ class Painter {
     }
   }
 
-  void paintGauge(const LayoutBox& box, RGBAColor inherited) {
-    const Properties& properties = box.view.properties();
-    const double minimum = numberOr(properties, "minimum", 0);
-    const double maximum = numberOr(properties, "maximum", 1);
-    const double fraction =
-        maximum > minimum ? clampedFraction((numberOr(properties, "value", minimum) - minimum) / (maximum - minimum)) : 0;
+  void paintGauge(const LayoutBox& box, const primitive::Gauge& gauge, RGBAColor inherited) {
+    const double minimum = gauge.minimum;
+    const double maximum = gauge.maximum;
+    const double fraction = maximum > minimum ? clampedFraction((gauge.value - minimum) / (maximum - minimum)) : 0;
     if (!box.environment.circularCapacityGaugeStyle) {
       paintBar(box.track.value_or(box.frame), fraction, box, inherited);
       return paintChildren(box, inherited);
@@ -248,7 +212,7 @@ class Painter {
     // A ring: the track all round, the fill clockwise from the top.
     const double side = std::min(box.frame.size.width, box.frame.size.height);
     const double lineWidth = side * kGaugeRingShare;
-    const double radius = (side - lineWidth) / 2;
+    const double radius = (side - lineWidth) / 2 - kGaugeRingInsetPoints;
     const Point centre{box.frame.minX() + box.frame.size.width / 2, box.frame.minY() + box.frame.size.height / 2};
     const RGBAColor ink = foreground(box, inherited);
     const double top = -std::numbers::pi / 2;

@@ -27,14 +27,9 @@ struct SheetItem {
 // A control as the control surfaces draw it: a round translucent button with
 // the symbol, the label's title beneath.
 void paintControl(const View& label, const ControlGeometry& geometry, Canvas& canvas) {
-  const Properties& properties = label.properties();
-  std::string title;
-  if (properties.contains("title")) {
-    if (auto key = LocalizedStringKey::fromJson(properties["title"])) title = key->defaultValue();
-  }
-  const std::string symbol = properties.contains("systemImage") && properties["systemImage"].is_string()
-                                 ? properties["systemImage"].get<std::string>()
-                                 : std::string();
+  const auto* labelValue = label.as<primitive::Label>();
+  const std::string title = labelValue ? labelValue->title.resolved() : std::string();
+  const std::string symbol = labelValue ? labelValue->systemImage : std::string();
   const double width = std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints);
   const Rect button{{(width - geometry.buttonDiameterPoints) / 2, 0},
                     {geometry.buttonDiameterPoints, geometry.buttonDiameterPoints}};
@@ -45,7 +40,7 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
   canvas.drawSymbolGlyphs(SymbolTable::shared().glyphFor(symbol).utf8(),
                           Rect{{button.minX() + inset, button.minY() + inset},
                                {geometry.symbolSizePoints, geometry.symbolSizePoints}},
-                          geometry.symbolSizePoints, RGBAColor{1, 1, 1, 1});
+                          RGBAColor{1, 1, 1, 1});
   canvas.drawTextInBox(title,
                        Rect{{0, button.maxY() + geometry.labelGapPoints}, {width, geometry.labelSizePoints * 1.3}},
                        Font::system(geometry.labelSizePoints).weight(Font::Weight::semibold),

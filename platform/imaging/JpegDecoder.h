@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/imaging/AreaResampler.h"
+#include "platform/imaging/DecodeBudget.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform::imaging {
@@ -12,8 +13,8 @@ namespace platform::imaging {
 bool looksLikeJpeg(const Data& data);
 
 // The JPEG in `data` decoded for filling `drawn` pixels (see coverWithin)
-// within the pixel budget, or nothing when libjpeg-turbo cannot read it or its
+// within the pixel budget and `budget`, or nothing when libjpeg-turbo cannot read it or its
 // header claims an absurd size. The bytes are read in pieces.
-std::optional<UIImage> decodeJpeg(const Data& data, PixelSize drawn);
+std::optional<UIImage> decodeJpeg(const Data& data, PixelSize drawn, const DecodeBudget& budget);
 
 }  // namespace platform::imaging

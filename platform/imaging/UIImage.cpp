@@ -18,14 +18,15 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
   }
 }
 
-std::optional<UIImage> UIImage::fromData(const Data& data) {
-  return fromData(data, kMaxDecodedSide, kMaxDecodedSide);
+std::optional<UIImage> UIImage::fromData(const Data& data, const DecodeBudget& budget) {
+  return fromData(data, kMaxDecodedSide, kMaxDecodedSide, budget);
 }
 
-std::optional<UIImage> UIImage::fromData(const Data& data, int drawnWidth, int drawnHeight) {
+std::optional<UIImage> UIImage::fromData(const Data& data, int drawnWidth, int drawnHeight,
+                                         const DecodeBudget& budget) {
   const imaging::PixelSize drawn{std::max(1, drawnWidth), std::max(1, drawnHeight)};
-  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, drawn);
-  if (imaging::looksLikePng(data)) return imaging::decodePng(data, drawn);
+  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, drawn, budget);
+  if (imaging::looksLikePng(data)) return imaging::decodePng(data, drawn, budget);
   return std::nullopt;
 }
 

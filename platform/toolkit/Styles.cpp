@@ -57,6 +57,8 @@ constexpr NameTable<RoundedCornerStyle, 2> kCornerNames{{{RoundedCornerStyle::ci
                                                          {RoundedCornerStyle::continuous, "continuous"}}};
 constexpr NameTable<ContentMode, 2> kContentModeNames{{{ContentMode::fit, "fit"},
                                                        {ContentMode::fill, "fill"}}};
+constexpr NameTable<ResizingMode, 2> kResizingModeNames{{{ResizingMode::stretch, "stretch"},
+                                                         {ResizingMode::tile, "tile"}}};
 constexpr NameTable<Font::TextStyle, 11> kTextStyleNames{{{Font::TextStyle::largeTitle, "largeTitle"},
                                                           {Font::TextStyle::title, "title"},
                                                           {Font::TextStyle::title2, "title2"},
@@ -187,6 +189,7 @@ std::string toString(VerticalAlignment value) { return nameOf(kVerticalNames, va
 std::string toString(EdgeSet value) { return nameOf(kEdgeNames, value); }
 std::string toString(RoundedCornerStyle value) { return nameOf(kCornerNames, value); }
 std::string toString(ContentMode value) { return nameOf(kContentModeNames, value); }
+std::string toString(ResizingMode value) { return nameOf(kResizingModeNames, value); }
 std::string toString(Font::TextStyle value) { return nameOf(kTextStyleNames, value); }
 std::string toString(Font::Weight value) { return nameOf(kWeightNames, value); }
 std::optional<Alignment> alignmentFromString(const std::string& text) { return valueOf(kAlignmentNames, text); }
@@ -199,6 +202,12 @@ std::optional<VerticalAlignment> verticalAlignmentFromString(const std::string& 
 std::optional<EdgeSet> edgeSetFromString(const std::string& text) { return valueOf(kEdgeNames, text); }
 std::optional<ContentMode> contentModeFromString(const std::string& text) {
   return valueOf(kContentModeNames, text);
+}
+std::optional<ResizingMode> resizingModeFromString(const std::string& text) {
+  return valueOf(kResizingModeNames, text);
+}
+std::optional<RoundedCornerStyle> roundedCornerStyleFromString(const std::string& text) {
+  return valueOf(kCornerNames, text);
 }
 std::optional<Font::TextStyle> textStyleFromString(const std::string& text) {
   return valueOf(kTextStyleNames, text);

@@ -185,6 +185,7 @@ std::string toString(VerticalAlignment value);
 std::string toString(EdgeSet value);
 std::string toString(RoundedCornerStyle value);
 std::string toString(ContentMode value);
+std::string toString(ResizingMode value);
 std::string toString(Font::TextStyle value);
 std::string toString(Font::Weight value);
 std::optional<Alignment> alignmentFromString(const std::string& text);
@@ -192,6 +193,8 @@ std::optional<HorizontalAlignment> horizontalAlignmentFromString(const std::stri
 std::optional<VerticalAlignment> verticalAlignmentFromString(const std::string& text);
 std::optional<EdgeSet> edgeSetFromString(const std::string& text);
 std::optional<ContentMode> contentModeFromString(const std::string& text);
+std::optional<ResizingMode> resizingModeFromString(const std::string& text);
+std::optional<RoundedCornerStyle> roundedCornerStyleFromString(const std::string& text);
 std::optional<Font::TextStyle> textStyleFromString(const std::string& text);
 std::optional<Font::Weight> weightFromString(const std::string& text);
 

@@ -5,29 +5,29 @@
 #include "platform/toolkit/ViewArchive.h"
 
 namespace platform {
-namespace {
 
-Properties edgeInsetsJson(const EdgeInsets& insets) {
-  return Properties{{"top", insets.top},
-                    {"leading", insets.leading},
-                    {"bottom", insets.bottom},
-                    {"trailing", insets.trailing}};
+struct View::Node {
+  Primitive primitive;
+  std::vector<View> children;
+  std::vector<Modifier> modifiers;
+};
+
+std::string primitive::Text::shownText() const {
+  if (const auto* verbatim = std::get_if<std::string>(&content)) return *verbatim;
+  return std::get<LocalizedStringKey>(content).resolved();
 }
 
-Modifier modifier(std::string name, Properties properties = Properties::object(),
-                  std::vector<View> content = {}) {
-  return Modifier{std::move(name), std::move(properties), std::move(content)};
+bool primitive::BitmapImage::operator==(const BitmapImage& other) const {
+  if (bitmap == other.bitmap) return true;
+  return bitmap && other.bitmap && bitmap->pixels == other.bitmap->pixels;
 }
 
-}  // namespace
+View::View(Primitive primitive, std::vector<View> children)
+    : node_(std::make_shared<const Node>(Node{std::move(primitive), std::move(children), {}})) {}
 
-bool Modifier::operator==(const Modifier& other) const {
-  return name == other.name && properties == other.properties && content == other.content;
-}
-
-View::View(std::string kind, Properties properties, std::vector<View> children)
-    : node_(std::make_shared<const Node>(
-          Node{std::move(kind), std::move(properties), std::move(children), {}})) {}
+const Primitive& View::primitive() const { return node_->primitive; }
+const std::vector<View>& View::children() const { return node_->children; }
+const std::vector<Modifier>& View::modifiers() const { return node_->modifiers; }
 
 View View::modified(Modifier modifier) const {
   Node node = *node_;
@@ -37,88 +37,54 @@ View View::modified(Modifier modifier) const {
 
 bool View::operator==(const View& other) const {
   if (node_ == other.node_) return true;
-  return node_->kind == other.node_->kind && node_->properties == other.node_->properties &&
-         node_->children == other.node_->children && node_->modifiers == other.node_->modifiers;
+  return node_->primitive == other.node_->primitive && node_->children == other.node_->children &&
+         node_->modifiers == other.node_->modifiers;
 }
 
-View View::font(const Font& font) const { return modified(modifier("font", {{"font", font.toJson()}})); }
-
+View View::font(const Font& font) const { return modified(modifier::Font{font}); }
 View View::foregroundStyle(const ShapeStyle& style) const {
-  return modified(modifier("foregroundStyle", {{"style", style.toJson()}}));
+  return modified(modifier::ForegroundStyle{style});
 }
-
-View View::italic() const { return modified(modifier("italic")); }
-
-View View::lineLimit(int lines) const { return modified(modifier("lineLimit", {{"lines", lines}})); }
-
+View View::italic() const { return modified(modifier::Italic{}); }
+View View::lineLimit(int lines) const { return modified(modifier::LineLimit{lines}); }
 View View::padding(double length) const { return padding(EdgeSet::all, length); }
-
 View View::padding(EdgeSet edges, double length) const {
-  return modified(modifier("padding", {{"edges", toString(edges)}, {"length", length}}));
+  return modified(modifier::Padding{edges, length});
 }
-
 View View::frame(double width, double height, Alignment alignment) const {
-  return modified(
-      modifier("frame", {{"width", width}, {"height", height}, {"alignment", toString(alignment)}}));
+  return modified(modifier::Frame{width, height, alignment});
 }
-
-View View::clipShape(const Shape& shape) const {
-  return modified(modifier("clipShape", {{"shape", shape.toJson()}}));
-}
-
+View View::clipShape(const Shape& shape) const { return modified(modifier::ClipShape{shape}); }
 View View::shadow(const Color& color, double radius, double x, double y) const {
-  return modified(
-      modifier("shadow", {{"color", color.toJson()}, {"radius", radius}, {"x", x}, {"y", y}}));
+  return modified(modifier::Shadow{color, radius, x, y});
 }
-
 View View::overlay(const View& content, Alignment alignment) const {
-  return modified(modifier("overlay", {{"alignment", toString(alignment)}}, {content}));
+  return modified(modifier::Overlay{alignment, content});
 }
-
 View View::background(const ShapeStyle& fill, const Shape& shape) const {
-  return modified(modifier("background", {{"style", fill.toJson()}, {"shape", shape.toJson()}}));
+  return modified(modifier::Background{fill, shape});
 }
-
-View View::tint(const ShapeStyle& style) const {
-  return modified(modifier("tint", {{"style", style.toJson()}}));
+View View::tint(const ShapeStyle& style) const { return modified(modifier::Tint{style}); }
+View View::buttonStyle(PlainButtonStyle style) const {
+  return modified(modifier::ButtonStyle{style});
 }
-
-View View::buttonStyle(PlainButtonStyle /*style*/) const {
-  return modified(modifier("buttonStyle", {{"style", "plain"}}));
+View View::gaugeStyle(AccessoryCircularCapacityGaugeStyle style) const {
+  return modified(modifier::GaugeStyle{style});
 }
-
-View View::gaugeStyle(AccessoryCircularCapacityGaugeStyle /*style*/) const {
-  return modified(modifier("gaugeStyle", {{"style", "accessoryCircularCapacity"}}));
-}
-
 View View::widgetURL(const URL& url) const {
-  return modified(modifier("widgetURL", {{"url", url.absoluteString()}}));
+  return modified(modifier::WidgetURL{url.absoluteString()});
 }
-
-View View::containerBackground(ContainerBackgroundPlacement /*placement*/, Alignment alignment,
+View View::containerBackground(ContainerBackgroundPlacement placement, Alignment alignment,
                                const View& content) const {
-  return modified(modifier("containerBackground",
-                           {{"placement", "widget"}, {"alignment", toString(alignment)}}, {content}));
+  return modified(modifier::ContainerBackground{placement, alignment, content});
 }
-
-View View::ignoresSafeArea() const {
-  return modified(modifier("ignoresSafeArea", {{"regions", "all"}, {"edges", "all"}}));
-}
-
-View View::fill(const ShapeStyle& style) const {
-  return modified(modifier("fill", {{"style", style.toJson()}}));
-}
-
+View View::ignoresSafeArea() const { return modified(modifier::IgnoresSafeArea{}); }
+View View::fill(const ShapeStyle& style) const { return modified(modifier::Fill{style}); }
 View View::resizable(EdgeInsets capInsets, ResizingMode mode) const {
-  return modified(modifier("resizable", {{"capInsets", edgeInsetsJson(capInsets)},
-                                         {"resizingMode", mode == ResizingMode::stretch ? "stretch" : "tile"}}));
+  return modified(modifier::Resizable{capInsets, mode});
 }
-
 View View::aspectRatio(std::optional<double> ratio, ContentMode contentMode) const {
-  Properties properties = Properties::object();
-  if (ratio) properties["ratio"] = *ratio;
-  properties["contentMode"] = toString(contentMode);
-  return modified(modifier("aspectRatio", std::move(properties)));
+  return modified(modifier::AspectRatio{ratio, contentMode});
 }
 
 std::ostream& operator<<(std::ostream& out, const View& view) {
@@ -126,90 +92,62 @@ std::ostream& operator<<(std::ostream& out, const View& view) {
 }
 
 View ZStack(ZStackOptions options, std::vector<View> children) {
-  return View("ZStack", {{"alignment", toString(options.alignment)}}, std::move(children));
+  return View(primitive::ZStack{options.alignment}, std::move(children));
 }
-
 View HStack(HStackOptions options, std::vector<View> children) {
-  Properties properties{{"alignment", toString(options.alignment)}};
-  if (options.spacing) properties["spacing"] = *options.spacing;
-  return View("HStack", std::move(properties), std::move(children));
+  return View(primitive::HStack{options.alignment, options.spacing}, std::move(children));
 }
-
 View VStack(VStackOptions options, std::vector<View> children) {
-  Properties properties{{"alignment", toString(options.alignment)}};
-  if (options.spacing) properties["spacing"] = *options.spacing;
-  return View("VStack", std::move(properties), std::move(children));
+  return View(primitive::VStack{options.alignment, options.spacing}, std::move(children));
 }
-
-View Spacer() { return View("Spacer", Properties::object()); }
+View Spacer() { return View(primitive::Spacer{}); }
 
 View ForEach(std::vector<std::pair<std::string, View>> identifiedChildren) {
-  Properties ids = Properties::array();
+  primitive::ForEach forEach;
   std::vector<View> children;
   for (auto& [id, child] : identifiedChildren) {
-    ids.push_back(id);
+    forEach.ids.push_back(id);
     children.push_back(std::move(child));
   }
-  return View("ForEach", {{"ids", std::move(ids)}}, std::move(children));
+  return View(std::move(forEach), std::move(children));
 }
 
-View Text(std::string verbatim) { return View("Text", {{"verbatim", std::move(verbatim)}}); }
-
-View Text(const LocalizedStringKey& key) { return View("Text", {{"localized", key.toJson()}}); }
-
+View Text(std::string verbatim) { return View(primitive::Text{std::move(verbatim)}); }
+View Text(const LocalizedStringKey& key) { return View(primitive::Text{key}); }
 View Label(const LocalizedStringKey& title, std::string systemImage) {
-  return View("Label", {{"title", title.toJson()}, {"systemImage", std::move(systemImage)}});
+  return View(primitive::Label{title, std::move(systemImage)});
 }
 
 View Image::system(std::string systemName) {
-  return View("Image", {{"systemName", std::move(systemName)}});
+  return View(primitive::SymbolImage{std::move(systemName)});
 }
-
 View Image::bitmap(const UIImage& image) {
-  return View("Image", {{"bitmap",
-                         {{"width", image.width()},
-                          {"height", image.height()},
-                          {"png", base64Encode(image.encodePNG())}}}});
+  return View(primitive::BitmapImage{std::make_shared<const DecodedBitmap>(
+      DecodedBitmap{image, base64Encode(image.encodePNG())})});
 }
 
-View Divider() { return View("Divider", Properties::object()); }
-
+View Divider() { return View(primitive::Divider{}); }
 View LinearGradient(std::vector<Color> colors, UnitPoint startPoint, UnitPoint endPoint) {
-  Properties colorList = Properties::array();
-  for (const auto& color : colors) colorList.push_back(color.toJson());
-  return View("LinearGradient", {{"colors", std::move(colorList)},
-                                 {"startPoint", {{"x", startPoint.x}, {"y", startPoint.y}}},
-                                 {"endPoint", {{"x", endPoint.x}, {"y", endPoint.y}}}});
+  return View(primitive::LinearGradient{std::move(colors), startPoint, endPoint});
 }
-
 View RoundedRectangle(double cornerRadius, RoundedCornerStyle style) {
-  return View("RoundedRectangle", {{"cornerRadius", cornerRadius}, {"style", toString(style)}});
+  return View(primitive::RoundedRectangle{cornerRadius, style});
 }
-
-View Capsule(RoundedCornerStyle style) { return View("Capsule", {{"style", toString(style)}}); }
-
-View Circle() { return View("Circle", Properties::object()); }
-
-View ColorView(const Color& color) { return View("Color", {{"color", color.toJson()}}); }
+View Capsule(RoundedCornerStyle style) { return View(primitive::Capsule{style}); }
+View Circle() { return View(primitive::Circle{}); }
+View ColorView(const Color& color) { return View(primitive::ColorFill{color}); }
 
 View Button(std::string intentTypeName, View label) {
-  return View("Button", {{"intent", std::move(intentTypeName)}}, {std::move(label)});
+  return View(primitive::Button{std::move(intentTypeName)}, {std::move(label)});
 }
-
 View ProgressView(double value, double total) {
-  return View("ProgressView", {{"value", value}, {"total", total}});
+  return View(primitive::LinearProgress{value, total});
 }
-
 View ProgressView(Date start, Date end, bool countsDown) {
-  return View("ProgressView", {{"timerInterval",
-                                {{"start", start.timeIntervalSinceReferenceDate()},
-                                 {"end", end.timeIntervalSinceReferenceDate()}}},
-                               {"countsDown", countsDown}});
+  return View(primitive::TimerProgress{{start, end}, countsDown});
 }
-
 View Gauge(double value, double minimum, double maximum, View label) {
-  return View("Gauge", {{"value", value}, {"minimum", minimum}, {"maximum", maximum}},
-              {std::move(label)});
+  return View(primitive::Gauge{value, minimum, maximum}, {std::move(label)});
 }
 
 }  // namespace platform

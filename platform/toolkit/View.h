@@ -6,37 +6,34 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/URL.h"
 #include "platform/toolkit/LocalizedStringKey.h"
+#include "platform/toolkit/Primitives.h"
 #include "platform/toolkit/Styles.h"
 
 namespace platform {
 
 class UIImage;
-class View;
+struct Modifier;
 
-// One modifier as applied: its name, its properties and, for overlay and
-// container background, the view it carries.
-struct Modifier {
-  std::string name;
-  Properties properties;
-  std::vector<View> content;
-  bool operator==(const Modifier& other) const;
-};
-
-// An immutable view value: a node kind with properties, children and the
-// modifiers applied to it, innermost first. Copies share the node.
+// An immutable view value: a primitive with its children and the modifiers
+// applied to it, innermost first. Copies share the node.
 class View {
  public:
-  View(std::string kind, Properties properties, std::vector<View> children = {});
+  View(Primitive primitive, std::vector<View> children = {});  // NOLINT: a primitive is a view
 
-  const std::string& kind() const { return node_->kind; }
-  const Properties& properties() const { return node_->properties; }
-  const std::vector<View>& children() const { return node_->children; }
-  const std::vector<Modifier>& modifiers() const { return node_->modifiers; }
+  const Primitive& primitive() const;
+  const std::vector<View>& children() const;
+  const std::vector<Modifier>& modifiers() const;
+  // The primitive as `Kind`, or null when it is another.
+  template <typename Kind>
+  const Kind* as() const {
+    return std::get_if<Kind>(&primitive());
+  }
 
   // This view with one more modifier outside the others.
   View modified(Modifier modifier) const;
@@ -67,19 +64,22 @@ class View {
   View aspectRatio(std::optional<double> ratio, ContentMode contentMode) const;
 
   bool operator==(const View& other) const;
+  // The same node, not only an equal one.
+  bool isSameNode(const View& other) const { return node_ == other.node_; }
 
  private:
-  struct Node {
-    std::string kind;
-    Properties properties;
-    std::vector<View> children;
-    std::vector<Modifier> modifiers;
-  };
+  struct Node;
   explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
   std::shared_ptr<const Node> node_;
 };
 
 std::ostream& operator<<(std::ostream& out, const View& view);
+
+}  // namespace platform
+
+#include "platform/toolkit/Modifiers.h"
+
+namespace platform {
 
 // ---- Containers ------------------------------------------------------------
 
@@ -132,7 +132,7 @@ View ColorView(const Color& color);
 // A button that runs the intent named by its type name when tapped.
 View Button(std::string intentTypeName, View label);
 template <typename Intent>
-  requires requires { Intent::typeName; }
+requires requires { Intent::typeName; }
 View Button(const Intent& /*intent*/, View label) {
   return Button(std::string(Intent::typeName), std::move(label));
 }

@@ -1,23 +1,62 @@
 #include "platform/toolkit/ViewArchive.h"
 
-#include <cmath>
-#include <functional>
+#include "platform/toolkit/ArchiveSchema.h"
+#include "platform/toolkit/ArchiveValues.h"
+
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <type_traits>
 
-#include "platform/foundation/Base64.h"
-#include "platform/imaging/UIImage.h"
+#include "platform/foundation/JSONError.h"
+#include "platform/foundation/JSONParser.h"
 
 namespace platform {
 namespace {
 
+using namespace archive;
 // ---- Encoding --------------------------------------------------------------
 
-Properties encodeAll(const std::vector<View>& views) {
+Properties encodeList(const std::vector<View>& views) {
   Properties list = Properties::array();
   for (const auto& view : views) list.push_back(encodeViewArchive(view));
   return list;
 }
+
+class FieldWriter {
+ public:
+  template <typename T, typename Check = std::nullptr_t>
+  void field(const char* name, const T& value, Check = nullptr) {
+    if constexpr (IsOptional<T>::value) {
+      if (value) props_[name] = write(*value);
+    } else {
+      props_[name] = write(value);
+    }
+  }
+  template <typename A, typename B>
+  void either(const char* first, const char* second, const std::variant<A, B>& value) {
+    if (const A* a = std::get_if<A>(&value)) {
+      props_[first] = write(*a);
+    } else {
+      props_[second] = write(std::get<B>(value));
+    }
+  }
+  void constant(const char* name, const char* value) { props_[name] = value; }
+  void content(const View& view) { content_.push_back(view); }
+
+  // {"<nameKey>": name, "props": ..., "<contentKey>": [...]}, empty parts left out.
+  Properties finish(const char* nameKey, const char* name, const char* contentKey) {
+    Properties json{{nameKey, name}};
+    if (!props_.empty()) json["props"] = std::move(props_);
+    if (!content_.empty()) json[contentKey] = encodeList(content_);
+    return json;
+  }
+
+ private:
+  Properties props_ = Properties::object();
+  std::vector<View> content_;
+};
 
 // ---- Decoding --------------------------------------------------------------
 
@@ -25,193 +64,125 @@ struct Refusal {
   std::string reason;
 };
 
-using Check = std::function<bool(const Properties&)>;
+// The property names a value is archived with.
+class FieldNames {
+ public:
+  template <typename T, typename Check = std::nullptr_t>
+  void field(const char* name, T&, Check = nullptr) {
+    names_.insert(name);
+  }
+  template <typename A, typename B>
+  void either(const char* first, const char* second, std::variant<A, B>&) {
+    names_.insert(first);
+    names_.insert(second);
+  }
+  void constant(const char* name, const char*) { names_.insert(name); }
+  void content(View&) {}
+  const std::set<std::string>& names() const { return names_; }
 
-bool isFiniteNumber(const Properties& value) {
-  return value.is_number() && std::isfinite(value.get<double>());
-}
-
-Check number() { return isFiniteNumber; }
-Check nonNegative() {
-  return [](const Properties& v) { return isFiniteNumber(v) && v.get<double>() >= 0; };
-}
-Check boolean() {
-  return [](const Properties& v) { return v.is_boolean(); };
-}
-Check string() {
-  return [](const Properties& v) { return v.is_string(); };
-}
-Check positiveInteger() {
-  return [](const Properties& v) { return v.is_number_integer() && v.get<long long>() > 0; };
-}
-template <typename Parse>
-Check parsesWith(Parse parse) {
-  return [parse](const Properties& v) { return v.is_string() && parse(v.get<std::string>()).has_value(); };
-}
-template <typename Type>
-Check decodes() {
-  return [](const Properties& v) { return Type::fromJson(v).has_value(); };
-}
-Check unitPoint() {
-  return [](const Properties& v) {
-    return v.is_object() && v.size() == 2 && v.contains("x") && v.contains("y") &&
-           isFiniteNumber(v["x"]) && isFiniteNumber(v["y"]);
-  };
-}
-Check colorList() {
-  return [](const Properties& v) {
-    if (!v.is_array() || v.empty() || v.size() > 16) return false;
-    for (const auto& color : v) {
-      if (!Color::fromJson(color)) return false;
-    }
-    return true;
-  };
-}
-Check stringList() {
-  return [](const Properties& v) {
-    if (!v.is_array()) return false;
-    for (const auto& id : v) {
-      if (!id.is_string()) return false;
-    }
-    return true;
-  };
-}
-Check edgeInsets() {
-  return [](const Properties& v) {
-    if (!v.is_object() || v.size() != 4) return false;
-    for (const char* edge : {"top", "leading", "bottom", "trailing"}) {
-      if (!v.contains(edge) || !isFiniteNumber(v[edge])) return false;
-    }
-    return true;
-  };
-}
-Check oneOf(std::set<std::string> names) {
-  return [names = std::move(names)](const Properties& v) {
-    return v.is_string() && names.count(v.get<std::string>()) > 0;
-  };
-}
-Check timerInterval() {
-  return [](const Properties& v) {
-    return v.is_object() && v.size() == 2 && v.contains("start") && v.contains("end") &&
-           isFiniteNumber(v["start"]) && isFiniteNumber(v["end"]) &&
-           v["start"].get<double>() <= v["end"].get<double>();
-  };
-}
-
-struct Field {
-  Check check;
-  bool required = true;
-};
-using Schema = std::map<std::string, Field>;
-
-// How many children or modifier contents a node must have.
-struct Arity {
-  std::size_t minimum;
-  std::size_t maximum;
+ private:
+  std::set<std::string> names_;
 };
 
-struct KindRule {
-  Schema schema;
-  Arity children;
-};
-
-const std::map<std::string, KindRule>& kindRules() {
-  static const std::map<std::string, KindRule> rules = [] {
-    const Arity none{0, 0};
-    const Arity many{0, 4096};
-    const Arity one{1, 1};
-    const auto alignment = parsesWith(alignmentFromString);
-    return std::map<std::string, KindRule>{
-        {"ZStack", {{{"alignment", {alignment}}}, many}},
-        {"HStack",
-         {{{"alignment", {parsesWith(verticalAlignmentFromString)}}, {"spacing", {number(), false}}}, many}},
-        {"VStack",
-         {{{"alignment", {parsesWith(horizontalAlignmentFromString)}}, {"spacing", {number(), false}}},
-          many}},
-        {"Spacer", {{}, none}},
-        {"ForEach", {{{"ids", {stringList()}}}, many}},
-        {"Text",
-         {{{"verbatim", {string(), false}}, {"localized", {decodes<LocalizedStringKey>(), false}}}, none}},
-        {"Label", {{{"title", {decodes<LocalizedStringKey>()}}, {"systemImage", {string()}}}, none}},
-        {"Image", {{{"systemName", {string(), false}}, {"bitmap", {Check([](const Properties&) { return true; }), false}}}, none}},
-        {"Divider", {{}, none}},
-        {"LinearGradient",
-         {{{"colors", {colorList()}}, {"startPoint", {unitPoint()}}, {"endPoint", {unitPoint()}}}, none}},
-        {"RoundedRectangle",
-         {{{"cornerRadius", {nonNegative()}}, {"style", {oneOf({"circular", "continuous"})}}}, none}},
-        {"Capsule", {{{"style", {oneOf({"circular", "continuous"})}}}, none}},
-        {"Circle", {{}, none}},
-        {"Color", {{{"color", {decodes<Color>()}}}, none}},
-        {"Button", {{{"intent", {string()}}}, one}},
-        {"ProgressView",
-         {{{"value", {number(), false}},
-           {"total", {number(), false}},
-           {"timerInterval", {timerInterval(), false}},
-           {"countsDown", {boolean(), false}}},
-          none}},
-        {"Gauge", {{{"value", {number()}}, {"minimum", {number()}}, {"maximum", {number()}}}, one}},
-    };
+template <typename T>
+const std::set<std::string>& namesOf() {
+  static const std::set<std::string> names = [] {
+    FieldNames collector;
+    T value;
+    Archived<T>::fields(collector, value);
+    return collector.names();
   }();
-  return rules;
+  return names;
 }
 
-const std::map<std::string, KindRule>& modifierRules() {
-  static const std::map<std::string, KindRule> rules = [] {
-    const Arity none{0, 0};
-    const Arity one{1, 1};
-    const auto alignment = parsesWith(alignmentFromString);
-    return std::map<std::string, KindRule>{
-        {"font", {{{"font", {decodes<Font>()}}}, none}},
-        {"foregroundStyle", {{{"style", {decodes<ShapeStyle>()}}}, none}},
-        {"italic", {{}, none}},
-        {"lineLimit", {{{"lines", {positiveInteger()}}}, none}},
-        {"padding", {{{"edges", {parsesWith(edgeSetFromString)}}, {"length", {number()}}}, none}},
-        {"frame", {{{"width", {nonNegative()}}, {"height", {nonNegative()}}, {"alignment", {alignment}}}, none}},
-        {"clipShape", {{{"shape", {decodes<Shape>()}}}, none}},
-        {"shadow",
-         {{{"color", {decodes<Color>()}}, {"radius", {nonNegative()}}, {"x", {number()}}, {"y", {number()}}},
-          none}},
-        {"overlay", {{{"alignment", {alignment}}}, one}},
-        {"background", {{{"style", {decodes<ShapeStyle>()}}, {"shape", {decodes<Shape>()}}}, none}},
-        {"tint", {{{"style", {decodes<ShapeStyle>()}}}, none}},
-        {"buttonStyle", {{{"style", {oneOf({"plain"})}}}, none}},
-        {"gaugeStyle", {{{"style", {oneOf({"accessoryCircularCapacity"})}}}, none}},
-        {"widgetURL", {{{"url", {string()}}}, none}},
-        {"containerBackground", {{{"placement", {oneOf({"widget"})}}, {"alignment", {alignment}}}, one}},
-        {"ignoresSafeArea", {{{"regions", {oneOf({"all"})}}, {"edges", {oneOf({"all"})}}}, none}},
-        {"fill", {{{"style", {decodes<ShapeStyle>()}}}, none}},
-        {"resizable", {{{"capInsets", {edgeInsets()}}, {"resizingMode", {oneOf({"stretch", "tile"})}}}, none}},
-        {"aspectRatio", {{{"ratio", {nonNegative(), false}}, {"contentMode", {parsesWith(contentModeFromString)}}}, none}},
-    };
-  }();
-  return rules;
-}
+class Decoder;
+
+// Reads one value's properties (and content views) from its archive entry.
+class FieldReader {
+ public:
+  FieldReader(Decoder& decoder, const Properties& props, std::vector<View> content,
+              std::string owner)
+      : decoder_(decoder), props_(props), content_(std::move(content)), owner_(std::move(owner)) {}
+
+  template <typename T, typename Check = std::nullptr_t>
+  void field(const char* name, T& out, Check check = nullptr) {
+    const auto it = props_.find(name);
+    if (it == props_.end()) {
+      if constexpr (IsOptional<T>::value) return;
+      throw Refusal{owner_ + " lacks the property \"" + name + "\""};
+    }
+    if constexpr (IsOptional<T>::value) {
+      out = readChecked<typename IsOptional<T>::Value>(name, *it, check);
+    } else {
+      out = readChecked<T>(name, *it, check);
+    }
+  }
+  template <typename A, typename B>
+  void either(const char* first, const char* second, std::variant<A, B>& out) {
+    const bool hasFirst = props_.contains(first);
+    if (hasFirst == props_.contains(second)) {
+      throw Refusal{owner_ + " needs exactly one of " + first + " and " + second};
+    }
+    if (hasFirst) {
+      out = readChecked<A>(first, props_[first], nullptr);
+    } else {
+      out = readChecked<B>(second, props_[second], nullptr);
+    }
+  }
+  void constant(const char* name, const char* value) {
+    const auto it = props_.find(name);
+    if (it == props_.end()) throw Refusal{owner_ + " lacks the property \"" + name + "\""};
+    if (*it != value) unusable(name);
+  }
+  void content(View& out) { out = content_.front(); }
+
+ private:
+  template <typename T, typename Check>
+  T readChecked(const char* name, const Properties& json, Check check);
+
+  [[noreturn]] void unusable(const char* name) const {
+    throw Refusal{owner_ + " has an unusable property \"" + name + "\""};
+  }
+
+  Decoder& decoder_;
+  const Properties& props_;
+  std::vector<View> content_;
+  std::string owner_;
+};
 
 class Decoder {
  public:
   explicit Decoder(const ViewArchiveLimits& limits) : limits_(limits) {}
 
   View node(const Properties& json, std::size_t depth) {
-    if (depth > limits_.maxDepth) throw Refusal{"the tree is deeper than " + std::to_string(limits_.maxDepth)};
-    if (++nodes_ > limits_.maxNodes) throw Refusal{"the tree has more than " + std::to_string(limits_.maxNodes) + " nodes"};
+    if (depth > limits_.maxDepth)
+      throw Refusal{"the tree is deeper than " + std::to_string(limits_.maxDepth)};
+    if (++nodes_ > limits_.maxNodes) {
+      throw Refusal{"the tree has more than " + std::to_string(limits_.maxNodes) + " nodes"};
+    }
+    if (limits_.deadline && std::chrono::steady_clock::now() >= *limits_.deadline) {
+      throw Refusal{"the tree was not decoded within its time limit"};
+    }
     if (!json.is_object()) throw Refusal{"a node is not an object"};
     allowOnly(json, {"kind", "props", "modifiers", "children"}, "a node");
     const auto kindIt = json.find("kind");
     if (kindIt == json.end() || !kindIt->is_string()) throw Refusal{"a node has no kind"};
     const std::string kind = kindIt->get<std::string>();
-    const auto rule = kindRules().find(kind);
-    if (rule == kindRules().end()) throw Refusal{"unknown node kind \"" + kind + "\""};
+    const auto forms = primitiveForms().find(kind);
+    if (forms == primitiveForms().end()) throw Refusal{"unknown node kind \"" + kind + "\""};
 
-    const Properties properties = propertiesOf(json, "node " + kind, rule->second.schema);
-    checkKindSpecifics(kind, properties);
-    std::vector<View> children = views(json, "children", depth, "node " + kind);
-    checkArity(children.size(), rule->second.children, "node " + kind);
-    if (kind == "ForEach" && children.size() != properties["ids"].size()) {
-      throw Refusal{"ForEach has " + std::to_string(children.size()) + " children for " +
-                    std::to_string(properties["ids"].size()) + " ids"};
+    const std::string owner = "node " + kind;
+    const Properties& props = propsOf(json, owner);
+    const PrimitiveForm& form = chooseForm(forms->second, props, owner);
+    Primitive primitive = form.read(*this, props, owner);
+    std::vector<View> children = views(json, "children", depth, owner);
+    checkArity(children.size(), form.children, owner);
+    View view(std::move(primitive), std::move(children));
+    if (const auto* forEach = view.as<primitive::ForEach>();
+        forEach && forEach->ids.size() != view.children().size()) {
+      throw Refusal{"ForEach has " + std::to_string(view.children().size()) + " children for " +
+                    std::to_string(forEach->ids.size()) + " ids"};
     }
-
-    View view(kind, properties, std::move(children));
     const auto modifiersIt = json.find("modifiers");
     if (modifiersIt != json.end()) {
       if (!modifiersIt->is_array()) throw Refusal{"the modifiers of " + kind + " are not a list"};
@@ -220,19 +191,117 @@ class Decoder {
     return view;
   }
 
+  std::shared_ptr<const DecodedBitmap> bitmap(const Properties& json) const {
+    std::string reason;
+    auto bitmap = readBitmap(json, limits_.maxBitmapSide, reason);
+    if (!bitmap) throw Refusal{reason};
+    return bitmap;
+  }
+
  private:
+  using ReadPrimitive = Primitive (*)(Decoder&, const Properties&, const std::string&);
+  struct PrimitiveForm {
+    const std::set<std::string>* names;
+    Arity children;
+    ReadPrimitive read;
+  };
+  using ReadModifier = Modifier (*)(Decoder&, const Properties&, std::vector<View>,
+                                    const std::string&);
+  struct ModifierForm {
+    const std::set<std::string>* names;
+    Arity content;
+    ReadModifier read;
+  };
+
+  template <typename T>
+  static T readValue(Decoder& decoder, const Properties& props, std::vector<View> content,
+                     const std::string& owner) {
+    T value;
+    FieldReader reader(decoder, props, std::move(content), owner);
+    Archived<T>::fields(reader, value);
+    return value;
+  }
+
+  // Every form of a kind, by archive name: an Image is a symbol or a bitmap,
+  // a ProgressView static or on a timer.
+  static const std::map<std::string, std::vector<PrimitiveForm>>& primitiveForms() {
+    static const auto forms = [] {
+      std::map<std::string, std::vector<PrimitiveForm>> table;
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (add<std::variant_alternative_t<I, Primitive>>(table), ...);
+      }
+      (std::make_index_sequence<std::variant_size_v<Primitive>>());
+      return table;
+    }();
+    return forms;
+  }
+  template <typename T>
+  static void add(std::map<std::string, std::vector<PrimitiveForm>>& table) {
+    table[Archived<T>::name].push_back(PrimitiveForm{
+        &namesOf<T>(), Archived<T>::children,
+        [](Decoder& decoder, const Properties& props, const std::string& owner) -> Primitive {
+          return readValue<T>(decoder, props, {}, owner);
+        }});
+  }
+
+  static const std::map<std::string, ModifierForm>& modifierForms() {
+    static const auto forms = [] {
+      std::map<std::string, ModifierForm> table;
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (addModifier<std::variant_alternative_t<I, ModifierValue>>(table), ...);
+      }
+      (std::make_index_sequence<std::variant_size_v<ModifierValue>>());
+      return table;
+    }();
+    return forms;
+  }
+  template <typename T>
+  static void addModifier(std::map<std::string, ModifierForm>& table) {
+    table.emplace(Archived<T>::name,
+                  ModifierForm{&namesOf<T>(), Archived<T>::content,
+                               [](Decoder& decoder, const Properties& props,
+                                  std::vector<View> content, const std::string& owner) -> Modifier {
+                                 return readValue<T>(decoder, props, std::move(content), owner);
+                               }});
+  }
+
+  // The one form whose properties are all there and whose names cover what is.
+  static const PrimitiveForm& chooseForm(const std::vector<PrimitiveForm>& forms,
+                                         const Properties& props, const std::string& owner) {
+    std::set<std::string> known;
+    for (const auto& form : forms) known.insert(form.names->begin(), form.names->end());
+    checkKnown(props, known, owner);
+    if (forms.size() == 1) return forms.front();
+    for (const auto& form : forms) {
+      if (props.size() == form.names->size() &&
+          std::all_of(form.names->begin(), form.names->end(),
+                      [&](const auto& name) { return props.contains(name); })) {
+        return form;
+      }
+    }
+    std::string choices;
+    for (const auto& form : forms) {
+      std::string names;
+      for (const auto& name : *form.names) names += (names.empty() ? "" : " and ") + name;
+      choices += (choices.empty() ? "" : " or ") + names;
+    }
+    throw Refusal{owner + " needs exactly one of " + choices};
+  }
+
   Modifier modifier(const Properties& json, std::size_t depth) {
     if (!json.is_object()) throw Refusal{"a modifier is not an object"};
     allowOnly(json, {"name", "props", "content"}, "a modifier");
     const auto nameIt = json.find("name");
     if (nameIt == json.end() || !nameIt->is_string()) throw Refusal{"a modifier has no name"};
     const std::string name = nameIt->get<std::string>();
-    const auto rule = modifierRules().find(name);
-    if (rule == modifierRules().end()) throw Refusal{"unknown modifier \"" + name + "\""};
-    Properties properties = propertiesOf(json, "modifier " + name, rule->second.schema);
-    std::vector<View> content = views(json, "content", depth, "modifier " + name);
-    checkArity(content.size(), rule->second.children, "modifier " + name);
-    return Modifier{name, std::move(properties), std::move(content)};
+    const auto form = modifierForms().find(name);
+    if (form == modifierForms().end()) throw Refusal{"unknown modifier \"" + name + "\""};
+    const std::string owner = "modifier " + name;
+    const Properties& props = propsOf(json, owner);
+    checkKnown(props, *form->second.names, owner);
+    std::vector<View> content = views(json, "content", depth, owner);
+    checkArity(content.size(), form->second.content, owner);
+    return form->second.read(*this, props, std::move(content), owner);
   }
 
   std::vector<View> views(const Properties& json, const char* key, std::size_t depth,
@@ -240,34 +309,34 @@ class Decoder {
     std::vector<View> list;
     const auto it = json.find(key);
     if (it == json.end()) return list;
-    if (!it->is_array()) throw Refusal{"the " + std::string(key) + " of " + owner + " are not a list"};
+    if (!it->is_array())
+      throw Refusal{"the " + std::string(key) + " of " + owner + " are not a list"};
     for (const auto& child : *it) list.push_back(node(child, depth + 1));
     return list;
   }
 
-  static void allowOnly(const Properties& json, std::set<std::string> keys, const std::string& what) {
+  static const Properties& propsOf(const Properties& json, const std::string& owner) {
+    static const Properties empty = Properties::object();
+    const auto it = json.find("props");
+    if (it == json.end()) return empty;
+    if (!it->is_object()) throw Refusal{"the props of " + owner + " are not an object"};
+    return *it;
+  }
+
+  static void allowOnly(const Properties& json, const std::set<std::string>& keys,
+                        const std::string& what) {
     for (const auto& item : json.items()) {
-      if (keys.count(item.key()) == 0) throw Refusal{what + " has an unknown key \"" + item.key() + "\""};
+      if (keys.count(item.key()) == 0)
+        throw Refusal{what + " has an unknown key \"" + item.key() + "\""};
     }
   }
 
-  static Properties propertiesOf(const Properties& json, const std::string& owner, const Schema& schema) {
-    const auto it = json.find("props");
-    const Properties properties = it == json.end() ? Properties::object() : *it;
-    if (!properties.is_object()) throw Refusal{"the props of " + owner + " are not an object"};
-    for (const auto& item : properties.items()) {
-      const auto field = schema.find(item.key());
-      if (field == schema.end()) throw Refusal{owner + " has an unknown property \"" + item.key() + "\""};
-      if (!field->second.check(item.value())) {
-        throw Refusal{owner + " has an unusable property \"" + item.key() + "\""};
-      }
+  static void checkKnown(const Properties& props, const std::set<std::string>& names,
+                         const std::string& owner) {
+    for (const auto& item : props.items()) {
+      if (names.count(item.key()) == 0)
+        throw Refusal{owner + " has an unknown property \"" + item.key() + "\""};
     }
-    for (const auto& [key, field] : schema) {
-      if (field.required && !properties.contains(key)) {
-        throw Refusal{owner + " lacks the property \"" + key + "\""};
-      }
-    }
-    return properties;
   }
 
   static void checkArity(std::size_t count, Arity arity, const std::string& owner) {
@@ -276,65 +345,58 @@ class Decoder {
     }
   }
 
-  void checkKindSpecifics(const std::string& kind, const Properties& properties) const {
-    if (kind == "Text" && properties.contains("verbatim") == properties.contains("localized")) {
-      throw Refusal{"a Text needs exactly one of verbatim and localized"};
-    }
-    if (kind == "Image") {
-      if (properties.contains("systemName") == properties.contains("bitmap")) {
-        throw Refusal{"an Image needs exactly one of systemName and bitmap"};
-      }
-      if (properties.contains("bitmap")) checkBitmap(properties["bitmap"]);
-    }
-    if (kind == "ProgressView") {
-      const bool isStatic = properties.contains("value") && properties.contains("total");
-      const bool isTimer = properties.contains("timerInterval") && properties.contains("countsDown");
-      if (isStatic == isTimer || properties.size() != 2) {
-        throw Refusal{"a ProgressView needs either value and total or timerInterval and countsDown"};
-      }
-    }
-  }
-
-  void checkBitmap(const Properties& bitmap) const {
-    if (!bitmap.is_object() || bitmap.size() != 3 || !bitmap.contains("width") ||
-        !bitmap.contains("height") || !bitmap.contains("png") || !bitmap["png"].is_string() ||
-        !bitmap["width"].is_number_integer() || !bitmap["height"].is_number_integer()) {
-      throw Refusal{"an Image bitmap needs width, height and png"};
-    }
-    const auto width = bitmap["width"].get<long long>();
-    const auto height = bitmap["height"].get<long long>();
-    const auto side = static_cast<long long>(limits_.maxBitmapSide);
-    if (width <= 0 || height <= 0 || width > side || height > side) {
-      throw Refusal{"an Image bitmap is larger than " + std::to_string(side) + " pixels a side"};
-    }
-    const auto bytes = base64Decode(bitmap["png"].get<std::string>());
-    if (!bytes) throw Refusal{"an Image bitmap is not base64"};
-    const auto image = UIImage::fromData(*bytes);
-    if (!image || image->width() != width || image->height() != height) {
-      throw Refusal{"an Image bitmap is not a PNG of its stated size"};
-    }
-  }
-
   const ViewArchiveLimits& limits_;
   std::size_t nodes_ = 0;
 };
 
+template <typename T, typename Check>
+T FieldReader::readChecked(const char* name, const Properties& json, Check check) {
+  if constexpr (std::is_same_v<T, std::shared_ptr<const DecodedBitmap>>) {
+    return decoder_.bitmap(json);
+  } else {
+    auto value = read(json, static_cast<T*>(nullptr));
+    if (!value) unusable(name);
+    if constexpr (!std::is_same_v<Check, std::nullptr_t>) {
+      if (!check(*value)) unusable(name);
+    }
+    return std::move(*value);
+  }
+}
+
 }  // namespace
 
+std::string_view archiveName(const Primitive& primitive) {
+  return std::visit(
+      [](const auto& value) -> std::string_view {
+        return Archived<std::decay_t<decltype(value)>>::name;
+      },
+      primitive);
+}
+
 Properties encodeViewArchive(const View& view) {
-  Properties json{{"kind", view.kind()}};
-  if (!view.properties().empty()) json["props"] = view.properties();
+  Properties json = std::visit(
+      [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        FieldWriter writer;
+        Archived<T>::fields(writer, value);
+        return writer.finish("kind", Archived<T>::name, "children");
+      },
+      view.primitive());
   if (!view.modifiers().empty()) {
     Properties modifiers = Properties::array();
     for (const auto& modifier : view.modifiers()) {
-      Properties entry{{"name", modifier.name}};
-      if (!modifier.properties.empty()) entry["props"] = modifier.properties;
-      if (!modifier.content.empty()) entry["content"] = encodeAll(modifier.content);
-      modifiers.push_back(std::move(entry));
+      modifiers.push_back(std::visit(
+          [](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            FieldWriter writer;
+            Archived<T>::fields(writer, value);
+            return writer.finish("name", Archived<T>::name, "content");
+          },
+          modifier.value()));
     }
     json["modifiers"] = std::move(modifiers);
   }
-  if (!view.children().empty()) json["children"] = encodeAll(view.children());
+  if (!view.children().empty()) json["children"] = encodeList(view.children());
   return json;
 }
 
@@ -349,19 +411,17 @@ ViewArchiveResult decodeViewArchive(const Properties& archive, const ViewArchive
 
 ViewArchiveResult decodeViewArchiveText(std::string_view text, const ViewArchiveLimits& limits) {
   if (text.size() > limits.maxBytes) {
-    return {std::nullopt, "the archive is larger than " + std::to_string(limits.maxBytes) + " bytes"};
+    return {std::nullopt,
+            "the archive is larger than " + std::to_string(limits.maxBytes) + " bytes"};
   }
-  if (text.find('\0') != std::string_view::npos) return {std::nullopt, "the archive holds a NUL byte"};
-  // Depth is bounded while parsing, so a deeply nested text cannot exhaust the stack.
-  const std::size_t maxJsonDepth = limits.maxDepth * 4 + 8;
-  bool tooDeep = false;
-  const Properties::parser_callback_t bounded = [&](int depth, Properties::parse_event_t, Properties&) {
-    if (static_cast<std::size_t>(depth) > maxJsonDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  Properties archive = Properties::parse(text.begin(), text.end(), bounded, false);
-  if (tooDeep) return {std::nullopt, "the archive is nested too deeply"};
-  if (archive.is_discarded()) return {std::nullopt, "the archive is not JSON"};
+  Properties archive;
+  try {
+    archive = parseOrderedJSONText(text, limits.deadline);
+  } catch (const DecodingTimedOut&) {
+    return {std::nullopt, "the archive was not read within its time limit"};
+  } catch (const DecodingError& error) {
+    return {std::nullopt, std::string("the archive is not JSON: ") + error.what()};
+  }
   return decodeViewArchive(archive, limits);
 }
 

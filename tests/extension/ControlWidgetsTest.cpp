@@ -68,10 +68,10 @@ TEST(ControlWidgetsTest, EachControlHasItsKindTextsLabelAndIntent) {
     EXPECT_EQ(configuration.content().intentTypeName(), row.intentTypeName);
 
     const platform::View label = configuration.content().label();
-    EXPECT_EQ(label.kind(), "Label");
-    EXPECT_EQ(platform::LocalizedStringKey::fromJson(label.properties().at("title")),
-              platform::LocalizedStringKey(row.labelText));
-    EXPECT_EQ(label.properties().at("systemImage"), row.labelSymbol);
+    const auto* labelValue = label.as<platform::primitive::Label>();
+    ASSERT_NE(labelValue, nullptr) << label;
+    EXPECT_EQ(labelValue->title, platform::LocalizedStringKey(row.labelText));
+    EXPECT_EQ(labelValue->systemImage, row.labelSymbol);
     EXPECT_TRUE(label.children().empty());
     EXPECT_TRUE(label.modifiers().empty());
   }

@@ -35,20 +35,19 @@ ExpectedBar liveBar(double startOffset, double endOffset) {
 ExpectedBar staticBar(double fraction) { return {.live = false, .fraction = fraction}; }
 
 void expectBar(const View& bar, const ExpectedBar& expected) {
-  ASSERT_EQ(bar.kind(), "ProgressView");
-  const auto& props = bar.properties();
   if (expected.live) {
-    ASSERT_TRUE(props.contains("timerInterval")) << bar;
-    EXPECT_NEAR(
-        props["timerInterval"]["start"].get<double>() - kNow.timeIntervalSinceReferenceDate(),
-        expected.startOffset, 1e-6);
-    EXPECT_NEAR(props["timerInterval"]["end"].get<double>() - kNow.timeIntervalSinceReferenceDate(),
+    const auto* timer = bar.as<platform::primitive::TimerProgress>();
+    ASSERT_NE(timer, nullptr) << bar;
+    EXPECT_NEAR(timer->interval.start.timeIntervalSinceReferenceDate() - kNow.timeIntervalSinceReferenceDate(),
+                expected.startOffset, 1e-6);
+    EXPECT_NEAR(timer->interval.end.timeIntervalSinceReferenceDate() - kNow.timeIntervalSinceReferenceDate(),
                 expected.endOffset, 1e-6);
-    EXPECT_EQ(props["countsDown"], false);
+    EXPECT_FALSE(timer->countsDown);
   } else {
-    ASSERT_TRUE(props.contains("value")) << bar;
-    EXPECT_DOUBLE_EQ(props["value"].get<double>(), expected.fraction);
-    EXPECT_EQ(props["total"], 1.0);
+    const auto* linear = bar.as<platform::primitive::LinearProgress>();
+    ASSERT_NE(linear, nullptr) << bar;
+    EXPECT_DOUBLE_EQ(linear->value, expected.fraction);
+    EXPECT_EQ(linear->total, 1.0);
   }
 }
 
@@ -96,9 +95,9 @@ TEST_F(ProgressBarTest, ChoosesLiveOrStaticBarAndClampsTheFraction) {
     const View bar = progressBar(entry.snapshot());
     expectBar(bar, row.bar);
     ASSERT_EQ(bar.modifiers().size(), 1u);
-    EXPECT_EQ(bar.modifiers()[0].name, "tint");
-    EXPECT_EQ(bar.modifiers()[0].properties["style"],
-              platform::ShapeStyle(platform::Color::accentColor()).toJson());
+    const auto* tint = bar.modifiers()[0].as<platform::modifier::Tint>();
+    ASSERT_NE(tint, nullptr) << bar;
+    EXPECT_EQ(tint->style, platform::ShapeStyle(platform::Color::accentColor()));
 
     // The lock-screen bar makes the same choice, untinted.
     const View rectangular = RectangularAccessoryView{entry}.body();
@@ -108,7 +107,8 @@ TEST_F(ProgressBarTest, ChoosesLiveOrStaticBarAndClampsTheFraction) {
 
     // The gauge shows the published fraction even while the bar is live.
     const View gauge = CircularAccessoryView{entry}.body();
-    EXPECT_DOUBLE_EQ(gauge.properties()["value"].get<double>(), row.gaugeValue);
+    ASSERT_NE(gauge.as<platform::primitive::Gauge>(), nullptr) << gauge;
+    EXPECT_DOUBLE_EQ(gauge.as<platform::primitive::Gauge>()->value, row.gaugeValue);
   }
 }
 

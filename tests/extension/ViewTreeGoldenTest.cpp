@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/extension/ViewFixtures.h"
+#include "tests/platform/imaging/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -226,6 +228,17 @@ TEST_F(ViewTreeGoldenTest, NonImageArtworkLooksLikeNoArtwork) {
   }
 }
 
+TEST_F(ViewTreeGoldenTest, AScanBombCoverShowsThePlaceholderWithinASecond) {
+  const auto snapshot = makeSnapshot({});
+  const auto without = makeEntry(snapshot);
+  const auto bomb = makeEntry(snapshot, imagefixtures::scanBombJpeg(1024, 10'000));
+  const ArtworkTileStyle style{
+      .side = 104, .cornerRadius = 12, .placeholderFont = platform::Font::title2()};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(artworkTile(bomb, style), artworkTile(without, style));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
 TEST_F(ViewTreeGoldenTest, QueueRowsWithEqualIdsAreAllKept) {
   const UpcomingTrackSnapshot repeated("Encore", "The Lanterns");
   const View body =
@@ -234,10 +247,9 @@ TEST_F(ViewTreeGoldenTest, QueueRowsWithEqualIdsAreAllKept) {
           .body();
   const View& queueSection = body.children().at(4);
   const View& rows = queueSection.children().at(1);
-  ASSERT_EQ(rows.kind(), "ForEach");
-  EXPECT_EQ(
-      rows.properties()["ids"],
-      Properties::array({"Encore-The Lanterns", "Encore-The Lanterns", "Encore-The Lanterns"}));
+  const auto* forEach = rows.as<platform::primitive::ForEach>();
+  ASSERT_NE(forEach, nullptr) << rows;
+  EXPECT_EQ(forEach->ids, std::vector<std::string>(3, "Encore-The Lanterns"));
   EXPECT_EQ(rows.children().size(), 3u);
 }
 

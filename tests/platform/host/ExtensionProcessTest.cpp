@@ -95,8 +95,9 @@ TEST_F(RealExtensionTest, OffersControlsAndRunsIntents) {
   EXPECT_EQ((*controls.value)[1].intentTypeName, "SkipNextIntent");
   EXPECT_EQ((*controls.value)[2].intentTypeName, "ToggleShuffleIntent");
   EXPECT_EQ((*controls.value)[0].displayName, "Play / Pause");
-  EXPECT_EQ((*controls.value)[0].label.kind(), "Label");
-  EXPECT_EQ((*controls.value)[0].label.properties().at("systemImage"), "playpause.fill");
+  const auto* label = (*controls.value)[0].label.as<primitive::Label>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->systemImage, "playpause.fill");
 
   const auto performed = client_.perform("ToggleStarCurrentTrackIntent");
   ASSERT_TRUE(performed) << performed.error;
@@ -167,6 +168,28 @@ TEST(MisbehavingExtensionTest, ReportsEachFaultAndStartsAfresh) {
     const auto again = client.timeline("ok", WidgetFamily::systemSmall);
     ASSERT_TRUE(again) << again.error;
     EXPECT_NE(client.pid(), before) << "a fresh process serves the next request";
+  }
+}
+
+TEST(MisbehavingExtensionTest, AReplyOfAMillionKeysIsDealtWithWithinTheTimeLimit) {
+  ExtensionClient::Options options;
+  options.executable = MISBEHAVING_EXTENSION_PATH;
+  ExtensionClient client(options);
+  for (const char* kind : {"manykeys", "manykeysentry"}) {
+    SCOPED_TRACE(kind);
+    const auto start = std::chrono::steady_clock::now();
+    const auto timeline = client.timeline(kind, WidgetFamily::systemSmall);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Read in well under a second here; a loaded machine may run out of time,
+    // which must then be reported as such, and on time.
+    EXPECT_LT(took, options.timeLimit + std::chrono::seconds(1));
+    if (timeline) {
+      EXPECT_EQ(timeline.value->entries.size(), std::string(kind) == "manykeys" ? 0u : 1u);
+    } else {
+      EXPECT_TRUE(contains(timeline.error, "could not be read within 10000 ms"));
+    }
+    const auto again = client.timeline("ok", WidgetFamily::systemSmall);
+    EXPECT_TRUE(again) << again.error;
   }
 }
 

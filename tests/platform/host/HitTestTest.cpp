@@ -78,7 +78,7 @@ TEST(HitTestTest, AccessoriesOpenNoLink) {
 }
 
 void collectButtons(const LayoutBox& box, std::vector<const LayoutBox*>& buttons) {
-  if (box.layer == LayoutBox::Layer::content && box.view.kind() == "Button")
+  if (box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>())
     buttons.push_back(&box);
   for (const auto& child : box.children) collectButtons(child, buttons);
 }

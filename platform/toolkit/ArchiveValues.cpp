@@ -1,0 +1,183 @@
+#include "platform/toolkit/ArchiveValues.h"
+
+#include <climits>
+#include <cmath>
+
+#include "platform/foundation/Base64.h"
+#include "platform/imaging/UIImage.h"
+
+namespace platform::archive {
+namespace {
+
+bool isFiniteNumber(const Properties& json) {
+  return json.is_number() && std::isfinite(json.get<double>());
+}
+
+template <typename Parse>
+auto parsed(const Properties& json, Parse parse) -> decltype(parse(std::string())) {
+  if (!json.is_string()) return std::nullopt;
+  return parse(json.get<std::string>());
+}
+
+}  // namespace
+
+Properties write(double value) { return value; }
+Properties write(int value) { return value; }
+Properties write(bool value) { return value; }
+Properties write(const std::string& value) { return value; }
+Properties write(Alignment value) { return toString(value); }
+Properties write(HorizontalAlignment value) { return toString(value); }
+Properties write(VerticalAlignment value) { return toString(value); }
+Properties write(EdgeSet value) { return toString(value); }
+Properties write(RoundedCornerStyle value) { return toString(value); }
+Properties write(ContentMode value) { return toString(value); }
+Properties write(ResizingMode value) { return toString(value); }
+Properties write(const Color& value) { return value.toJson(); }
+Properties write(const ShapeStyle& value) { return value.toJson(); }
+Properties write(const Font& value) { return value.toJson(); }
+Properties write(const Shape& value) { return value.toJson(); }
+Properties write(const LocalizedStringKey& value) { return value.toJson(); }
+Properties write(UnitPoint value) { return Properties{{"x", value.x}, {"y", value.y}}; }
+Properties write(const EdgeInsets& value) {
+  return Properties{{"top", value.top},
+                    {"leading", value.leading},
+                    {"bottom", value.bottom},
+                    {"trailing", value.trailing}};
+}
+Properties write(const DateInterval& value) {
+  return Properties{{"start", value.start.timeIntervalSinceReferenceDate()},
+                    {"end", value.end.timeIntervalSinceReferenceDate()}};
+}
+Properties write(const std::shared_ptr<const DecodedBitmap>& value) {
+  return Properties{{"width", value->pixels.width()},
+                    {"height", value->pixels.height()},
+                    {"png", value->pngBase64}};
+}
+
+std::optional<double> read(const Properties& json, double*) {
+  if (!isFiniteNumber(json)) return std::nullopt;
+  return json.get<double>();
+}
+std::optional<int> read(const Properties& json, int*) {
+  if (!json.is_number_integer()) return std::nullopt;
+  const auto value = json.get<long long>();
+  if (value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return static_cast<int>(value);
+}
+std::optional<bool> read(const Properties& json, bool*) {
+  if (!json.is_boolean()) return std::nullopt;
+  return json.get<bool>();
+}
+std::optional<std::string> read(const Properties& json, std::string*) {
+  if (!json.is_string()) return std::nullopt;
+  return json.get<std::string>();
+}
+std::optional<Alignment> read(const Properties& json, Alignment*) {
+  return parsed(json, alignmentFromString);
+}
+std::optional<HorizontalAlignment> read(const Properties& json, HorizontalAlignment*) {
+  return parsed(json, horizontalAlignmentFromString);
+}
+std::optional<VerticalAlignment> read(const Properties& json, VerticalAlignment*) {
+  return parsed(json, verticalAlignmentFromString);
+}
+std::optional<EdgeSet> read(const Properties& json, EdgeSet*) {
+  return parsed(json, edgeSetFromString);
+}
+std::optional<RoundedCornerStyle> read(const Properties& json, RoundedCornerStyle*) {
+  return parsed(json, roundedCornerStyleFromString);
+}
+std::optional<ContentMode> read(const Properties& json, ContentMode*) {
+  return parsed(json, contentModeFromString);
+}
+std::optional<ResizingMode> read(const Properties& json, ResizingMode*) {
+  return parsed(json, resizingModeFromString);
+}
+std::optional<Color> read(const Properties& json, Color*) { return Color::fromJson(json); }
+std::optional<ShapeStyle> read(const Properties& json, ShapeStyle*) {
+  return ShapeStyle::fromJson(json);
+}
+std::optional<Font> read(const Properties& json, Font*) { return Font::fromJson(json); }
+std::optional<Shape> read(const Properties& json, Shape*) { return Shape::fromJson(json); }
+std::optional<LocalizedStringKey> read(const Properties& json, LocalizedStringKey*) {
+  return LocalizedStringKey::fromJson(json);
+}
+std::optional<UnitPoint> read(const Properties& json, UnitPoint*) {
+  if (!json.is_object() || json.size() != 2 || !json.contains("x") || !json.contains("y") ||
+      !isFiniteNumber(json["x"]) || !isFiniteNumber(json["y"])) {
+    return std::nullopt;
+  }
+  return UnitPoint{json["x"].get<double>(), json["y"].get<double>()};
+}
+std::optional<EdgeInsets> read(const Properties& json, EdgeInsets*) {
+  if (!json.is_object() || json.size() != 4) return std::nullopt;
+  double sides[4];
+  const char* names[4] = {"top", "leading", "bottom", "trailing"};
+  for (int i = 0; i < 4; ++i) {
+    if (!json.contains(names[i]) || !isFiniteNumber(json[names[i]])) return std::nullopt;
+    sides[i] = json[names[i]].get<double>();
+  }
+  return EdgeInsets{sides[0], sides[1], sides[2], sides[3]};
+}
+std::optional<DateInterval> read(const Properties& json, DateInterval*) {
+  if (!json.is_object() || json.size() != 2 || !json.contains("start") || !json.contains("end") ||
+      !isFiniteNumber(json["start"]) || !isFiniteNumber(json["end"])) {
+    return std::nullopt;
+  }
+  const double start = json["start"].get<double>();
+  const double end = json["end"].get<double>();
+  if (start > end) return std::nullopt;
+  return DateInterval{Date(start), Date(end)};
+}
+// Gradients take between one and sixteen colours.
+std::optional<std::vector<Color>> read(const Properties& json, std::vector<Color>*) {
+  if (!json.is_array() || json.empty() || json.size() > 16) return std::nullopt;
+  std::vector<Color> colors;
+  for (const auto& entry : json) {
+    auto color = Color::fromJson(entry);
+    if (!color) return std::nullopt;
+    colors.push_back(*color);
+  }
+  return colors;
+}
+std::optional<std::vector<std::string>> read(const Properties& json, std::vector<std::string>*) {
+  if (!json.is_array()) return std::nullopt;
+  std::vector<std::string> list;
+  for (const auto& entry : json) {
+    if (!entry.is_string()) return std::nullopt;
+    list.push_back(entry.get<std::string>());
+  }
+  return list;
+}
+
+std::shared_ptr<const DecodedBitmap> readBitmap(const Properties& json, std::size_t maxSide,
+                                                std::string& reason) {
+  if (!json.is_object() || json.size() != 3 || !json.contains("width") ||
+      !json.contains("height") || !json.contains("png") || !json["png"].is_string() ||
+      !json["width"].is_number_integer() || !json["height"].is_number_integer()) {
+    reason = "an Image bitmap needs width, height and png";
+    return nullptr;
+  }
+  const auto width = json["width"].get<long long>();
+  const auto height = json["height"].get<long long>();
+  const auto side = static_cast<long long>(maxSide);
+  if (width <= 0 || height <= 0 || width > side || height > side) {
+    reason = "an Image bitmap is larger than " + std::to_string(side) + " pixels a side";
+    return nullptr;
+  }
+  const std::string& text = json["png"].get_ref<const std::string&>();
+  const auto bytes = base64Decode(text);
+  if (!bytes) {
+    reason = "an Image bitmap is not base64";
+    return nullptr;
+  }
+  auto image = UIImage::fromData(*bytes);
+  if (!image || image->width() != width || image->height() != height) {
+    reason = "an Image bitmap is not a PNG of its stated size";
+    return nullptr;
+  }
+  // Decoded here once; painting reads these pixels.
+  return std::make_shared<const DecodedBitmap>(DecodedBitmap{std::move(*image), text});
+}
+
+}  // namespace platform::archive
