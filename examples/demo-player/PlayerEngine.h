@@ -38,6 +38,8 @@ class PlayerEngine {
   // queue order, and the position taken at `now`.
   NowPlayingWidgetSnapshot snapshot(platform::Date now) const;
   const PlaylistTrack& currentTrack() const;
+  // The playlist, in its own order; queue() holds indices into it.
+  const std::vector<PlaylistTrack>& tracks() const { return tracks_; }
   bool isPlaying() const { return isPlaying_; }
   bool isShuffled() const { return shuffled_; }
   double elapsed(platform::Date now) const;

@@ -53,8 +53,28 @@ std::unique_ptr<PlayerSession> PlayerSession::start(std::vector<PlaylistTrack> t
     return nullptr;
   }
   session->loop_.add(session->listener_->source());
+  session->loop_.add(session->mainContext_.source());
+  session->joinMpris();
   static_cast<void>(session->publish(/*trackChanged=*/true));
   return session;
+}
+
+void PlayerSession::joinMpris() {
+  std::string reason;
+  mpris_ = MprisPresence::start(
+      engine_,
+      [this](
+          const platform::IntentDeliveryListener::Message& message) -> std::optional<std::string> {
+        if (auto refusal = check(message)) return refusal;
+        return perform(message);
+      },
+      reason);
+  if (!mpris_) {
+    log_ << "demo-player: MPRIS is off (" << reason
+         << "); the widget and its buttons work as before" << std::endl;
+    return;
+  }
+  log_ << "demo-player: on MPRIS as " << MprisPresence::kBusName << std::endl;
 }
 
 PlayerSession::PlayerSession(PlayerEngine engine, std::ostream& log)
@@ -73,6 +93,7 @@ NowPlayingWidgetStoreWrites::Failure PlayerSession::publish(bool trackChanged) {
   } else {
     log_ << "demo-player: published \"" << track.title << "\" ("
          << (engine_.isPlaying() ? "playing" : "paused") << ")" << std::endl;
+    if (mpris_) mpris_->update(platform::Date::now());
   }
   return failure;
 }
@@ -114,6 +135,12 @@ std::optional<std::string> PlayerSession::perform(
 
 void PlayerSession::turn(int timeoutMilliseconds) {
   loop_.runOnce(timeoutMilliseconds);
+  if (mpris_ && !mpris_->connected()) {
+    mpris_.reset();
+    log_ << "demo-player: MPRIS is off (the session bus went away); the widget and its buttons "
+            "work as before"
+         << std::endl;
+  }
   if (engine_.advance(platform::Date::now())) static_cast<void>(publish(/*trackChanged=*/true));
 }
 

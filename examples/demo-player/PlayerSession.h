@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "examples/demo-player/MprisPresence.h"
 #include "examples/demo-player/PlayerEngine.h"
+#include "examples/mpris/MainContextSource.h"
 #include "platform/foundation/PollLoop.h"
 #include "platform/intents/IntentDeliveryListener.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
@@ -15,8 +17,9 @@
 namespace melodrift {
 
 // The running host application: plays a playlist, obeys the intents and the
-// deep link that arrive on the delivery socket, and publishes every change
-// through the shared store.
+// deep link that arrive on the delivery socket or from MPRIS clients on the
+// session bus, and publishes every change through the shared store and on
+// MPRIS. Without a session bus it plays all the same, off MPRIS.
 class PlayerSession {
  public:
   // Starts playing the first track and publishes it; nothing, with the reason
@@ -41,12 +44,17 @@ class PlayerSession {
   std::optional<std::string> perform(const platform::IntentDeliveryListener::Message& message);
   // Publishes the current state and logs the outcome.
   NowPlayingWidgetStoreWrites::Failure publish(bool trackChanged);
+  // Joins the session bus as an MPRIS player, or says once why not.
+  void joinMpris();
 
   PlayerEngine engine_;
   std::ostream& log_;
+  // GDBus's work, one source of the loop.
+  mpris::MainContextSource mainContext_;
   // Every event source of the player; the clock is looked at between rounds.
   platform::PollLoop loop_;
   std::unique_ptr<platform::IntentDeliveryListener> listener_;
+  std::unique_ptr<MprisPresence> mpris_;
 };
 
 // `demo-player run --playlist FILE`: plays until SIGINT or SIGTERM.

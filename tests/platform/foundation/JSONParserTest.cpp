@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -15,13 +16,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// Whether the reader accepts `text`; the ordered reader must agree.
 bool accepts(std::string_view text) {
-  try {
-    parseJSONText(text);
-    return true;
-  } catch (const DecodingError&) {
-    return false;
-  }
+  const auto reads = [&](const auto& parse) {
+    try {
+      parse(text);
+      return true;
+    } catch (const DecodingError&) {
+      return false;
+    }
+  };
+  const bool accepted = reads([](std::string_view t) { return parseJSONText(t); });
+  EXPECT_EQ(reads([](std::string_view t) { return parseOrderedJSONText(t); }), accepted);
+  return accepted;
 }
 
 TEST(JSONParserTest, AcceptsEveryValidAndRejectsEveryInvalidConformanceDocument) {
@@ -39,6 +46,28 @@ TEST(JSONParserTest, AcceptsEveryValidAndRejectsEveryInvalidConformanceDocument)
     ++checked;
   }
   EXPECT_GT(checked, 250);
+}
+
+TEST(JSONParserTest, ReadsEveryValidConformanceDocumentAsNlohmannDoes) {
+  // The same values and the same number types (dump tells 1 from 1.0).
+  const auto corpora = testsupport::corporaDirectory();
+  if (!corpora) GTEST_SKIP() << "conformance corpora not found beside the checkout";
+  const auto folder = std::filesystem::path(*corpora) / "JSONTestSuite" / "test_parsing";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    // Duplicate keys are read differently on purpose; huge exponents round either way.
+    if (!name.starts_with("y_") || name.find("duplicate") != std::string::npos) continue;
+    SCOPED_TRACE(name);
+    const std::string text = testsupport::readFile(entry.path().string());
+    EXPECT_EQ(parseJSONText(text).dump(), nlohmann::json::parse(text).dump());
+  }
+  for (const char* text : {"[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, "
+                           "-9223372036854775808, -9223372036854775809, 1.5, 1e2, 1E-2, 123e-10000000]",
+                           R"({"a":"\u00e9\ud83c\udfb5\n\/","b":[true,false,null],"c":{}})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parseJSONText(text).dump(), nlohmann::json::parse(text).dump());
+  }
 }
 
 TEST(JSONParserTest, RejectsWhatNlohmannAloneWouldLetThrough) {
@@ -74,6 +103,21 @@ TEST(JSONParserTest, KeepsTheFirstOfDuplicateKeysAtEveryLevel) {
   const auto document = parseJSONText(
       R"({"a":1,"b":{"c":"first","c":"second"},"a":{"deep":[{"a":3}]},"list":[{"x":1,"x":2}]})");
   EXPECT_EQ(document, nlohmann::json::parse(R"({"a":1,"b":{"c":"first"},"list":[{"x":1}]})"));
+}
+
+TEST(JSONParserTest, TheOrderedReaderKeepsTheTextsOrderAndTheFirstOfDuplicateKeys) {
+  const auto document = parseOrderedJSONText(
+      R"({"z":1,"b":{"y":"first","c":2,"y":"second"},"z":{"deep":[{"a":3}]},"a":[{"x":1,"x":2}]})");
+  EXPECT_EQ(document.dump(), R"({"z":1,"b":{"y":"first","c":2},"a":[{"x":1}]})");
+}
+
+TEST(JSONParserTest, TheOrderedReaderStopsOnceItsDeadlinePasses) {
+  std::string text = "[";
+  for (int i = 0; i < 100'000; ++i) text += i == 0 ? "{\"k\":0}" : ",{\"k\":0}";
+  text += "]";
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_THROW(parseOrderedJSONText(text, now - std::chrono::seconds(1)), DecodingTimedOut);
+  EXPECT_EQ(parseOrderedJSONText(text, now + std::chrono::hours(1)).size(), 100'000u);
 }
 
 }  // namespace
