@@ -451,7 +451,7 @@ Rect Canvas::snappedToPixels(Rect rect) const {
 struct RenditionKey {
   double scaleX, scaleY;
   double originX, originY;  // the image's top-leading corner
-  double clipX, clipY, clipWidth, clipHeight;  // the frame
+  double frameX, frameY, frameWidth, frameHeight;
   int width, height;  // the pixel box
   bool operator==(const RenditionKey&) const = default;
 };
@@ -520,8 +520,6 @@ void Canvas::drawImage(const CanvasImage& image, Rect frame, std::optional<Conte
     // The image scaled into its frame once, with the good (slow) filter.
     store.rendition.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
     cairo_t* scaled = cairo_create(store.rendition.get());
-    cairo_rectangle(scaled, key.clipX, key.clipY, key.clipWidth, key.clipHeight);
-    cairo_clip(scaled);
     cairo_translate(scaled, key.originX, key.originY);
     cairo_scale(scaled, key.scaleX, key.scaleY);
     cairo_set_source_surface(scaled, store.surface.get(), 0, 0);
@@ -532,7 +530,10 @@ void Canvas::drawImage(const CanvasImage& image, Rect frame, std::optional<Conte
     cairo_destroy(scaled);
     store.renditionKey = key;
   }
+  // Cut to the frame here, as drawing the image directly would: the rendition
+  // holds the same pixels, so only the copy differs.
   cairo_save(cairo_);
+  clip(CanvasShape::rectangle(frame));
   cairo_identity_matrix(cairo_);
   cairo_set_source_surface(cairo_, store.rendition.get(), box.x0, box.y0);
   cairo_paint(cairo_);
