@@ -1,4 +1,4 @@
-#include "platform/host/DeviceGeometry.h"
+#include "platform/host/geometry/DeviceGeometry.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "platform/host/Point.h"
-#include "platform/host/Size.h"
+#include "platform/host/geometry/Point.h"
+#include "platform/host/geometry/Size.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host/HitTest.h"
+#include "platform/host/layout/HitTest.h"
 
 namespace platform {
 namespace {

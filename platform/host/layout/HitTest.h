@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/host/LayoutTree.h"
-#include "platform/host/Point.h"
+#include "platform/host/geometry/Point.h"
+#include "platform/host/layout/LayoutTree.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host/LayoutEngine.h"
+#include "platform/host/layout/LayoutEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Overloaded.h"
-#include "platform/host/FontTable.h"
+#include "platform/host/text/FontTable.h"
 
 namespace platform {
 namespace {

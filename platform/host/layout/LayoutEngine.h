@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/LayoutTree.h"
-#include "platform/host/ProposedSize.h"
-#include "platform/host/TextMeasurer.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/layout/LayoutTree.h"
+#include "platform/host/layout/ProposedSize.h"
+#include "platform/host/text/TextMeasurer.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetFamily.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/LayoutTree.h"
+#include "platform/host/layout/LayoutTree.h"
 
 #include <sstream>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Rect.h"
-#include "platform/host/Size.h"
-#include "platform/host/TextMeasurer.h"
+#include "platform/host/geometry/Rect.h"
+#include "platform/host/geometry/Size.h"
+#include "platform/host/text/TextMeasurer.h"
 #include "platform/toolkit/Styles.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetFamily.h"

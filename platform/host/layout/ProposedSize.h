@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "platform/host/Size.h"
+#include "platform/host/geometry/Size.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host/BoxBlur.h"
+#include "platform/host/paint/BoxBlur.h"
 
 #include <algorithm>
 #include <array>

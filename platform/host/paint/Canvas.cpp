@@ -1,4 +1,4 @@
-#include "platform/host/Canvas.h"
+#include "platform/host/paint/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include "platform/host/BoxBlur.h"
-#include "platform/host/FontTable.h"
-#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/paint/BoxBlur.h"
+#include "platform/host/text/FontTable.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/PngCodec.h"
 #include "platform/imaging/UIImage.h"
 

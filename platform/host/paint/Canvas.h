@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
-#include "platform/host/CanvasShape.h"
-#include "platform/host/Point.h"
-#include "platform/host/RGBAColor.h"
-#include "platform/host/Rect.h"
-#include "platform/host/Size.h"
-#include "platform/host/TextMeasurer.h"
+#include "platform/host/geometry/Point.h"
+#include "platform/host/geometry/Rect.h"
+#include "platform/host/geometry/Size.h"
+#include "platform/host/paint/CanvasShape.h"
+#include "platform/host/paint/RGBAColor.h"
+#include "platform/host/text/TextMeasurer.h"
 #include "platform/toolkit/Styles.h"
 
 typedef struct _cairo cairo_t;

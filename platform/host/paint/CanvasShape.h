@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "platform/host/Rect.h"
+#include "platform/host/geometry/Rect.h"
 #include "platform/toolkit/Styles.h"
 
 namespace platform {

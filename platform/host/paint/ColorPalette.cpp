@@ -1,4 +1,4 @@
-#include "platform/host/ColorPalette.h"
+#include "platform/host/paint/ColorPalette.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/host/RGBAColor.h"
+#include "platform/host/paint/RGBAColor.h"
 #include "platform/toolkit/Styles.h"
 
 namespace platform {

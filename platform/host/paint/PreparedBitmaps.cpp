@@ -1,4 +1,4 @@
-#include "platform/host/PreparedBitmaps.h"
+#include "platform/host/paint/PreparedBitmaps.h"
 
 namespace platform {
 

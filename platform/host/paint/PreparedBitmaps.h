@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/host/Canvas.h"
-#include "platform/host/LayoutTree.h"
+#include "platform/host/layout/LayoutTree.h"
+#include "platform/host/paint/Canvas.h"
 
 namespace platform {
 

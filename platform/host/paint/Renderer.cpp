@@ -1,4 +1,4 @@
-#include "platform/host/Renderer.h"
+#include "platform/host/paint/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "platform/foundation/Overloaded.h"
-#include "platform/host/ColorPalette.h"
-#include "platform/host/FontTable.h"
+#include "platform/host/paint/ColorPalette.h"
+#include "platform/host/text/FontTable.h"
 
 namespace platform {
 namespace {

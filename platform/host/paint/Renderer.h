@@ -3,11 +3,11 @@
 #include <string>
 
 #include "platform/foundation/Date.h"
-#include "platform/host/Canvas.h"
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/LayoutTree.h"
-#include "platform/host/PreparedBitmaps.h"
-#include "platform/host/SymbolTable.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/layout/LayoutTree.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/PreparedBitmaps.h"
+#include "platform/host/paint/SymbolTable.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host/SymbolTable.h"
+#include "platform/host/paint/SymbolTable.h"
 
 #include <array>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "platform/host/Wallpaper.h"
+#include "platform/host/paint/Wallpaper.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/host/Canvas.h"
+#include "platform/host/paint/Canvas.h"
 
 namespace platform {
 

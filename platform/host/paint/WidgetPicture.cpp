@@ -1,9 +1,9 @@
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/paint/WidgetPicture.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "platform/host/SymbolTable.h"
+#include "platform/host/paint/SymbolTable.h"
 
 namespace platform {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
-#include "platform/host/Canvas.h"
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/Wallpaper.h"
-#include "platform/host/WidgetRenderTree.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/Wallpaper.h"
+#include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetFamily.h"
 

@@ -1,10 +1,10 @@
-#include "platform/host/WidgetRenderTree.h"
+#include "platform/host/paint/WidgetRenderTree.h"
 
 #include <cmath>
 
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/Renderer.h"
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/Renderer.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 namespace platform {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
-#include "platform/host/Canvas.h"
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/LayoutTree.h"
-#include "platform/host/PreparedBitmaps.h"
-#include "platform/host/TextMeasurer.h"
-#include "platform/host/Wallpaper.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/layout/LayoutTree.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/PreparedBitmaps.h"
+#include "platform/host/paint/Wallpaper.h"
+#include "platform/host/text/TextMeasurer.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetFamily.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/ExtensionClient.h"
+#include "platform/host/process/ExtensionClient.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

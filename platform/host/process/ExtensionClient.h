@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/ExtensionMessages.h"
-#include "platform/host/ExtensionProcess.h"
+#include "platform/host/process/ExtensionMessages.h"
+#include "platform/host/process/ExtensionProcess.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetFamily.h"
 #include "platform/widgets/WidgetProtocol.h"

@@ -1,4 +1,4 @@
-#include "platform/host/ExtensionMessages.h"
+#include "platform/host/process/ExtensionMessages.h"
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/JSONError.h"

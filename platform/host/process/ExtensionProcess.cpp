@@ -1,4 +1,4 @@
-#include "platform/host/ExtensionProcess.h"
+#include "platform/host/process/ExtensionProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

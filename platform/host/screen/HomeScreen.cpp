@@ -1,10 +1,10 @@
-#include "platform/host/HomeScreen.h"
+#include "platform/host/screen/HomeScreen.h"
 
 #include <functional>
 #include <sstream>
 
-#include "platform/host/HitTest.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/layout/HitTest.h"
+#include "platform/host/paint/WidgetPicture.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {

@@ -9,12 +9,12 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/ExtensionClient.h"
-#include "platform/host/LayoutTree.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/Point.h"
-#include "platform/host/WidgetRenderTree.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/geometry/Point.h"
+#include "platform/host/layout/LayoutTree.h"
+#include "platform/host/paint/WidgetRenderTree.h"
+#include "platform/host/process/ExtensionClient.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 namespace platform {
 

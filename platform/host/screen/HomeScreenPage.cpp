@@ -1,4 +1,4 @@
-#include "platform/host/HomeScreenPage.h"
+#include "platform/host/screen/HomeScreenPage.h"
 
 namespace platform {
 

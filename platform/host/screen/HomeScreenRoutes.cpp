@@ -1,9 +1,9 @@
-#include "platform/host/HomeScreenRoutes.h"
+#include "platform/host/screen/HomeScreenRoutes.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "platform/host/HomeScreenPage.h"
+#include "platform/host/screen/HomeScreenPage.h"
 
 namespace platform {
 namespace {

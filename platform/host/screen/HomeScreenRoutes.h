@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
-#include "platform/host/HomeScreen.h"
-#include "platform/host/HttpServer.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/HttpServer.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/RequestGuard.h"
+#include "platform/host/screen/RequestGuard.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;

@@ -1,4 +1,4 @@
-#include "platform/host/RequestGuard.h"
+#include "platform/host/screen/RequestGuard.h"
 
 #include <arpa/inet.h>
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "platform/host/FontTable.h"
+#include "platform/host/text/FontTable.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <pango/pangocairo.h>
 
-#include "platform/host/FontTable.h"
-#include "platform/host/SymbolTable.h"
+#include "platform/host/paint/SymbolTable.h"
+#include "platform/host/text/FontTable.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <pango/pango.h>
 
-#include "platform/host/TextMeasurer.h"
+#include "platform/host/text/TextMeasurer.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/host/TextMeasurer.h"
+#include "platform/host/text/TextMeasurer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "platform/host/FontTable.h"
+#include "platform/host/text/FontTable.h"
 
 namespace platform {
 namespace {

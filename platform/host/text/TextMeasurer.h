@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/Rect.h"
+#include "platform/host/geometry/Rect.h"
 #include "platform/toolkit/Styles.h"
 
 namespace platform {

@@ -1,10 +1,10 @@
-#include "platform/host/Canvas.h"
+#include "platform/host/paint/Canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/host/BoxBlur.h"
+#include "platform/host/paint/BoxBlur.h"
 #include "tests/platform/host/PngComparison.h"
 
 namespace platform {
