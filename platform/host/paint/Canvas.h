@@ -85,9 +85,6 @@ class Canvas {
   int pixelWidth() const;
   int pixelHeight() const;
 
-  // Saves and restores the clip, translation and open layers' state.
-  void save();
-  void restore();
   void translate(double dx, double dy);
   // Narrows the clip to the shape.
   void clip(const CanvasShape& shape);
@@ -138,6 +135,10 @@ class Canvas {
   Data encodePNG() const;
 
  private:
+  friend class CanvasStateGuard;
+  // Saves and restores the clip and translation (a CanvasStateGuard pairs them).
+  void save();
+  void restore();
   // A canvas drawing into `surface` (which it holds a reference to) at `scale`.
   Canvas(cairo_surface_t* surface, Size sizePoints, int scale);
   void appendPath(const CanvasShape& shape);
@@ -147,6 +148,19 @@ class Canvas {
   int scale_;
   cairo_surface_t* surface_;
   cairo_t* cairo_;
+};
+
+// The canvas's clip and translation saved while the guard lives, and restored
+// when it goes, on every way out of the scope that made it.
+class CanvasStateGuard {
+ public:
+  explicit CanvasStateGuard(Canvas& canvas) : canvas_(canvas) { canvas_.save(); }
+  ~CanvasStateGuard() { canvas_.restore(); }
+  CanvasStateGuard(const CanvasStateGuard&) = delete;
+  CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
+
+ private:
+  Canvas& canvas_;
 };
 
 }  // namespace platform

@@ -51,12 +51,11 @@ class Painter {
       case LayoutBox::Layer::background:
         if (box.shape && box.style) fillStyle(CanvasShape::fromShape(*box.shape, box.frame), *box.style, inherited);
         return paintChildren(box, inherited);
-      case LayoutBox::Layer::clip:
-        canvas_.save();
+      case LayoutBox::Layer::clip: {
+        const CanvasStateGuard clipped(canvas_);
         if (box.shape) canvas_.clip(CanvasShape::fromShape(*box.shape, box.frame));
-        paintChildren(box, inherited);
-        canvas_.restore();
-        return;
+        return paintChildren(box, inherited);
+      }
       case LayoutBox::Layer::shadow: {
         canvas_.beginLayer(box.children.size() == 1 ? boundsOf(box.children.front()) : std::nullopt);
         paintChildren(box, inherited);
@@ -192,12 +191,11 @@ class Painter {
     canvas_.fill(trackShape, foreground(box, inherited).multipliedAlpha(ColorPalette::kTrackOpacity));
     if (fraction <= 0) return;
     // Both ends round; inside the track, so a fill shorter than it is high stays in it.
-    canvas_.save();
+    const CanvasStateGuard clipped(canvas_);
     canvas_.clip(trackShape);
     canvas_.fill(CanvasShape::capsule(Rect{track.origin, {track.size.width * fraction, track.size.height}},
                                       RoundedCornerStyle::continuous),
                  tint(box, inherited));
-    canvas_.restore();
   }
 
   void paintTimer(const LayoutBox& box, const primitive::TimerProgress& progress, RGBAColor inherited) {
@@ -270,7 +268,7 @@ void Renderer::paint(const LayoutTree& tree, const FamilyGeometry& geometry, Dat
 
 void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps, const FamilyGeometry& geometry,
                      Date renderMoment, Canvas& canvas) const {
-  canvas.save();
+  const CanvasStateGuard state(canvas);
   // A home-screen widget is cut to its continuous corners, background and all.
   if (!geometry.isAccessory && geometry.cornerRadiusPoints > 0) {
     canvas.clip(CanvasShape::roundedRectangle(Rect{{0, 0}, tree.widgetSize}, geometry.cornerRadiusPoints,
@@ -278,7 +276,6 @@ void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps, con
   }
   Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory);
   painter.paintBox(tree.root, ColorPalette::kDefaultForeground);
-  canvas.restore();
 }
 
 }  // namespace platform

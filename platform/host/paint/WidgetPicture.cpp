@@ -109,10 +109,11 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
   for (std::size_t r = 0; r < rows.size(); ++r) {
     double x = kSheetMargin;
     for (const SheetItem& item : rows[r]) {
-      canvas.save();
-      canvas.translate(x, y);
-      item.paint(canvas);
-      canvas.restore();
+      {
+        const CanvasStateGuard placed(canvas);
+        canvas.translate(x, y);
+        item.paint(canvas);
+      }
       const double captionWidth = std::max(item.size.width, 120.0);
       canvas.drawTextInBox(item.caption,
                            Rect{{x + (item.size.width - captionWidth) / 2, y + item.size.height + kCaptionGap},
