@@ -92,6 +92,10 @@ ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
       [this](const Properties& json) { return decodeControls(json, options_.archiveLimits); });
 }
 
+ExtensionResult<std::vector<ExtensionIntent>> ExtensionClient::intents() {
+  return decoded<std::vector<ExtensionIntent>>(request({{"op", "intents"}}), "intents", decodeIntents);
+}
+
 ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(const std::string& intentTypeName) {
   return decoded<ExtensionPerformResult>(
       request({{"op", "perform"}, {"intent", intentTypeName}}), "delivered",

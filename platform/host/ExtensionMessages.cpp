@@ -125,6 +125,16 @@ std::vector<ExtensionControl> decodeControls(const Properties& json,
   return controls;
 }
 
+std::vector<ExtensionIntent> decodeIntents(const Properties& json) {
+  if (!json.is_array()) throw UnreadableReply("the intents are not a list");
+  std::vector<ExtensionIntent> intents;
+  for (const Properties& intent : json) {
+    intents.push_back(ExtensionIntent{.typeName = text(intent, "type", "an intent"),
+                                      .title = text(intent, "title", "an intent")});
+  }
+  return intents;
+}
+
 Properties encodeTimelineEntry(const ExtensionTimelineEntry& entry) {
   Properties json{{"date", entry.date.timeIntervalSinceReferenceDate()},
                   {"snapshot", entry.snapshot}};

@@ -69,6 +69,13 @@ struct ExtensionControl {
 };
 std::ostream& operator<<(std::ostream& out, const ExtensionControl& control);
 
+// An intent the extension can run, with the title a person knows it by.
+struct ExtensionIntent {
+  std::string typeName;
+  std::string title;
+  bool operator==(const ExtensionIntent&) const = default;
+};
+
 // A finished intent run: the type name the intent system delivered.
 struct ExtensionPerformResult {
   std::string deliveredTypeName;
@@ -90,6 +97,7 @@ ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
 ExtensionTimeline decodeTimeline(const Properties& json);
 View decodeView(const Properties& json, const ViewArchiveLimits& limits);
 std::vector<ExtensionControl> decodeControls(const Properties& json, const ViewArchiveLimits& limits);
+std::vector<ExtensionIntent> decodeIntents(const Properties& json);
 
 // The entry in the form a view request carries back to the extension.
 Properties encodeTimelineEntry(const ExtensionTimelineEntry& entry);

@@ -180,6 +180,8 @@ Properties WidgetBundleServer::answer(const Properties& request, const Propertie
     ok["view"] = member.view(family, *entry);
   } else if (op == "controls") {
     ok["controls"] = controls();
+  } else if (op == "intents") {
+    ok["intents"] = intents();
   } else if (op == "perform") {
     return perform(request, id);
   } else {
@@ -206,6 +208,14 @@ Properties WidgetBundleServer::controls() const {
     if (member.type() == WidgetBundleMember::Type::control) controls.push_back(member.control());
   }
   return controls;
+}
+
+Properties WidgetBundleServer::intents() const {
+  Properties intents = Properties::array();
+  for (const IntentRunner::Declaration& declaration : runner_.declarations()) {
+    intents.push_back({{"type", declaration.typeName}, {"title", declaration.title.resolved()}});
+  }
+  return intents;
 }
 
 Properties WidgetBundleServer::perform(const Properties& request, const Properties& id) {

@@ -46,7 +46,7 @@ HttpResponse route(HomeScreen& screen, const HttpRequest& request) {
     return {200, "text/html; charset=utf-8", std::string(homeScreenHtml())};
   }
   if (request.method == "GET" && request.path == "/state") {
-    return {200, "application/json", screen.state().dump()};
+    return {200, "application/json", screen.state(now).dump()};
   }
   if (request.method == "GET" && request.path == "/widget.png") {
     const auto which = family(request);
@@ -64,13 +64,13 @@ HttpResponse route(HomeScreen& screen, const HttpRequest& request) {
     const auto y = number(request, "y");
     if (!which || !x || !y) return {400, "text/plain", "tap needs family, x and y\n"};
     screen.tapWidget(*which, Point{*x, *y}, now);
-    return {200, "application/json", screen.state().dump()};
+    return {200, "application/json", screen.state(now).dump()};
   }
   if (request.method == "POST" && request.path == "/tap-control") {
     const auto index = number(request, "index");
     if (!index || *index < 0) return {400, "text/plain", "bad index\n"};
     screen.tapControl(static_cast<std::size_t>(*index), now);
-    return {200, "application/json", screen.state().dump()};
+    return {200, "application/json", screen.state(now).dump()};
   }
   return {404, "text/plain", "not found\n"};
 }
