@@ -6,16 +6,15 @@
 namespace platform {
 
 // A fixed, translatable text resource: a lookup key and the text shown when no
-// translation exists. The extension ships no translations, so a resource made
-// from a literal uses it as both.
+// translation exists. A resource made from a literal uses it as both.
 class LocalizedStringResource {
  public:
   explicit LocalizedStringResource(std::string literal) : key_(literal), defaultValue_(literal) {}
 
   const std::string& key() const { return key_; }
   const std::string& defaultValue() const { return defaultValue_; }
-  // The text to show: the default value, since no translation is bundled.
-  const std::string& resolved() const { return defaultValue_; }
+  // The text to show: the key's translation in the current string tables, else the default value.
+  std::string resolved() const;
 
   bool operator==(const LocalizedStringResource&) const = default;
 

@@ -57,25 +57,11 @@ struct SurfaceDeleter {
 };
 using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// A layout of plain text in a font description it takes over: set_text only, one paragraph, so no character of
-// the text is ever read as markup or as a line break the layout did not make.
-LayoutPointer makeLayout(cairo_t* cairo, std::string_view text, PangoFontDescription* description) {
+// A layout of the text engine for drawing on `cairo`.
+LayoutPointer makeLayout(cairo_t* cairo) {
   LayoutPointer layout(pango_cairo_create_layout(cairo));
-  PangoContext* context = pango_layout_get_context(layout.get());
-  // Unhinted outlines and fractional positions: the same metrics at every scale.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context, FALSE);
+  configureTextContext(pango_layout_get_context(layout.get()));
   pango_layout_context_changed(layout.get());
-
-  pango_layout_set_font_description(layout.get(), description);
-  pango_font_description_free(description);
-  pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   return layout;
 }
 
@@ -350,21 +336,22 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
   cairo_pattern_destroy(layer);
 }
 
-void Canvas::drawTextLine(std::string_view text, Point baselineOrigin, const Font& font, bool italic,
-                          const RGBAColor& color) {
-  LayoutPointer layout = makeLayout(cairo_, text, createTextFontDescription(font, italic));
-  const double baseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+Size Canvas::drawText(const TextParagraph& paragraph, Point origin, const RGBAColor& color) {
+  LayoutPointer layout = makeLayout(cairo_);
+  shapeParagraph(layout.get(), paragraph);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
   setSource(color);
-  cairo_move_to(cairo_, baselineOrigin.x, baselineOrigin.y - baseline);
+  cairo_move_to(cairo_, origin.x - paragraphOriginX(layout.get()), origin.y);
   pango_cairo_show_layout(cairo_, layout.get());
   cairo_new_path(cairo_);
+  return Size{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
 void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
                            TextAlignment alignment) {
-  LayoutPointer layout = makeLayout(cairo_, text, createTextFontDescription(font, false));
-  pango_layout_set_width(layout.get(), static_cast<int>(box.size.width * PANGO_SCALE));
-  pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+  LayoutPointer layout = makeLayout(cairo_);
+  shapeParagraph(layout.get(), TextParagraph{.text = std::string(text), .font = font, .wrapWidth = box.size.width, .maxLines = 1});
   pango_layout_set_alignment(layout.get(), alignment == TextAlignment::leading  ? PANGO_ALIGN_LEFT
                                            : alignment == TextAlignment::center ? PANGO_ALIGN_CENTER
                                                                                 : PANGO_ALIGN_RIGHT);
@@ -377,26 +364,39 @@ void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font, co
   cairo_new_path(cairo_);
 }
 
-void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect box, double sizePoints, const RGBAColor& color) {
-  PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, kSymbolFontFamily);
-  pango_font_description_set_absolute_size(description, sizePoints * PANGO_SCALE);
-  LayoutPointer layout = makeLayout(cairo_, glyphs, description);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
-  const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-  const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color) {
+  // Shaped large, then scaled: the glyph's outline keeps its shape at any size.
+  constexpr double kReferenceSize = 100;
+  LayoutPointer layout = makeLayout(cairo_);
+  const PangoRectangle extents = symbolInkExtents(layout.get(), glyphs, kReferenceSize);
+  const double width = static_cast<double>(extents.width) / PANGO_SCALE;
+  const double height = static_cast<double>(extents.height) / PANGO_SCALE;
   if (!(width > 0) || !(height > 0)) return;
-  const double factor = std::min(1.0, box.size.width / width);
+  const double factor = std::min(ink.size.width / width, ink.size.height / height);
+  if (!(factor > 0)) return;
   cairo_save(cairo_);
-  cairo_translate(cairo_, box.minX() + (box.size.width - width * factor) / 2,
-                  box.minY() + (box.size.height - height * factor) / 2);
+  cairo_translate(cairo_, ink.minX() + (ink.size.width - width * factor) / 2,
+                  ink.minY() + (ink.size.height - height * factor) / 2);
   cairo_scale(cairo_, factor, factor);
   setSource(color);
-  cairo_move_to(cairo_, -static_cast<double>(logical.x) / PANGO_SCALE, -static_cast<double>(logical.y) / PANGO_SCALE);
+  cairo_move_to(cairo_, -static_cast<double>(extents.x) / PANGO_SCALE, -static_cast<double>(extents.y) / PANGO_SCALE);
   pango_cairo_show_layout(cairo_, layout.get());
   cairo_new_path(cairo_);
   cairo_restore(cairo_);
+}
+
+Rect Canvas::snappedToPixels(Rect rect) const {
+  double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+  cairo_user_to_device(cairo_, &x0, &y0);
+  cairo_user_to_device(cairo_, &x1, &y1);
+  const double left = std::round(x0);
+  const double top = std::round(y0);
+  double right = std::max(left + 1, std::round(x1));
+  double bottom = std::max(top + 1, std::round(y1));
+  double ux0 = left, uy0 = top;
+  cairo_device_to_user(cairo_, &ux0, &uy0);
+  cairo_device_to_user(cairo_, &right, &bottom);
+  return Rect{{ux0, uy0}, {right - ux0, bottom - uy0}};
 }
 
 void Canvas::drawImage(const UIImage& image, Rect frame, std::optional<ContentMode> mode) {

@@ -13,6 +13,7 @@
 #include "platform/host/RGBAColor.h"
 #include "platform/host/Rect.h"
 #include "platform/host/Size.h"
+#include "platform/host/TextMeasurer.h"
 #include "platform/toolkit/Styles.h"
 
 typedef struct _cairo cairo_t;
@@ -76,16 +77,19 @@ class Canvas {
   // Ends the innermost layer, painting its shadow first and then the layer.
   void endLayerWithShadow(const CanvasShadow& shadow);
 
-  // Text is drawn in the text font family, as measured for layout, and is
-  // plain characters, never markup.
-  // One line of text with its baseline at `baselineOrigin`.
-  void drawTextLine(std::string_view text, Point baselineOrigin, const Font& font, bool italic,
-                    const RGBAColor& color);
+  // Text is drawn in the text font families by the text engine the measurer
+  // uses, and is plain characters, never markup.
+  // A paragraph shaped as the measurer laid it out, its box at `origin`;
+  // returns the size of that box as drawn.
+  Size drawText(const TextParagraph& paragraph, Point origin, const RGBAColor& color);
   // One line of text in a box, centred vertically and cut with "…" when wider.
   void drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
                      TextAlignment alignment);
-  // Glyphs of the symbol font at `sizePoints`, centred in a box, scaled down to fit its width.
-  void drawSymbolGlyphs(std::string_view glyphs, Rect box, double sizePoints, const RGBAColor& color);
+  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in it.
+  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color);
+  // A rectangle moved and sized to whole device pixels (at least one high and wide),
+  // so a hairline covers whole pixel rows instead of smearing over a partial one.
+  Rect snappedToPixels(Rect rect) const;
   // A bitmap placed in `frame`, cut to it: `fill` covers the frame, `fit`
   // fits inside it, and no mode stretches the image to it.
   void drawImage(const UIImage& image, Rect frame, std::optional<ContentMode> mode);

@@ -8,7 +8,7 @@ namespace platform {
 // The values the host paints the platform's colours with. Widgets are drawn
 // in the dark appearance (their container background is black).
 struct ColorPalette {
-  // black #000000, white #FFFFFF, gray #8E8E93, yellow #FFCC00,
+  // black #000000, white #FFFFFF, gray #8E8E93, yellow #FFD60A,
   // secondary #EBEBF5 at 0.6 (the dark secondary label), accent #0A84FF.
   static RGBAColor resolve(const Color& color);
 

@@ -41,6 +41,13 @@ const Properties& array(const Properties& object, const char* key, const char* w
   return value;
 }
 
+// A name or text as the extension shows it: its translation when it sent one, else its key.
+std::string shown(const Properties& json, const char* key, const char* localizedKey, const char* what) {
+  const auto localized = json.find(localizedKey);
+  if (localized != json.end() && localized->is_string()) return localized->get<std::string>();
+  return text(json, key, what);
+}
+
 }  // namespace
 
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement) {
@@ -59,8 +66,8 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
         .kind = text(json, "kind", "a member"),
         .type = type == "widget" ? ExtensionBundleMember::Type::widget
                                  : ExtensionBundleMember::Type::control,
-        .displayName = text(json, "displayName", "a member"),
-        .description = text(json, "description", "a member"),
+        .displayName = shown(json, "displayName", "localizedDisplayName", "a member"),
+        .description = shown(json, "description", "localizedDescription", "a member"),
         .families = {}};
     if (member.type == ExtensionBundleMember::Type::widget) {
       for (const Properties& name : array(json, "families", "a widget")) {
@@ -117,8 +124,8 @@ std::vector<ExtensionControl> decodeControls(const Properties& json,
   for (const Properties& control : json) {
     controls.push_back(ExtensionControl{
         .kind = text(control, "kind", "a control"),
-        .displayName = text(control, "displayName", "a control"),
-        .description = text(control, "description", "a control"),
+        .displayName = shown(control, "displayName", "localizedDisplayName", "a control"),
+        .description = shown(control, "description", "localizedDescription", "a control"),
         .intentTypeName = text(control, "intent", "a control"),
         .label = decodeView(field(control, "label", "a control"), limits)});
   }
@@ -177,14 +184,15 @@ std::ostream& operator<<(std::ostream& out, const ExtensionControl& control) {
              << "}";
 }
 
-Properties parseReplyLine(const std::string& line) {
+Properties parseReplyLine(const std::string& line, std::optional<ReplyDeadline> deadline) {
+  Properties parsed;
   try {
-    parseJSONText(line);
+    parsed = parseOrderedJSONText(line, deadline);
+  } catch (const DecodingTimedOut&) {
+    throw;
   } catch (const DecodingError& error) {
     throw UnreadableReply(error.what());
   }
-  // The strict reader has vouched for it; this parse keeps the keys' order.
-  Properties parsed = Properties::parse(line);
   if (!parsed.is_object()) throw UnreadableReply("the reply is not a JSON object");
   return parsed;
 }

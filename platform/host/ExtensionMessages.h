@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -32,7 +33,7 @@ struct ExtensionBundleMember {
   enum class Type { widget, control };
   std::string kind;
   Type type;
-  // Localisation keys: shown as they are, since the host holds no translations.
+  // As the extension shows them: its translation of the key, else the key.
   std::string displayName;
   std::string description;
   // The families a widget is offered in; none for a control.
@@ -60,6 +61,7 @@ std::ostream& operator<<(std::ostream& out, const ExtensionTimeline& timeline);
 // A control as the host draws and runs it.
 struct ExtensionControl {
   std::string kind;
+  // As the extension shows them, as for a member.
   std::string displayName;
   std::string description;
   std::string intentTypeName;
@@ -88,9 +90,11 @@ class UnreadableReply : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One line of the extension's output as a JSON object, read as strictly as the
-// store reads its records; throws UnreadableReply.
-Properties parseReplyLine(const std::string& line);
+using ReplyDeadline = std::chrono::steady_clock::time_point;
+// One line of the extension's output as a JSON object, read once, as strictly
+// as the store reads its records and keeping the keys' order; throws
+// UnreadableReply, or DecodingTimedOut once the deadline passes.
+Properties parseReplyLine(const std::string& line, std::optional<ReplyDeadline> deadline = {});
 // Readers of the parts of the extension's messages; each throws UnreadableReply.
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement);
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);

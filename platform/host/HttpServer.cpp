@@ -1,201 +1,229 @@
 #include "platform/host/HttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <microhttpd.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <sstream>
 
 namespace platform {
 namespace {
 
-// A browser that stalls mid-request is dropped after this.
-constexpr int kReadTimeoutMilliseconds = 2000;
+// Headers and the read buffer of one connection; a request with larger headers is refused.
+constexpr std::size_t kConnectionMemoryBytes = 32 * 1024;
+constexpr unsigned kMaxConnections = 512;
+// A client that stops reading its response is dropped after this long without progress.
+constexpr unsigned kStalledResponseSeconds = 30;
 
-const char* reasonPhrase(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    default: return "Internal Server Error";
-  }
+// One request's body as it arrives.
+struct Exchange {
+  std::string body;
+};
+
+MHD_Result queue(MHD_Connection* connection, const HttpResponse& response,
+                 const std::string* setCookie) {
+  MHD_Response* made = MHD_create_response_from_buffer(
+      response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
+  if (made == nullptr) return MHD_NO;
+  MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+  MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+  if (setCookie != nullptr)
+    MHD_add_response_header(made, MHD_HTTP_HEADER_SET_COOKIE, setCookie->c_str());
+  const MHD_Result queued =
+      MHD_queue_response(connection, static_cast<unsigned>(response.status), made);
+  MHD_destroy_response(made);
+  return queued;
 }
 
-void sendAll(int connection, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t count = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return;
-    sent += static_cast<std::size_t>(count);
-  }
+std::optional<std::string> lookup(MHD_Connection* connection, MHD_ValueKind kind,
+                                  const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, kind, name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
-void respond(int connection, const HttpResponse& response) {
-  std::ostringstream head;
-  head << "HTTP/1.1 " << response.status << ' ' << reasonPhrase(response.status) << "\r\n"
-       << "Content-Type: " << response.contentType << "\r\n"
-       << "Content-Length: " << response.body.size() << "\r\n"
-       << "Cache-Control: no-store\r\n"
-       << "X-Content-Type-Options: nosniff\r\n"
-       << "Connection: close\r\n\r\n";
-  sendAll(connection, head.str() + response.body);
+MHD_Result collectArgument(void* query, MHD_ValueKind, const char* key, const char* value) {
+  // The secret stays with the server.
+  if (std::strcmp(key, "token") != 0) {
+    static_cast<std::map<std::string, std::string>*>(query)->emplace(key,
+                                                                     value == nullptr ? "" : value);
+  }
+  return MHD_YES;
 }
 
-// Reads until `done` says the buffer is complete, within `limit` bytes.
-bool readUntil(int connection, std::string& buffer, std::size_t limit,
-               const std::function<bool(const std::string&)>& done) {
-  char chunk[4096];
-  while (!done(buffer)) {
-    if (buffer.size() > limit) return false;
-    pollfd waiting{connection, POLLIN, 0};
-    if (::poll(&waiting, 1, kReadTimeoutMilliseconds) <= 0) return false;
-    const ssize_t count = ::recv(connection, chunk, sizeof chunk, 0);
-    if (count <= 0) return false;
-    buffer.append(chunk, static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
-std::map<std::string, std::string> parseQuery(const std::string& text, bool& ok) {
-  std::map<std::string, std::string> query;
-  std::istringstream parts(text);
-  std::string pair;
-  while (std::getline(parts, pair, '&')) {
-    if (pair.empty()) continue;
-    const auto equals = pair.find('=');
-    const auto key = decodeQueryComponent(pair.substr(0, equals));
-    const auto value = decodeQueryComponent(equals == std::string::npos ? "" : pair.substr(equals + 1));
-    if (!key || !value) {
-      ok = false;
-      return {};
-    }
-    query.emplace(*key, *value);
-  }
-  return query;
+bool bodyTooLarge(MHD_Connection* connection) {
+  const char* length =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (length == nullptr) return false;
+  std::size_t bytes = 0;
+  const char* end = length + std::strlen(length);
+  const auto parsed = std::from_chars(length, end, bytes);
+  return parsed.ec != std::errc() || parsed.ptr != end || bytes > HttpServer::kMaxBodyBytes;
 }
 
 }  // namespace
 
-std::optional<std::string> decodeQueryComponent(const std::string& text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      decoded += ' ';
-    } else if (text[i] == '%') {
-      if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-          !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-        return std::nullopt;
+// The library's callbacks, with the server as their context.
+struct HttpServer::Callbacks {
+  static MHD_Result request(void* context, MHD_Connection* connection, const char* url,
+                            const char* method, const char*, const char* uploadData,
+                            std::size_t* uploadDataSize, void** requestContext) {
+    auto& server = *static_cast<HttpServer*>(context);
+    if (*requestContext == nullptr) {
+      *requestContext = new Exchange;
+      if (bodyTooLarge(connection))
+        return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
+      return MHD_YES;
+    }
+    auto& exchange = *static_cast<Exchange*>(*requestContext);
+    if (*uploadDataSize != 0) {
+      // Without a length given up front the body may still outgrow the bound.
+      if (exchange.body.size() + *uploadDataSize > kMaxBodyBytes) {
+        return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
       }
-      decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
+      exchange.body.append(uploadData, *uploadDataSize);
+      *uploadDataSize = 0;
+      return MHD_YES;
+    }
+    // The request is read whole: its time limit is met.
+    if (const auto watched = server.connections_.find(connection);
+        watched != server.connections_.end()) {
+      watched->second.deadline.reset();
+    }
+    RequestCredentials credentials;
+    credentials.changesState = std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
+                               std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0;
+    credentials.host = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    credentials.origin = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ORIGIN);
+    credentials.cookieSecret =
+        lookup(connection, MHD_COOKIE_KIND, server.guard_.cookieName().c_str());
+    credentials.offeredSecret = lookup(connection, MHD_GET_ARGUMENT_KIND, "token");
+    const auto verdict = server.guard_.check(credentials);
+    if (verdict != RequestGuard::Verdict::allowed) {
+      server.options_.refused(describe(verdict));
+      return queue(connection, {403, "text/plain", "forbidden\n"}, nullptr);
+    }
+    HttpRequest request{method, url, {}, std::move(exchange.body)};
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
+    const HttpResponse response = (*server.handler_)(request);
+    // The first visit with the secret in the address leaves it in a cookie.
+    const std::string cookie = server.guard_.setCookieHeader();
+    return queue(connection, response, credentials.offeredSecret ? &cookie : nullptr);
+  }
+
+  static void connection(void* context, MHD_Connection* connection, void**,
+                         MHD_ConnectionNotificationCode event) {
+    auto& server = *static_cast<HttpServer*>(context);
+    if (event == MHD_CONNECTION_NOTIFY_STARTED) {
+      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      server.connections_[connection] =
+          Watched{info->connect_fd, Clock::now() + server.options_.requestTimeLimit};
     } else {
-      decoded += text[i];
+      server.connections_.erase(connection);
     }
   }
-  return decoded;
+
+  static void completed(void* context, MHD_Connection* connection, void** requestContext,
+                        MHD_RequestTerminationCode) {
+    auto& server = *static_cast<HttpServer*>(context);
+    delete static_cast<Exchange*>(*requestContext);
+    *requestContext = nullptr;
+    // A kept-alive connection has the same time for its next request.
+    if (const auto watched = server.connections_.find(connection);
+        watched != server.connections_.end()) {
+      watched->second.deadline = Clock::now() + server.options_.requestTimeLimit;
+    }
+  }
+};
+
+std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port, Options options,
+                                               std::string& error) {
+  auto address = ListenAddress::parse(host, port);
+  if (!address) {
+    error = "not an IPv4 or IPv6 address: " + host;
+    return nullptr;
+  }
+  std::unique_ptr<HttpServer> server(
+      new HttpServer(RequestGuard(*address, makeRunSecret()), std::move(options)));
+  const sockaddr_storage socketAddress = address->socketAddress();
+  unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (address->isIPv6()) flags |= MHD_USE_IPv6;
+  errno = 0;
+  server->daemon_ = MHD_start_daemon(
+      flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Callbacks::request, server.get(),
+      MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection,
+      server.get(), MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, server.get(),
+      MHD_OPTION_CONNECTION_LIMIT, kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
+      kStalledResponseSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes,
+      MHD_OPTION_END);
+  if (server->daemon_ == nullptr) {
+    error = "cannot listen on " + address->authority() +
+            (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+    return nullptr;
+  }
+  const auto* bound = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  const auto* epoll = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_EPOLL_FD);
+  if (bound == nullptr || epoll == nullptr) {
+    error = "the HTTP library gives no port or event descriptor";
+    return nullptr;
+  }
+  address->setPort(bound->port);
+  server->guard_ = RequestGuard(*address, server->guard_.secret());
+  server->pollFd_ = epoll->epoll_fd;
+  return server;
 }
 
-std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port, std::string& error) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    error = "not an IPv4 address: " + host;
-    return nullptr;
-  }
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  const int yes = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 32) != 0) {
-    error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  return std::unique_ptr<HttpServer>(new HttpServer(fd, ntohs(address.sin_port)));
+HttpServer::~HttpServer() {
+  if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
 }
 
-HttpServer::~HttpServer() { ::close(fd_); }
+std::string HttpServer::addressWithSecret() const {
+  return "http://" + guard_.address().authority() + "/?token=" + guard_.secret();
+}
+
+void HttpServer::cutOverdueRequests(Clock::time_point now) {
+  for (auto& [connection, watched] : connections_) {
+    if (watched.deadline && *watched.deadline <= now) {
+      // The library sees the end of the stream and closes the connection itself.
+      ::shutdown(watched.fd, SHUT_RDWR);
+      watched.deadline.reset();
+    }
+  }
+}
+
+std::optional<HttpServer::Clock::time_point> HttpServer::nextDeadline() const {
+  std::optional<Clock::time_point> next;
+  for (const auto& [connection, watched] : connections_) {
+    if (watched.deadline && (!next || *watched.deadline < *next)) next = watched.deadline;
+  }
+  return next;
+}
 
 void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler) {
-  pollfd waiting{fd_, POLLIN, 0};
-  if (::poll(&waiting, 1, timeoutMilliseconds) <= 0) return;
-  // Serve everything that is already waiting, then return to the caller's loop.
-  while (true) {
-    pollfd ready{fd_, POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0) return;
-    const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) return;
-    serveConnection(connection, handler);
-    ::close(connection);
-  }
-}
-
-void HttpServer::serveConnection(int connection, const Handler& handler) {
-  std::string buffer;
-  const auto headerComplete = [](const std::string& text) { return text.find("\r\n\r\n") != std::string::npos; };
-  if (!readUntil(connection, buffer, kMaxHeaderBytes, headerComplete)) {
-    if (buffer.size() > kMaxHeaderBytes) respond(connection, {413, "text/plain", "request too large\n"});
-    return;
-  }
-  const std::size_t headerEnd = buffer.find("\r\n\r\n");
-  std::istringstream head(buffer.substr(0, headerEnd));
-  HttpRequest request;
-  std::string target, version, line;
-  head >> request.method >> target >> version;
-  if (request.method.empty() || target.empty() || target[0] != '/' || version.rfind("HTTP/1.", 0) != 0) {
-    respond(connection, {400, "text/plain", "bad request\n"});
-    return;
-  }
-  std::size_t contentLength = 0;
-  std::getline(head, line);
-  while (std::getline(head, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "content-length") {
-      try {
-        contentLength = std::stoul(line.substr(colon + 1));
-      } catch (const std::exception&) {
-        respond(connection, {400, "text/plain", "bad content length\n"});
-        return;
-      }
+  handler_ = &handler;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    // Between runs of the library every connection in the table is still open, so a cut hits the
+    // right one.
+    const auto now = Clock::now();
+    cutOverdueRequests(now);
+    if (now >= end) break;
+    auto wake = end;
+    if (const auto deadline = nextDeadline()) wake = std::min(wake, *deadline);
+    MHD_UNSIGNED_LONG_LONG libraryTimeout = 0;
+    if (MHD_get_timeout(daemon_, &libraryTimeout) == MHD_YES) {
+      wake = std::min(wake, now + std::chrono::milliseconds(libraryTimeout));
     }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    pollfd ready{pollFd_, POLLIN, 0};
+    ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(wait, 0)));
+    MHD_run(daemon_);
   }
-  if (contentLength > kMaxBodyBytes) {
-    respond(connection, {413, "text/plain", "request too large\n"});
-    return;
-  }
-  request.body = buffer.substr(headerEnd + 4);
-  const std::size_t wanted = contentLength;
-  if (!readUntil(connection, request.body, kMaxBodyBytes,
-                 [wanted](const std::string& body) { return body.size() >= wanted; })) {
-    return;
-  }
-  request.body.resize(wanted);
-  const auto question = target.find('?');
-  request.path = target.substr(0, question);
-  bool queryOk = true;
-  if (question != std::string::npos) request.query = parseQuery(target.substr(question + 1), queryOk);
-  if (!queryOk) {
-    respond(connection, {400, "text/plain", "bad query\n"});
-    return;
-  }
-  respond(connection, handler(request));
+  handler_ = nullptr;
 }
 
 }  // namespace platform

@@ -84,6 +84,7 @@ void translate(LayoutBox& box, double dx, double dy) {
     line.frame = line.frame.offsetBy(dx, dy);
     line.baselineY += dy;
   }
+  if (box.symbolInk) box.symbolInk = box.symbolInk->offsetBy(dx, dy);
   if (box.track) box.track = box.track->offsetBy(dx, dy);
   if (box.valueLabel) box.valueLabel = box.valueLabel->offsetBy(dx, dy);
   for (auto& child : box.children) translate(child, dx, dy);
@@ -301,7 +302,7 @@ class Layouter {
               return layoutText(view, text.shownText(), proposal, context);
             },
             [&](const primitive::Label& label) { return layoutLabel(view, label, proposal, context); },
-            [&](const primitive::SymbolImage&) { return layoutSymbol(view, context); },
+            [&](const primitive::SymbolImage& image) { return layoutSymbol(view, image, context); },
             [&](const primitive::BitmapImage& image) {
               return layoutBitmap(view, image, proposal, context);
             },
@@ -522,25 +523,27 @@ class Layouter {
   LayoutBox layoutText(const View& view, const std::string& text, ProposedSize proposal,
                        const Context& context) {
     const LayoutEnvironment& environment = context.environment;
-    const FontMetrics metrics = measurer_.metrics(environment.font);
     std::optional<int> maxLines = environment.lineLimit;
     // A height too short for all lines cuts the text after the lines that fit (at least one).
-    if (proposal.height && std::isfinite(*proposal.height) && metrics.lineHeight > 0) {
+    const double lineHeight = measurer_.metrics(environment.font).lineHeight;
+    if (proposal.height && std::isfinite(*proposal.height) && lineHeight > 0) {
       const int fitting =
-          std::max(1, static_cast<int>(std::floor(*proposal.height / metrics.lineHeight + 1e-9)));
+          std::max(1, static_cast<int>(std::floor(*proposal.height / lineHeight + 1e-9)));
       maxLines = std::min(maxLines.value_or(fitting), fitting);
     }
-    const TextLayout layout =
-        measurer_.layout(text, environment.font, environment.italic, proposal.width, maxLines);
-    LayoutBox box = makeBox(
-        LayoutBox::Layer::content, view,
-        Size{layout.width, metrics.lineHeight * static_cast<double>(layout.lines.size())}, context);
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-      const double top = metrics.lineHeight * static_cast<double>(i);
-      box.lines.push_back(TextLine{layout.lines[i],
-                                   Rect{{0, top}, {layout.lineWidths[i], metrics.lineHeight}},
-                                   top + metrics.ascent});
+    std::optional<double> wrapWidth = proposal.width;
+    if (wrapWidth && !std::isfinite(*wrapWidth)) wrapWidth.reset();
+    TextParagraph paragraph{.text = text,
+                            .font = environment.font,
+                            .italic = environment.italic,
+                            .wrapWidth = wrapWidth,
+                            .maxLines = maxLines};
+    const TextLayout layout = measurer_.layout(paragraph);
+    LayoutBox box = makeBox(LayoutBox::Layer::content, view, layout.size, context);
+    for (const TextLayoutLine& line : layout.lines) {
+      box.lines.push_back(TextLine{line.text, line.frame, line.baseline});
     }
+    box.paragraph = std::move(paragraph);
     return box;
   }
 
@@ -551,11 +554,12 @@ class Layouter {
     // One line: the symbol, then the title in what is left of the width.
     Context lineContext = childContext(context);
     lineContext.environment.lineLimit = 1;
-    LayoutBox icon = layoutSymbol(Image::system(label.systemImage), lineContext);
+    const View symbol = Image::system(label.systemImage);
+    LayoutBox icon = layoutSymbol(symbol, *symbol.as<primitive::SymbolImage>(), lineContext);
     const double iconWidth = icon.frame.size.width;
     std::optional<double> titleWidth;
     if (proposal.width) titleWidth = std::max(0.0, *proposal.width - iconWidth - kLabelSpacing);
-    LayoutBox text = layoutText(Text(titleKey), titleKey.defaultValue(),
+    LayoutBox text = layoutText(Text(titleKey), titleKey.resolved(),
                                 ProposedSize{titleWidth, std::nullopt}, lineContext);
     const Size size{iconWidth + kLabelSpacing + text.frame.size.width,
                     std::max(icon.frame.size.height, text.frame.size.height)};
@@ -567,10 +571,11 @@ class Layouter {
     return box;
   }
 
-  // A symbol sits in a square glyph box of the font's size.
-  LayoutBox layoutSymbol(const View& view, const Context& context) {
-    const double side = pointSize(context.environment.font);
-    return makeBox(LayoutBox::Layer::content, view, Size{side, side}, context);
+  LayoutBox layoutSymbol(const View& view, const primitive::SymbolImage& image, const Context& context) {
+    const SymbolLayout symbol = measurer_.symbol(image.systemName, context.environment.font);
+    LayoutBox box = makeBox(LayoutBox::Layer::content, view, symbol.size, context);
+    box.symbolInk = symbol.ink;
+    return box;
   }
 
   LayoutBox layoutBitmap(const View& view, const primitive::BitmapImage& image, ProposedSize proposal,

@@ -7,6 +7,7 @@
 
 #include "platform/host/Rect.h"
 #include "platform/host/Size.h"
+#include "platform/host/TextMeasurer.h"
 #include "platform/toolkit/Styles.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetFamily.h"
@@ -74,8 +75,12 @@ struct LayoutBox {
   std::optional<ShadowStyle> shadow;
   // Shapes: the fill given by `fill`, else the foreground in force applies.
   std::optional<ShapeStyle> fill;
-  // Text: the lines after wrapping and truncation.
+  // Text: the paragraph as shaped, drawn from the frame's origin, and its
+  // lines after wrapping and truncation.
+  std::optional<TextParagraph> paragraph;
   std::vector<TextLine> lines;
+  // A system symbol: where its ink goes.
+  std::optional<Rect> symbolInk;
   // ProgressView: the track; a live bar also the room of its current-value label.
   std::optional<Rect> track;
   std::optional<Rect> valueLabel;

@@ -12,8 +12,10 @@
 namespace platform {
 namespace {
 
-// The capacity gauge's ring is this share of its side thick (6 pt at 72 pt).
+// The capacity gauge's ring is this share of its side thick (6 pt at 72 pt),
+// and its outer edge stays this far inside the frame, antialiasing included.
 constexpr double kGaugeRingShare = 0.085;
+constexpr double kGaugeRingInsetPoints = 1;
 
 double clampedFraction(double fraction) {
   if (!(fraction >= 0)) return 0;  // negative or not a number
@@ -129,7 +131,7 @@ class Painter {
             [&](const primitive::TimerProgress& progress) { paintTimer(box, progress, inherited); },
             [&](const primitive::Gauge& gauge) { paintGauge(box, gauge, inherited); },
             [&](const primitive::Divider&) {
-              canvas_.fill(CanvasShape::rectangle(box.frame),
+              canvas_.fill(CanvasShape::rectangle(canvas_.snappedToPixels(box.frame)),
                            foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
             },
             [&](const primitive::ColorFill& fill) {
@@ -154,16 +156,12 @@ class Painter {
   }
 
   void paintText(const LayoutBox& box, RGBAColor inherited) {
-    const RGBAColor ink = foreground(box, inherited);
-    for (const TextLine& line : box.lines) {
-      canvas_.drawTextLine(line.text, Point{line.frame.minX(), line.baselineY}, box.environment.font,
-                           box.environment.italic, ink);
-    }
+    if (box.paragraph) canvas_.drawText(*box.paragraph, box.frame.origin, foreground(box, inherited));
   }
 
   void paintSymbol(const LayoutBox& box, const primitive::SymbolImage& image, RGBAColor inherited) {
     const SymbolGlyph glyph = symbols_.glyphFor(image.systemName);
-    canvas_.drawSymbolGlyphs(glyph.utf8(), box.frame, pointSize(box.environment.font), foreground(box, inherited));
+    canvas_.drawSymbolGlyphs(glyph.utf8(), box.symbolInk.value_or(box.frame), foreground(box, inherited));
   }
 
   void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {
@@ -172,14 +170,16 @@ class Painter {
     canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), gradient.startPoint, gradient.endPoint, colors);
   }
 
-  // A rounded track in the foreground, filled from the leading end in the tint.
+  // A capsule track in the foreground and a capsule fill in the tint from its leading end.
   void paintBar(const Rect& track, double fraction, const LayoutBox& box, RGBAColor inherited) {
     const CanvasShape trackShape = CanvasShape::capsule(track, RoundedCornerStyle::continuous);
     canvas_.fill(trackShape, foreground(box, inherited).multipliedAlpha(ColorPalette::kTrackOpacity));
     if (fraction <= 0) return;
+    // Both ends round; inside the track, so a fill shorter than it is high stays in it.
     canvas_.save();
     canvas_.clip(trackShape);
-    canvas_.fill(CanvasShape::rectangle(Rect{track.origin, {track.size.width * fraction, track.size.height}}),
+    canvas_.fill(CanvasShape::capsule(Rect{track.origin, {track.size.width * fraction, track.size.height}},
+                                      RoundedCornerStyle::continuous),
                  tint(box, inherited));
     canvas_.restore();
   }
@@ -212,7 +212,7 @@ class Painter {
     // A ring: the track all round, the fill clockwise from the top.
     const double side = std::min(box.frame.size.width, box.frame.size.height);
     const double lineWidth = side * kGaugeRingShare;
-    const double radius = (side - lineWidth) / 2;
+    const double radius = (side - lineWidth) / 2 - kGaugeRingInsetPoints;
     const Point centre{box.frame.minX() + box.frame.size.width / 2, box.frame.minY() + box.frame.size.height / 2};
     const RGBAColor ink = foreground(box, inherited);
     const double top = -std::numbers::pi / 2;

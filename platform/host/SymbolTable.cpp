@@ -10,24 +10,28 @@ struct Row {
   std::string_view systemName;
   std::string_view iconName;
   std::u32string_view codepoints;
+  double inkHeight;
 };
 
-// Codepoints from the font package's material-design-icons.css.
+// Codepoints from the font package's material-design-icons.css. Ink heights:
+// the platform's symbols at the medium scale, whose filled circles are as
+// tall as the font's point size; the symbol font draws them smaller (a 24-unit
+// box around 20 units of ink), so each glyph is scaled to this height.
 constexpr std::array kRows{
-    Row{"music.note", "music_note", U"\ue405"},
-    Row{"waveform", "graphic_eq", U"\ue1b8"},
-    Row{"play.fill", "play_arrow", U"\ue037"},
-    Row{"pause.fill", "pause", U"\ue034"},
-    Row{"play.circle.fill", "play_circle_filled", U"\ue038"},
-    Row{"pause.circle.fill", "pause_circle_filled", U"\ue035"},
-    Row{"forward.fill", "fast_forward", U"\ue01f"},
-    Row{"backward.fill", "fast_rewind", U"\ue020"},
-    Row{"shuffle", "shuffle", U"\ue043"},
-    Row{"star", "star_border", U"\ue83a"},
-    Row{"star.fill", "star", U"\ue838"},
-    Row{"list.bullet", "format_list_bulleted", U"\ue241"},
+    Row{"music.note", "music_note", U"\ue405", 0.95},
+    Row{"waveform", "graphic_eq", U"\ue1b8", 0.85},
+    Row{"play.fill", "play_arrow", U"\ue037", 0.8},
+    Row{"pause.fill", "pause", U"\ue034", 0.75},
+    Row{"play.circle.fill", "play_circle_filled", U"\ue038", 1.0},
+    Row{"pause.circle.fill", "pause_circle_filled", U"\ue035", 1.0},
+    Row{"forward.fill", "fast_forward", U"\ue01f", 0.6},
+    Row{"backward.fill", "fast_rewind", U"\ue020", 0.6},
+    Row{"shuffle", "shuffle", U"\ue043", 0.7},
+    Row{"star", "star_border", U"\ue83a", 0.92},
+    Row{"star.fill", "star", U"\ue838", 0.92},
+    Row{"list.bullet", "format_list_bulleted", U"\ue241", 0.7},
     // The font has no combined glyph: play and pause side by side.
-    Row{"playpause.fill", "play_arrow+pause", U"\ue037\ue034"},
+    Row{"playpause.fill", "play_arrow+pause", U"\ue037\ue034", 0.7},
 };
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -80,7 +84,7 @@ SymbolTable& SymbolTable::shared() {
 std::optional<SymbolGlyph> SymbolTable::lookup(std::string_view systemName) {
   for (const Row& row : kRows) {
     if (row.systemName == systemName) {
-      return SymbolGlyph{std::string(row.iconName), std::u32string(row.codepoints)};
+      return SymbolGlyph{std::string(row.iconName), std::u32string(row.codepoints), row.inkHeight};
     }
   }
   return std::nullopt;
@@ -88,7 +92,7 @@ std::optional<SymbolGlyph> SymbolTable::lookup(std::string_view systemName) {
 
 const SymbolGlyph& SymbolTable::placeholder() {
   // help_center: a question mark in a rounded box.
-  static const SymbolGlyph glyph{"help_center", U"\uf1c0"};
+  static const SymbolGlyph glyph{"help_center", U"\uf1c0", 0.9};
   return glyph;
 }
 

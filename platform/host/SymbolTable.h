@@ -13,8 +13,10 @@ namespace platform {
 // The glyphs of the symbol font that stand for one system symbol: usually one,
 // drawn side by side when there are more.
 struct SymbolGlyph {
-  std::string iconName;   // the symbol font's own name, e.g. "music_note"
+  std::string iconName;  // the symbol font's own name, e.g. "music_note"
   std::u32string codepoints;
+  // The platform's ink height of the symbol, as a share of its font's point size.
+  double inkHeight = 1;
 
   // The codepoints as UTF-8, ready for the text engine.
   std::string utf8() const;

@@ -30,17 +30,24 @@ struct WrappedLine {
   std::size_t start;
 };
 
+// The fixed-width fake's width of one unwrapped line.
+double fixedLineWidth(std::string_view text, const Font& font) {
+  const double codePoints = static_cast<double>(codePointBoundaries(text).size() - 1);
+  // Integer steps first, so that whole characters give whole widths at whole sizes.
+  return codePoints * pointSize(font) * 3 / 5;
+}
+
+// Greedy word wrapping for the fixed-width fake.
 class Wrapper {
  public:
-  Wrapper(const TextMeasurer& measurer, const Font& font, bool italic,
-          std::optional<double> maxWidth, std::size_t lineCap)
-      : measurer_(measurer), font_(font), italic_(italic), maxWidth_(maxWidth), lineCap_(lineCap) {}
+  Wrapper(const Font& font, std::optional<double> maxWidth, std::size_t lineCap)
+      : font_(font), maxWidth_(maxWidth), lineCap_(lineCap) {}
 
   // Wrapping stops once past the line limit: the rest is cut, however long it is.
   bool full(const std::vector<WrappedLine>& lines) const { return lines.size() > lineCap_; }
 
   bool fits(std::string_view text) const {
-    return !maxWidth_ || measurer_.lineWidth(text, font_, italic_) <= *maxWidth_;
+    return !maxWidth_ || fixedLineWidth(text, font_) <= *maxWidth_;
   }
 
   // Greedy word wrapping of one paragraph starting at `offset` of the whole text.
@@ -121,22 +128,22 @@ class Wrapper {
     return boundaries[count];
   }
 
-  const TextMeasurer& measurer_;
   const Font& font_;
-  bool italic_;
   std::optional<double> maxWidth_;
   std::size_t lineCap_;
 };
 
 }  // namespace
 
-TextLayout TextMeasurer::layout(std::string_view text, const Font& font, bool italic,
-                                std::optional<double> maxWidth, std::optional<int> maxLines) const {
+TextLayout FixedWidthTextMeasurer::layout(const TextParagraph& paragraph) const {
+  std::optional<double> maxWidth = paragraph.wrapWidth;
   if (maxWidth && !std::isfinite(*maxWidth)) maxWidth.reset();
   if (maxWidth) maxWidth = std::max(0.0, *maxWidth);
+  const std::optional<int> maxLines = paragraph.maxLines;
   const std::size_t limit = maxLines && *maxLines > 0 ? static_cast<std::size_t>(*maxLines)
                                                       : std::numeric_limits<std::size_t>::max() - 1;
-  const Wrapper wrapper(*this, font, italic, maxWidth, limit);
+  const Wrapper wrapper(paragraph.font, maxWidth, limit);
+  const std::string_view text = paragraph.text;
 
   // 1. Hard breaks split paragraphs; each is wrapped at word boundaries.
   std::vector<WrappedLine> wrapped;
@@ -158,28 +165,34 @@ TextLayout TextMeasurer::layout(std::string_view text, const Font& font, bool it
     wrapped.back().text = wrapper.truncated(rest);
   }
 
-  // 3. Measure what is shown.
+  // 3. Measure what is shown, line under line.
+  const FontMetrics fontMetrics = metrics(paragraph.font);
   TextLayout result;
-  result.metrics = metrics(font);
   for (const auto& line : wrapped) {
     const std::string shown(trimTrailingSpaces(line.text));
-    const double width = lineWidth(shown, font, italic);
-    result.lines.push_back(shown);
-    result.lineWidths.push_back(width);
-    result.width = std::max(result.width, width);
+    const double top = fontMetrics.lineHeight * static_cast<double>(result.lines.size());
+    const double width = fixedLineWidth(shown, paragraph.font);
+    result.lines.push_back(
+        {shown, Rect{{0, top}, {width, fontMetrics.lineHeight}}, top + fontMetrics.ascent});
+    result.size.width = std::max(result.size.width, width);
   }
+  result.size.height = fontMetrics.lineHeight * static_cast<double>(result.lines.size());
   return result;
 }
 
-double FixedWidthTextMeasurer::lineWidth(std::string_view text, const Font& font,
-                                         bool /*italic*/) const {
-  const double codePoints = static_cast<double>(codePointBoundaries(text).size() - 1);
-  // Integer steps first, so that whole characters give whole widths at whole sizes.
-  return codePoints * pointSize(font) * 3 / 5;
+FontMetrics FixedWidthTextMeasurer::metrics(const Font& font) const {
+  const double size = pointSize(font);
+  return FontMetrics{
+      .lineHeight = size * 6 / 5, .ascent = size * 9 / 10, .capHeight = size * 7 / 10};
 }
 
-FontMetrics FixedWidthTextMeasurer::metrics(const Font& font) const {
-  return FontMetrics{.lineHeight = pointSize(font) * 6 / 5, .ascent = pointSize(font) * 9 / 10};
+SymbolLayout FixedWidthTextMeasurer::symbol(std::string_view /*systemName*/,
+                                            const Font& font) const {
+  const FontMetrics fontMetrics = metrics(font);
+  const double side = pointSize(font);
+  const double centre = fontMetrics.ascent - fontMetrics.capHeight / 2;
+  return SymbolLayout{.size = {side, fontMetrics.lineHeight},
+                      .ink = Rect{{0, centre - side / 2}, {side, side}}};
 }
 
 }  // namespace platform

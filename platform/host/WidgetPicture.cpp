@@ -28,7 +28,7 @@ struct SheetItem {
 // the symbol, the label's title beneath.
 void paintControl(const View& label, const ControlGeometry& geometry, Canvas& canvas) {
   const auto* labelValue = label.as<primitive::Label>();
-  const std::string title = labelValue ? labelValue->title.defaultValue() : std::string();
+  const std::string title = labelValue ? labelValue->title.resolved() : std::string();
   const std::string symbol = labelValue ? labelValue->systemImage : std::string();
   const double width = std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints);
   const Rect button{{(width - geometry.buttonDiameterPoints) / 2, 0},
@@ -40,7 +40,7 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
   canvas.drawSymbolGlyphs(SymbolTable::shared().glyphFor(symbol).utf8(),
                           Rect{{button.minX() + inset, button.minY() + inset},
                                {geometry.symbolSizePoints, geometry.symbolSizePoints}},
-                          geometry.symbolSizePoints, RGBAColor{1, 1, 1, 1});
+                          RGBAColor{1, 1, 1, 1});
   canvas.drawTextInBox(title,
                        Rect{{0, button.maxY() + geometry.labelGapPoints}, {width, geometry.labelSizePoints * 1.3}},
                        Font::system(geometry.labelSizePoints).weight(Font::Weight::semibold),

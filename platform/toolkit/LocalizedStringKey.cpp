@@ -2,7 +2,12 @@
 
 #include <stdexcept>
 
+#include "platform/foundation/StringTables.h"
+
 namespace platform {
+
+LocalizedStringKey::LocalizedStringKey(std::string literal)
+    : segments_{{false, literal}}, translation_(StringTables::current().lookup(literal)) {}
 
 LocalizedStringKey LocalizedStringKey::interpolated(const std::vector<std::string>& literals,
                                                     const std::vector<std::string>& arguments) {
@@ -15,7 +20,9 @@ LocalizedStringKey LocalizedStringKey::interpolated(const std::vector<std::strin
     segments.push_back({true, arguments[i]});
   }
   segments.push_back({false, literals.back()});
-  return LocalizedStringKey(std::move(segments));
+  LocalizedStringKey key(std::move(segments), std::nullopt);
+  key.translation_ = StringTables::current().lookup(key.key());
+  return key;
 }
 
 std::string LocalizedStringKey::key() const {
@@ -30,15 +37,49 @@ std::string LocalizedStringKey::defaultValue() const {
   return text;
 }
 
+std::string LocalizedStringKey::resolved() const {
+  if (!translation_) return defaultValue();
+  // Each "%@" takes the next argument; the arguments themselves are never scanned.
+  std::string text;
+  auto argument = segments_.begin();
+  auto nextArgument = [&]() -> const std::string* {
+    while (argument != segments_.end() && !argument->isArgument) ++argument;
+    return argument == segments_.end() ? nullptr : &(argument++)->text;
+  };
+  std::size_t position = 0;
+  for (;;) {
+    const std::size_t mark = translation_->find("%@", position);
+    text.append(*translation_, position,
+                mark == std::string::npos ? std::string::npos : mark - position);
+    if (mark == std::string::npos) return text;
+    const std::string* value = nextArgument();
+    text += value != nullptr ? *value : std::string();
+    position = mark + 2;
+  }
+}
+
 Properties LocalizedStringKey::toJson() const {
   Properties segments = Properties::array();
   for (const auto& segment : segments_) {
     segments.push_back(Properties{{segment.isArgument ? "argument" : "literal", segment.text}});
   }
-  return segments;
+  // Untranslated, the key is its segments alone; translated, they travel with the translation.
+  if (!translation_) return segments;
+  return Properties{{"segments", std::move(segments)}, {"translation", *translation_}};
 }
 
 std::optional<LocalizedStringKey> LocalizedStringKey::fromJson(const Properties& json) {
+  if (json.is_object()) {
+    const auto segments = json.find("segments");
+    const auto translation = json.find("translation");
+    if (json.size() != 2 || segments == json.end() || translation == json.end() ||
+        !translation->is_string() || !segments->is_array()) {
+      return std::nullopt;
+    }
+    auto key = fromJson(*segments);
+    if (key) key->translation_ = translation->get<std::string>();
+    return key;
+  }
   if (!json.is_array() || json.empty()) return std::nullopt;
   std::vector<Segment> segments;
   for (const auto& element : json) {
@@ -49,7 +90,7 @@ std::optional<LocalizedStringKey> LocalizedStringKey::fromJson(const Properties&
     if (!value.is_string() || (name != "literal" && name != "argument")) return std::nullopt;
     segments.push_back({name == "argument", value.get<std::string>()});
   }
-  return LocalizedStringKey(std::move(segments));
+  return LocalizedStringKey(std::move(segments), std::nullopt);
 }
 
 std::ostream& operator<<(std::ostream& out, const LocalizedStringKey& key) {

@@ -10,9 +10,10 @@
 namespace platform {
 
 // A fixed, translatable text: literal pieces with strings interpolated between
-// them. The key is the literals joined by "%@"; without a translation the
-// pieces are shown as they are. Interpolated strings are data: they are
-// inserted as they stand and never read as a format.
+// them. The key is the literals joined by "%@"; it is looked up in the current
+// string tables when the key is made, and without a translation the pieces
+// are shown as they are. Interpolated strings are data: they are inserted as
+// they stand and never read as a format.
 class LocalizedStringKey {
  public:
   struct Segment {
@@ -22,7 +23,7 @@ class LocalizedStringKey {
   };
 
   // A plain key whose default is the literal itself.
-  explicit LocalizedStringKey(std::string literal) : segments_{{false, std::move(literal)}} {}
+  explicit LocalizedStringKey(std::string literal);
   // Literal pieces around interpolated strings: literals.size() == arguments.size() + 1.
   static LocalizedStringKey interpolated(const std::vector<std::string>& literals,
                                          const std::vector<std::string>& arguments);
@@ -32,14 +33,20 @@ class LocalizedStringKey {
   std::string key() const;
   // The text shown when no translation exists.
   std::string defaultValue() const;
+  // The key's translation as found when it was made: "%@" where an argument goes.
+  const std::optional<std::string>& translation() const { return translation_; }
+  // The text to show: the translation with the arguments in order, else the default value.
+  std::string resolved() const;
 
   Properties toJson() const;
   static std::optional<LocalizedStringKey> fromJson(const Properties& json);
   bool operator==(const LocalizedStringKey&) const = default;
 
  private:
-  explicit LocalizedStringKey(std::vector<Segment> segments) : segments_(std::move(segments)) {}
+  LocalizedStringKey(std::vector<Segment> segments, std::optional<std::string> translation)
+      : segments_(std::move(segments)), translation_(std::move(translation)) {}
   std::vector<Segment> segments_;
+  std::optional<std::string> translation_;
 };
 
 std::ostream& operator<<(std::ostream& out, const LocalizedStringKey& key);

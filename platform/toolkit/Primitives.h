@@ -61,7 +61,7 @@ struct ForEach {
 struct Text {
   std::variant<std::string, LocalizedStringKey> content;
 
-  // What is shown without a translation.
+  // What is shown: the string, or the key's translation (else its literal text).
   std::string shownText() const;
   bool operator==(const Text&) const = default;
 };

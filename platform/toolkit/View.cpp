@@ -14,7 +14,7 @@ struct View::Node {
 
 std::string primitive::Text::shownText() const {
   if (const auto* verbatim = std::get_if<std::string>(&content)) return *verbatim;
-  return std::get<LocalizedStringKey>(content).defaultValue();
+  return std::get<LocalizedStringKey>(content).resolved();
 }
 
 bool primitive::BitmapImage::operator==(const BitmapImage& other) const {

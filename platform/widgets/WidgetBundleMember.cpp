@@ -7,8 +7,10 @@ namespace {
   throw std::logic_error("\"" + kind + "\" is not a " + wanted);
 }
 
-std::string keyOf(const std::optional<LocalizedStringResource>& resource) {
-  return resource ? resource->key() : std::string();
+// A resource's key and what it shows; empty when it is not set.
+std::pair<std::string, std::string> shownOf(const std::optional<LocalizedStringResource>& resource) {
+  if (!resource) return {};
+  return {resource->key(), resource->resolved()};
 }
 
 }  // namespace
@@ -24,7 +26,7 @@ Properties WidgetBundleMember::Model::control() const { wrongType(kind, "control
 WidgetBundleMember::WidgetBundleMember(StaticControlConfiguration configuration) {
   struct ControlModel final : Model {
     explicit ControlModel(StaticControlConfiguration made)
-        : Model(Type::control, made.kind(), keyOf(made.displayName()), keyOf(made.description()),
+        : Model(Type::control, made.kind(), shownOf(made.displayName()), shownOf(made.description()),
                 {}),
           configuration(std::move(made)) {}
 
@@ -33,6 +35,8 @@ WidgetBundleMember::WidgetBundleMember(StaticControlConfiguration configuration)
       return Properties{{"kind", kind},
                         {"displayName", displayName},
                         {"description", description},
+                        {"localizedDisplayName", localizedDisplayName},
+                        {"localizedDescription", localizedDescription},
                         {"intent", configuration.content().intentTypeName()},
                         {"label", encodeViewArchive(configuration.content().label())}};
     }

@@ -44,6 +44,9 @@ class WidgetBundleMember {
   // Localisation keys, empty when the member sets none.
   const std::string& displayName() const { return model_->displayName; }
   const std::string& description() const { return model_->description; }
+  // What they show in the extension's language: the translation, else the key.
+  const std::string& localizedDisplayName() const { return model_->localizedDisplayName; }
+  const std::string& localizedDescription() const { return model_->localizedDescription; }
   // The families a widget is offered in; none for a control.
   const std::vector<WidgetFamily>& families() const { return model_->families; }
 
@@ -60,17 +63,22 @@ class WidgetBundleMember {
   }
 
   // Controls only (std::logic_error for a widget), main thread only:
-  // {"kind", "displayName", "description", "intent", "label": archived view}.
+  // {"kind", "displayName", "description", "localizedDisplayName",
+  //  "localizedDescription", "intent", "label": archived view}.
   Properties control() const { return model_->control(); }
 
  private:
   struct Model {
-    Model(Type memberType, std::string memberKind, std::string name, std::string text,
+    // A name and a text: their key and what they show.
+    using Shown = std::pair<std::string, std::string>;
+    Model(Type memberType, std::string memberKind, Shown name, Shown text,
           std::vector<WidgetFamily> memberFamilies)
         : type(memberType),
           kind(std::move(memberKind)),
-          displayName(std::move(name)),
-          description(std::move(text)),
+          displayName(std::move(name.first)),
+          description(std::move(text.first)),
+          localizedDisplayName(std::move(name.second)),
+          localizedDescription(std::move(text.second)),
           families(std::move(memberFamilies)) {}
     virtual ~Model() = default;
     virtual Properties placeholder(WidgetFamily family) const;
@@ -83,6 +91,8 @@ class WidgetBundleMember {
     std::string kind;
     std::string displayName;
     std::string description;
+    std::string localizedDisplayName;
+    std::string localizedDescription;
     std::vector<WidgetFamily> families;
   };
 
@@ -92,8 +102,9 @@ class WidgetBundleMember {
     using Coding = TimelineEntryCoding<Entry>;
 
     explicit WidgetModel(Configuration made)
-        : Model(Type::widget, made.kind(), made.displayNameKey().key(),
-                made.descriptionKey().key(), made.families()),
+        : Model(Type::widget, made.kind(),
+                {made.displayNameKey().key(), made.displayNameKey().resolved()},
+                {made.descriptionKey().key(), made.descriptionKey().resolved()}, made.families()),
           configuration(std::move(made)) {}
 
     Properties placeholder(WidgetFamily family) const override {

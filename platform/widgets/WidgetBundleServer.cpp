@@ -124,7 +124,9 @@ Properties WidgetBundleServer::announcement() const {
     Properties json{{"kind", member.kind()},
                     {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
                     {"displayName", member.displayName()},
-                    {"description", member.description()}};
+                    {"description", member.description()},
+                    {"localizedDisplayName", member.localizedDisplayName()},
+                    {"localizedDescription", member.localizedDescription()}};
     if (member.type() == WidgetBundleMember::Type::widget) {
       Properties families = Properties::array();
       for (WidgetFamily family : member.families()) families.push_back(toString(family));
@@ -138,8 +140,7 @@ Properties WidgetBundleServer::announcement() const {
 Properties WidgetBundleServer::reply(std::string_view requestLine) {
   Properties request;
   try {
-    // The strict reader vets the text; key order does not matter in a request.
-    request = Properties(parseJSONText(requestLine));
+    request = parseOrderedJSONText(requestLine);
   } catch (const DecodingError& error) {
     return errorReply(Properties(), std::string("request is not JSON: ") + error.what());
   }

@@ -70,7 +70,8 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
     await player.line(/^demo-player: playing /, 10_000);
 
     host = new TestProcess("widget-host", widgetHost, ["serve", "--root", root, "--host", "127.0.0.1", "--port", "0"], env);
-    const serving = await host.line(/^serving http:\/\/127\.0\.0\.1:\d+\/$/, 10_000);
+    // The address carries the run's secret, which the page keeps in a cookie for its taps.
+    const serving = await host.line(/^serving http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/, 10_000);
     baseURL = serving.slice("serving ".length);
 
     const { chromium } = await import("playwright-core");

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,5 +37,13 @@ std::string readFile(const std::string& path);
 // True when golden files should be rewritten instead of compared
 // (MELODRIFT_UPDATE_GOLDENS=1, set only by `./run update-goldens`).
 bool updatingGoldens();
+
+// A compiled gettext catalogue of these messages (key to translation), laid
+// out as msgfmt writes one.
+std::vector<std::uint8_t> compiledMessageCatalogue(const std::map<std::string, std::string>& messages,
+                                                   bool bigEndian = false);
+// Writes such a catalogue as <resources>/<folder>/LC_MESSAGES/Localizable.mo.
+void writeStringTable(const std::filesystem::path& resources, const std::string& folder,
+                      const std::map<std::string, std::string>& messages);
 
 }  // namespace testsupport

@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "platform/host/HomeScreen.h"
-#include "platform/host/HomeScreenPage.h"
+#include "platform/host/HomeScreenRoutes.h"
 #include "platform/host/HttpServer.h"
 #include "platform/host/SharedSuiteWatcher.h"
 #include "platform/host/main/WidgetHostCommand.h"
@@ -15,65 +15,6 @@ constexpr int kTickMilliseconds = 1000;
 constexpr int kDefaultPort = 8390;
 // Pictures for the page: @2x, drawn at half size by the browser.
 constexpr int kPictureScale = 2;
-
-
-HttpResponse png(const std::optional<Data>& picture) {
-  if (!picture) return {404, "text/plain", "no picture yet\n"};
-  return {200, "image/png", std::string(picture->view())};
-}
-
-std::optional<double> number(const HttpRequest& request, const char* name) {
-  const auto found = request.query.find(name);
-  if (found == request.query.end()) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const double value = std::stod(found->second, &used);
-    if (used != found->second.size()) return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<WidgetFamily> family(const HttpRequest& request) {
-  const auto found = request.query.find("family");
-  return found == request.query.end() ? std::nullopt : widgetFamilyFromString(found->second);
-}
-
-HttpResponse route(HomeScreen& screen, const HttpRequest& request) {
-  const Date now = Date::now();
-  if (request.method == "GET" && request.path == "/") {
-    return {200, "text/html; charset=utf-8", std::string(homeScreenHtml())};
-  }
-  if (request.method == "GET" && request.path == "/state") {
-    return {200, "application/json", screen.state(now).dump()};
-  }
-  if (request.method == "GET" && request.path == "/widget.png") {
-    const auto which = family(request);
-    if (!which) return {400, "text/plain", "unknown family\n"};
-    return png(screen.widgetPicture(*which, now));
-  }
-  if (request.method == "GET" && request.path == "/control.png") {
-    const auto index = number(request, "index");
-    if (!index || *index < 0) return {400, "text/plain", "bad index\n"};
-    return png(screen.controlPicture(static_cast<std::size_t>(*index)));
-  }
-  if (request.method == "POST" && request.path == "/tap") {
-    const auto which = family(request);
-    const auto x = number(request, "x");
-    const auto y = number(request, "y");
-    if (!which || !x || !y) return {400, "text/plain", "tap needs family, x and y\n"};
-    screen.tapWidget(*which, Point{*x, *y}, now);
-    return {200, "application/json", screen.state(now).dump()};
-  }
-  if (request.method == "POST" && request.path == "/tap-control") {
-    const auto index = number(request, "index");
-    if (!index || *index < 0) return {400, "text/plain", "bad index\n"};
-    screen.tapControl(static_cast<std::size_t>(*index), now);
-    return {200, "application/json", screen.state(now).dump()};
-  }
-  return {404, "text/plain", "not found\n"};
-}
 
 }  // namespace
 
@@ -99,7 +40,11 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   }
 
   std::string error;
-  const auto server = HttpServer::listen(host, port, error);
+  HttpServer::Options options;
+  options.refused = [&err](std::string_view reason) {
+    err << "widget-host serve: refused a request: " << reason << std::endl;
+  };
+  const auto server = HttpServer::listen(host, port, options, error);
   if (!server) {
     err << "widget-host serve: " << error << "\n";
     return 1;
@@ -110,11 +55,14 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
 
   const std::atomic<bool>& stopRequested = stopOnSignals();
 
-  out << "serving http://" << host << ":" << server->port() << "/" << std::endl;
+  // The secret is shown here once, for the user to open; nothing else prints it.
+  out << "serving " << server->addressWithSecret() << std::endl;
   screen.refresh(Date::now(), false);
   auto lastLook = Date::now();
   while (!stopRequested.load()) {
-    server->serveFor(kTickMilliseconds / 4, [&screen](const HttpRequest& request) { return route(screen, request); });
+    server->serveFor(kTickMilliseconds / 4, [&screen](const HttpRequest& request) {
+      return routeHomeScreenRequest(screen, request, Date::now());
+    });
     const Date now = Date::now();
     if (now.timeIntervalSince(lastLook) * 1000 >= kTickMilliseconds) {
       lastLook = now;

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <ostream>
 
+#include "platform/foundation/StringTables.h"
+
 namespace platform {
 namespace {
 
@@ -30,7 +32,7 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
       arguments.help = true;
       continue;
     }
-    const bool known = word == "--root" || command.flags.count(word) != 0;
+    const bool known = word == "--root" || word == "--locale" || command.flags.count(word) != 0;
     if (!known) {
       err << "widget-host " << command.name << ": unknown argument " << word << "\n";
       return std::nullopt;
@@ -41,7 +43,18 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
     }
     arguments.values[word] = words[++index];
   }
+  if (const auto locale = arguments.values.find("--locale");
+      locale != arguments.values.end() && !Locale::fromName(locale->second)) {
+    err << "widget-host " << command.name << ": --locale " << locale->second << " is not a locale name\n";
+    return std::nullopt;
+  }
   return arguments;
+}
+
+Locale localeArgument(const CommandArguments& arguments) {
+  const auto given = arguments.values.find("--locale");
+  if (given == arguments.values.end()) return Locale::fromEnvironment();
+  return Locale::fromName(given->second).value_or(Locale::fromEnvironment());
 }
 
 ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
@@ -50,6 +63,8 @@ ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
   if (const auto root = arguments.values.find("--root"); root != arguments.values.end()) {
     options.environment.emplace_back("MELODRIFT_DEVICE_ROOT", root->second);
   }
+  // The extension shows its fixed texts in the host's language.
+  options.environment.emplace_back(kLocaleVariable, localeArgument(arguments).identifier());
   return ExtensionClient(std::move(options));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Locale.h"
 #include "platform/host/ExtensionClient.h"
 #include "platform/widgets/WidgetFamily.h"
 
@@ -33,12 +34,16 @@ struct WidgetHostCommand {
 // Every subcommand, in the order --help lists them.
 const std::vector<WidgetHostCommand>& widgetHostCommands();
 
-// Reads "--name value" flags; nothing, with a message on `err`, for a bad one.
+// Reads "--name value" flags (--root and --locale for every command); nothing,
+// with a message on `err`, for a bad one.
 std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
                                                       const std::vector<std::string>& words,
                                                       std::ostream& err);
 
-// A client for the extension, with --root passed on as its device root.
+// The --locale flag, else the locale of LC_ALL, LC_MESSAGES or LANG.
+Locale localeArgument(const CommandArguments& arguments);
+// A client for the extension, with --root passed on as its device root and
+// the locale as its language.
 ExtensionClient makeExtensionClient(const CommandArguments& arguments);
 // The --family flag, or `fallback` when absent; nothing (message on `err`) when unknown.
 std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,

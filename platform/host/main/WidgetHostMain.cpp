@@ -34,11 +34,12 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
 namespace {
 
 void printUsage(std::ostream& out) {
-  out << "usage: widget-host COMMAND [--root DIR] [flags]\n\ncommands:\n";
+  out << "usage: widget-host COMMAND [--root DIR] [--locale L] [flags]\n\ncommands:\n";
   for (const auto& command : platform::widgetHostCommands()) {
     out << "  " << command.name << "  " << command.summary << "\n";
   }
   out << "\n--root DIR   the device root the extension reads\n"
+         "--locale L   the language of the widgets' fixed texts, e.g. de_DE (default: LC_ALL, LC_MESSAGES or LANG)\n"
          "widget-host COMMAND --help shows a command's flags\n";
 }
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
         command, std::vector<std::string>(words.begin() + 1, words.end()), std::cerr);
     if (!arguments) return 2;
     if (arguments->help) {
-      std::cout << "usage: widget-host " << command.name << " [--root DIR] " << command.usage
+      std::cout << "usage: widget-host " << command.name << " [--root DIR] [--locale L] " << command.usage
                 << "\n  " << command.summary << "\n";
       return 0;
     }

@@ -108,7 +108,7 @@ TEST(CanvasTest, LinearGradientSpacesItsColoursEvenly) {
 TEST(CanvasTest, TextIsDrawnAsPlainCharactersNeverAsMarkup) {
   // As markup "<i></i>" would be an empty string and leave no ink.
   Canvas canvas(Size{80, 30}, 2);
-  canvas.drawTextLine("<i></i>", Point{2, 20}, Font::body(), false, kWhite);
+  canvas.drawText(TextParagraph{.text = "<i></i>"}, Point{2, 4}, kWhite);
   int inked = 0;
   for (int y = 0; y < canvas.pixelHeight(); ++y) {
     for (int x = 0; x < canvas.pixelWidth(); ++x) inked += alphaAt(canvas, x, y) > 128;

@@ -53,7 +53,7 @@ TEST(HitTestTest, ButtonsGiveTheirIntentsAndElsewhereTheDeepLink) {
       {"its top-leading corner", {16, 16}, intent("SkipPreviousIntent")},
       {"trailing button", {312, 26}, intent("SkipNextIntent")},
       {"between the buttons", {170, 26}, link},
-      {"the margin beside the leading button: its enlarged target", {5, 5}, intent("SkipPreviousIntent")},
+      {"the margin beside the leading button: its enlarged target", {13, 13}, intent("SkipPreviousIntent")},
       {"the content margin", {2, 2}, link},
       {"the outer button around the star", {285, 105}, intent("TogglePlaybackIntent")},
       {"the inner star button wins", {302, 122}, intent("ToggleStarCurrentTrackIntent")},

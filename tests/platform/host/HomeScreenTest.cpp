@@ -1,4 +1,5 @@
 #include "platform/host/HomeScreen.h"
+#include "platform/host/HomeScreenRoutes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -161,6 +162,29 @@ TEST_F(HomeScreenTest, ARebuiltExtensionIsRestartedWhileTheLastPictureStays) {
   EXPECT_NE(client_.pid(), before);
   EXPECT_EQ(logLinesMentioning(screen_, "first timeline"), 2) << "the new process is asked for its own timeline";
   EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
+}
+
+TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverted) {
+  const std::vector<std::pair<std::string, std::map<std::string, std::string>>> requests{
+      {"/tap-control", {{"index", "1e300"}}},
+      {"/tap-control", {{"index", "-1"}}},
+      {"/tap-control", {{"index", "0.5"}}},
+      {"/tap-control", {{"index", "nan"}}},
+      {"/tap-control", {{"index", "18446744073709551616"}}},
+      {"/tap-control", {{"index", " 0"}}},
+      {"/tap-control", {{"index", ""}}},
+      {"/tap", {{"family", "systemMedium"}, {"x", "1e300"}, {"y", "10"}}},
+      {"/tap", {{"family", "systemMedium"}, {"x", "10"}, {"y", "-inf"}}},
+      {"/tap", {{"family", "systemMedium"}, {"x", "nan"}, {"y", "10"}}},
+      {"/tap", {{"family", "systemMedium"}, {"x", "10"}, {"y", "10px"}}},
+  };
+  for (const auto& [path, query] : requests) {
+    const auto response = routeHomeScreenRequest(screen_, HttpRequest{"POST", path, query, ""}, kNow);
+    EXPECT_EQ(response.status, 400) << path << " " << query.begin()->second;
+  }
+  EXPECT_EQ(routeHomeScreenRequest(screen_, HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow).status,
+            400);
+  EXPECT_TRUE(screen_.log().empty()) << "a refused tap did something: " << screen_.log().front().text;
 }
 
 }  // namespace

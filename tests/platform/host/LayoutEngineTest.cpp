@@ -105,14 +105,14 @@ TEST_F(LayoutEngineTest, StacksPlaceFixedViewsAndSpacers) {
 }
 
 TEST_F(LayoutEngineTest, SpacersBetweenFiveButtonsMakeEqualGaps) {
-  // Label sides 16, 20, 40, 20, 16: the large view's control row.
+  // Label widths 16, 20, 40, 20, 16 (lines 1.2 × as high): the large view's control row.
   const View row =
       HStack({}, {symbolButton("A", Font::callout()), Spacer(), symbolButton("B", Font::title3()),
                   Spacer(), symbolButton("C", Font::system(40)), Spacer(),
                   symbolButton("D", Font::title3()), Spacer(), symbolButton("E", Font::callout())});
   const LayoutBox laidOut = engine_.layout(row, ProposedSize::exactly(306, 60));
   ASSERT_EQ(laidOut.children.size(), 9u);
-  EXPECT_EQ(laidOut.frame.size, (Size{306, 40}));
+  EXPECT_EQ(laidOut.frame.size, (Size{306, 48}));
   EXPECT_DOUBLE_EQ(laidOut.children.front().frame.minX(), 0);
   EXPECT_DOUBLE_EQ(laidOut.children.back().frame.maxX(), 306);
   // Free width 306 - 112 of buttons - 8 × 8 of spacing, in four shares.
@@ -125,7 +125,7 @@ TEST_F(LayoutEngineTest, SpacersBetweenFiveButtonsMakeEqualGaps) {
         laidOut.children[button].frame.minX() - laidOut.children[button - 2].frame.maxX(), 48.5);
     EXPECT_DOUBLE_EQ(
         laidOut.children[button].frame.origin.y + laidOut.children[button].frame.size.height / 2,
-        20);
+        24);
   }
 }
 
@@ -279,12 +279,12 @@ TEST_F(LayoutEngineTest, ModifiersProposeAndReportSizes) {
        Label(LocalizedStringKey("Up Next"), "list.bullet").font(kTenPoint),
        ProposedSize::exactly(200, 100),
        {58, 12},
-       {{{0, 1}, {10, 10}}, {{16, 0}, {42, 12}}}},
+       {{{0, 0}, {10, 12}}, {{16, 0}, {42, 12}}}},
       {"a button is its label's size",
        symbolButton("A", Font::title2()),
        ProposedSize::exactly(100, 100),
-       {22, 22},
-       {{{0, 0}, {22, 22}}}},
+       {22, 26.4},
+       {{{0, 0}, {22, 26.4}}}},
       {"a divider in a VStack spans its width",
        VStack({}, {Divider()}),
        ProposedSize::exactly(120, 100),
@@ -311,7 +311,7 @@ TEST_F(LayoutEngineTest, ModifiersProposeAndReportSizes) {
            .gaugeStyle(AccessoryCircularCapacityGaugeStyle{}),
        ProposedSize::exactly(72, 80),
        {72, 72},
-       {{{27.5, 27.5}, {17, 17}}}},
+       {{{27.5, 25.8}, {17, 20.4}}}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -395,20 +395,7 @@ TEST_F(LayoutEngineTest, AnOverlayThatIgnoresTheSafeAreaReachesTheWidgetEdges) {
 }
 
 TEST(PangoTextMeasurerTest, MeasuresInInterAtTheTableSizes) {
-  // A missing font would fall back silently and shift every layout.
-  PangoFontDescription* description = createTextFontDescription(Font::headline(), false);
-  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  PangoFont* font =
-      pango_font_map_load_font(pango_cairo_font_map_get_default(), context, description);
-  ASSERT_NE(font, nullptr);
-  PangoFontDescription* loaded = pango_font_describe(font);
-  EXPECT_STREQ(pango_font_description_get_family(loaded), "Inter");
-  EXPECT_EQ(pango_font_description_get_weight(loaded), PANGO_WEIGHT_SEMIBOLD);
-  pango_font_description_free(loaded);
-  g_object_unref(font);
-  g_object_unref(context);
-  pango_font_description_free(description);
-
+  // Which font draws each script: TextEngineTest.
   const PangoTextMeasurer measurer;
   const FontMetrics caption = measurer.metrics(Font::caption());
   const FontMetrics title = measurer.metrics(Font::title());
@@ -417,14 +404,18 @@ TEST(PangoTextMeasurerTest, MeasuresInInterAtTheTableSizes) {
   EXPECT_GT(caption.ascent, 0);
   EXPECT_LT(caption.ascent, caption.lineHeight);
   EXPECT_NEAR(title.lineHeight / caption.lineHeight, 28.0 / 12.0, 0.1);
-  EXPECT_GT(measurer.lineWidth("Melodrift", Font::body().weight(Font::Weight::bold), false),
-            measurer.lineWidth("Melodrift", Font::body(), false));
-  EXPECT_EQ(measurer.lineWidth("", Font::body(), false), 0);
+  auto width = [&measurer](const char* text, const Font& font) {
+    return measurer.layout(TextParagraph{.text = text, .font = font}).size.width;
+  };
+  EXPECT_GT(width("Melodrift", Font::body().weight(Font::Weight::bold)), width("Melodrift", Font::body()));
+  EXPECT_EQ(width("", Font::body()), 0);
 
-  const TextLayout layout = measurer.layout("Nothing Playing Tonight", Font::body(), false, 80, 2);
+  const TextLayout layout = measurer.layout(
+      TextParagraph{.text = "Nothing Playing Tonight", .font = Font::body(), .wrapWidth = 80, .maxLines = 2});
   ASSERT_EQ(layout.lines.size(), 2u);
-  EXPECT_LE(layout.width, 80);
-  EXPECT_EQ(layout.lines.back().substr(layout.lines.back().size() - kEllipsis.size()), kEllipsis);
+  EXPECT_LE(layout.size.width, 80);
+  const std::string& last = layout.lines.back().text;
+  EXPECT_EQ(last.substr(last.size() - kEllipsis.size()), kEllipsis);
 }
 
 }  // namespace

@@ -183,10 +183,27 @@ TEST(RendererTest, StaticBarTakesTheTintAndHierarchicalLevelsTakeTheForeground) 
   const double barY = laidOut.root.frame.minY() + 2;
   const auto filled = canvas->pixel(static_cast<int>(left + 75), static_cast<int>(barY));
   const auto track = canvas->pixel(static_cast<int>(left + 225), static_cast<int>(barY));
-  EXPECT_EQ(filled, (std::array<std::uint8_t, 4>{255, 204, 0, 255}));
+  EXPECT_EQ(filled, (std::array<std::uint8_t, 4>{255, 214, 10, 255}));
   EXPECT_NEAR(track[0], 255 * 0.2, 3);  // white at 0.2 over black
   const auto circle = canvas->pixel(169, static_cast<int>(laidOut.root.frame.maxY() - 20));
   EXPECT_NEAR(circle[0], 255 * 0.6, 3);  // hierarchical secondary of white
+}
+
+TEST(RendererTest, TheProgressFillIsACapsule) {
+  const View bar = ProgressView(0.5, 1).tint(Color::yellow()).foregroundStyle(Color::white());
+  PangoTextMeasurer measurer;
+  const LayoutBox laidOut = LayoutEngine(measurer).layout(bar, ProposedSize{100.0, std::nullopt});
+  Canvas canvas(laidOut.frame.size, 3);
+  Renderer().paint(LayoutTree{.widgetSize = laidOut.frame.size, .root = laidOut},
+                   FamilyGeometry{laidOut.frame.size.width, laidOut.frame.size.height, 0, 0, false}, kMoment, canvas);
+  // The fill ends at 50 pt (pixel 150) in a round end: full across the middle row
+  // just before its end, the track alone in the corner above.
+  const int end = 150;
+  const int middle = static_cast<int>(kProgressTrackHeight * 3 / 2);
+  EXPECT_GT(canvas.pixel(end - 2, middle)[3], 200);
+  EXPECT_LT(canvas.pixel(end - 2, 0)[3], 128);
+  EXPECT_GT(canvas.pixel(2, middle)[3], 200);
+  EXPECT_LT(canvas.pixel(1, 0)[3], 128);
 }
 
 TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
@@ -202,6 +219,63 @@ TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
   EXPECT_GT(canvas.pixel(72 - ring, 30)[0], 200);  // 0.25: the top-right quarter
   EXPECT_LT(canvas.pixel(ring, 36)[0], 80);
   EXPECT_GT(canvas.pixel(ring, 36)[0], 20);
+  // The ring stays inside its frame: the outermost pixels are untouched, filled side or not.
+  for (const auto& [x, y] : {std::pair{36, 0}, std::pair{71, 36}, std::pair{36, 71}, std::pair{0, 36}}) {
+    EXPECT_LT(canvas.pixel(x, y)[0], 8) << x << "," << y;
+  }
+}
+
+TEST(RendererTest, ADividerCoversWholePixelRows) {
+  // Centred in the medium widget's content, the 1 pt divider's frame starts at y 78.5.
+  const auto canvas = paintMedium(Divider().foregroundStyle(Color::white()), kMoment);
+  std::vector<int> inkedRows;
+  for (int y = 70; y < 90; ++y) {
+    const int red = canvas->pixel(169, y)[0];
+    if (red > 0) inkedRows.push_back(y);
+    // Full strength or nothing: no row is half covered.
+    EXPECT_TRUE(red == 0 || red > 40) << y << ": " << red;
+  }
+  EXPECT_EQ(inkedRows.size(), 1u);
+}
+
+// The ink box, in points, of what a canvas holds between two columns (in points).
+Rect inkBetween(const Canvas& canvas, double fromX, double toX) {
+  const int scale = canvas.scale();
+  int minX = canvas.pixelWidth(), minY = canvas.pixelHeight(), maxX = -1, maxY = -1;
+  for (int y = 0; y < canvas.pixelHeight(); ++y) {
+    for (int x = static_cast<int>(fromX * scale); x < static_cast<int>(toX * scale); ++x) {
+      if (canvas.pixel(x, y)[3] < 128) continue;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+  }
+  if (maxX < 0) return {};
+  return Rect{{static_cast<double>(minX) / scale, static_cast<double>(minY) / scale},
+              {static_cast<double>(maxX - minX + 1) / scale, static_cast<double>(maxY - minY + 1) / scale}};
+}
+
+TEST(RendererTest, SymbolsDrawAtTheirOpticalSizeCentredOnTheCapHeight) {
+  struct Row {
+    const char* symbol;
+    Font font;
+    double inkHeight;  // the platform's, in points
+  };
+  for (const Row& row : {Row{"play.circle.fill", Font::system(40), 40}, Row{"pause.circle.fill", Font::title2(), 22},
+                         Row{"star.fill", Font::callout(), 0.92 * 16}, Row{"forward.fill", Font::title3(), 0.6 * 20}}) {
+    SCOPED_TRACE(row.symbol);
+    // A capital beside the symbol, as in a label: both centred in the row.
+    const View tree = HStack({}, {Text("H").font(row.font), Image::system(row.symbol).font(row.font)});
+    PangoTextMeasurer measurer;
+    const LayoutBox laidOut = LayoutEngine(measurer).layout(tree, ProposedSize::unspecified());
+    Canvas canvas(laidOut.frame.size, 3);
+    Renderer().paint(LayoutTree{.widgetSize = laidOut.frame.size, .root = laidOut},
+                     FamilyGeometry{laidOut.frame.size.width, laidOut.frame.size.height, 0, 0, false},
+                     kMoment, canvas);
+    const Rect& text = laidOut.children.at(0).frame;
+    const Rect capital = inkBetween(canvas, text.minX(), text.maxX());
+    const Rect symbol = inkBetween(canvas, text.maxX(), laidOut.frame.maxX());
+    EXPECT_NEAR(symbol.size.height, row.inkHeight, 1);
+    EXPECT_NEAR(symbol.minY() + symbol.size.height / 2, capital.minY() + capital.size.height / 2, 0.5);
+  }
 }
 
 TEST(RendererTest, BitmapImagesCoverTheirFrame) {

@@ -1,0 +1,294 @@
+#include "platform/host/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A plain TCP connection to the server under test, closed with it.
+class Connection {
+ public:
+  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const timeval patience{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  }
+  ~Connection() { ::close(fd_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
+  // Everything the server sends until it closes (or five seconds pass).
+  std::string readToEnd() {
+    std::string received;
+    char chunk[4096];
+    ssize_t count;
+    while ((count = ::recv(fd_, chunk, sizeof chunk, 0)) > 0)
+      received.append(chunk, std::size_t(count));
+    return received;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+int statusOf(const std::string& response) {
+  return response.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(response.substr(9, 3)) : 0;
+}
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void start(std::chrono::milliseconds requestTimeLimit = 5000ms) {
+    HttpServer::Options options;
+    options.requestTimeLimit = requestTimeLimit;
+    options.refused = [this](std::string_view reason) {
+      std::lock_guard lock(mutex_);
+      refusals_.emplace_back(reason);
+    };
+    std::string error;
+    server_ = HttpServer::listen("127.0.0.1", 0, options, error);
+    ASSERT_TRUE(server_) << error;
+    authority_ = "127.0.0.1:" + std::to_string(server_->port());
+    serving_ = std::jthread([this](std::stop_token stop) {
+      const HttpServer::Handler handler = [this](const HttpRequest& request) {
+        std::lock_guard lock(mutex_);
+        handled_.push_back(request);
+        return HttpResponse{200, "text/plain", "ok\n"};
+      };
+      while (!stop.stop_requested()) server_->serveFor(20, handler);
+    });
+  }
+  void TearDown() override {
+    serving_ = {};
+    server_.reset();
+  }
+
+  // One request with the given header lines, answered in full.
+  std::string request(const std::string& method, const std::string& target,
+                      const std::string& headers) {
+    Connection connection(server_->port());
+    EXPECT_TRUE(connection.connected());
+    connection.send(method + " " + target + " HTTP/1.1\r\n" + headers +
+                    "Connection: close\r\n\r\n");
+    return connection.readToEnd();
+  }
+  std::string ownHost() const { return "Host: " + authority_ + "\r\n"; }
+  std::string ownOrigin() const { return "Origin: http://" + authority_ + "\r\n"; }
+  std::string secretCookie(const std::string& secret) const {
+    return "Cookie: " + server_->guard().cookieName() + "=" + secret + "\r\n";
+  }
+  std::vector<HttpRequest> handled() {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
+  std::vector<std::string> refusals() {
+    std::lock_guard lock(mutex_);
+    return refusals_;
+  }
+
+  std::unique_ptr<HttpServer> server_;
+  std::string authority_;
+  std::mutex mutex_;
+  std::vector<HttpRequest> handled_;
+  std::vector<std::string> refusals_;
+  std::jthread serving_;
+};
+
+TEST_F(HttpServerTest, AStateChangeNeedsItsOwnHostItsOwnPageAndThisRunsSecret) {
+  start();
+  const std::string secret = server_->guard().secret();
+  const std::string port = std::to_string(server_->port());
+  // Each marker is what a refusal must not echo into the log.
+  const std::string rebound = "Host: rebound.marker-host.example:" + port + "\r\n";
+  const std::string otherSite = "Origin: http://marker-origin.example\r\n";
+  const std::string target = "/marker-path";
+  struct Case {
+    const char* what;
+    std::string method, target, headers;
+  };
+  const std::vector<Case> refused{
+      {"no secret: another local user who can reach the port", "POST", target,
+       ownHost() + ownOrigin()},
+      {"a guessed secret", "POST", target,
+       ownHost() + ownOrigin() + secretCookie(std::string(secret.size(), '0'))},
+      {"the secret in the address but not in the cookie", "POST", target + "?token=" + secret,
+       ownHost() + ownOrigin()},
+      {"another site's page, whose request carries the cookie", "POST", target,
+       ownHost() + otherSite + secretCookie(secret)},
+      {"an opaque origin", "POST", target, ownHost() + "Origin: null\r\n" + secretCookie(secret)},
+      {"no origin", "POST", target, ownHost() + secretCookie(secret)},
+      {"a rebound DNS name", "POST", target,
+       rebound + "Origin: http://rebound.marker-host.example:" + port + "\r\n" +
+           secretCookie(secret)},
+      {"the right address on another port", "POST", target,
+       "Host: 127.0.0.1:1\r\nOrigin: http://127.0.0.1:1\r\n" + secretCookie(secret)},
+      {"no Host", "POST", target, ownOrigin() + secretCookie(secret)},
+      {"another method without the secret", "PUT", target, ownHost() + ownOrigin()},
+      {"a read by a rebound DNS name", "GET", target, rebound},
+  };
+  for (const auto& attempt : refused) {
+    EXPECT_EQ(statusOf(request(attempt.method, attempt.target, attempt.headers)), 403)
+        << attempt.what;
+  }
+  EXPECT_TRUE(handled().empty()) << "a refused request reached the handler";
+  const auto log = refusals();
+  EXPECT_EQ(log.size(), refused.size());
+  for (const auto& line : log) {
+    for (const std::string& echoed : {std::string("marker"), secret}) {
+      EXPECT_EQ(line.find(echoed), std::string::npos)
+          << "the refusal log echoes the request: " << line;
+    }
+  }
+
+  // The same request with the secret, from the page's own origin, is performed, by "localhost" too.
+  EXPECT_EQ(statusOf(request("POST", "/tap-control?index=0",
+                             ownHost() + ownOrigin() + secretCookie(secret))),
+            200);
+  EXPECT_EQ(statusOf(request("POST", "/tap-control?index=0",
+                             "Host: localhost:" + port + "\r\nOrigin: http://localhost:" + port +
+                                 "\r\n" + secretCookie(secret))),
+            200);
+  ASSERT_EQ(handled().size(), 2u);
+  EXPECT_EQ(handled()[0].path, "/tap-control");
+  EXPECT_EQ(handled()[0].query.at("index"), "0");
+}
+
+TEST_F(HttpServerTest, TheFirstVisitWithTheSecretKeepsItInAStrictHttpOnlyCookie) {
+  start();
+  const std::string secret = server_->guard().secret();
+  const std::string address = server_->addressWithSecret();
+  ASSERT_EQ(address, "http://" + authority_ + "/?token=" + secret);
+
+  const std::string visit = request("GET", "/?token=" + secret, ownHost());
+  EXPECT_EQ(statusOf(visit), 200);
+  EXPECT_NE(visit.find("Set-Cookie: " + server_->guard().cookieName() + "=" + secret +
+                       "; Path=/; HttpOnly; SameSite=Strict\r\n"),
+            std::string::npos)
+      << visit;
+  ASSERT_EQ(handled().size(), 1u);
+  EXPECT_EQ(handled()[0].query.count("token"), 0u) << "the handler never sees the secret";
+
+  // A plain read needs no secret and sets no cookie; an address from another run is refused.
+  const std::string read = request("GET", "/state", ownHost());
+  EXPECT_EQ(statusOf(read), 200);
+  EXPECT_EQ(read.find("Set-Cookie"), std::string::npos);
+  EXPECT_EQ(statusOf(request("GET", "/?token=" + std::string(secret.size(), 'f'), ownHost())), 403);
+}
+
+TEST_F(HttpServerTest, IdleAndSlowClientsLeaveStateAnsweringWithin200Milliseconds) {
+  start();
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<Connection>(server_->port()));
+  std::atomic<bool> done = false;
+  std::vector<std::jthread> slowloris;
+  for (int i = 0; i < 5; ++i) {
+    slowloris.emplace_back([this, &done] {
+      Connection connection(server_->port());
+      const std::string request = "GET /state HTTP/1.1\r\n" + ownHost() + "X-Padding: ";
+      for (std::size_t sent = 0; !done; ++sent) {
+        connection.send(std::string(1, sent < request.size() ? request[sent] : 'a'));
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+  }
+  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 10; ++i) {
+    const auto asked = Clock::now();
+    EXPECT_EQ(statusOf(request("GET", "/state", ownHost())), 200);
+    EXPECT_LT(Clock::now() - asked, 200ms);
+  }
+  done = true;
+}
+
+TEST_F(HttpServerTest, ARequestMustArriveWholeWithinItsTimeLimitHoweverSlowlyItDrips) {
+  start(300ms);
+  Connection drip(server_->port());
+  const auto began = Clock::now();
+  const std::string request = "GET /state HTTP/1.1\r\n" + ownHost() + "X-Padding: ";
+  bool cut = false;
+  // Each byte comes well within any per-read timeout; the request as a whole does not.
+  for (std::size_t sent = 0; Clock::now() - began < 3s; ++sent) {
+    if (!drip.send(std::string(1, sent < request.size() ? request[sent] : 'a'))) {
+      cut = true;
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(cut) << "the server kept a request open that dripped for 3 s";
+  EXPECT_TRUE(handled().empty());
+
+  // A request that is sent at once still comes through.
+  EXPECT_EQ(statusOf(this->request("GET", "/state", ownHost())), 200);
+}
+
+TEST(ListenAddressTest, AHostHeaderNamesTheAddressOnlyInOneOfItsOwnForms) {
+  struct Case {
+    const char* bound;
+    const char* host;
+    bool named;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "127.0.0.1:8390", true},
+      {"127.0.0.1", "localhost:8390", true},
+      {"127.0.0.1", "LocalHost:8390", true},
+      {"127.0.0.1", "127.0.0.1", false},
+      {"127.0.0.1", "127.0.0.1:8391", false},
+      {"127.0.0.1", "127.0.0.2:8390", false},
+      {"127.0.0.1", "127.1:8390", false},
+      {"127.0.0.1", "evil.example:8390", false},
+      {"127.0.0.1", "127.0.0.1.evil.example:8390", false},
+      {"127.0.0.1", "127.0.0.1:8390:8390", false},
+      {"127.0.0.1", "[::1]:8390", false},
+      {"127.0.0.1", "", false},
+      {"::1", "[::1]:8390", true},
+      {"::1", "[0:0:0:0:0:0:0:1]:8390", true},
+      {"::1", "localhost:8390", true},
+      {"::1", "::1:8390", false},
+      {"::1", "127.0.0.1:8390", false},
+      {"::1", "[::1:8390", false},
+      {"192.168.7.5", "192.168.7.5:8390", true},
+      {"192.168.7.5", "localhost:8390", false},
+      {"0.0.0.0", "10.1.2.3:8390", true},
+      {"0.0.0.0", "localhost:8390", true},
+      {"0.0.0.0", "evil.example:8390", false},
+  };
+  for (const auto& c : cases) {
+    const auto address = ListenAddress::parse(c.bound, 8390);
+    ASSERT_TRUE(address) << c.bound;
+    EXPECT_EQ(address->isNamedBy(c.host), c.named) << c.bound << " named by \"" << c.host << "\"";
+  }
+  EXPECT_EQ(ListenAddress::parse("::1", 8390)->authority(), "[::1]:8390");
+  EXPECT_FALSE(ListenAddress::parse("localhost", 8390))
+      << "a name could be rebound; only literals are bound";
+}
+
+TEST(RunSecretTest, EachRunHasItsOwnUnguessableSecret) {
+  const std::string first = makeRunSecret();
+  EXPECT_EQ(first.size(), 64u);
+  EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](char c) { return std::isxdigit(c); }));
+  EXPECT_NE(first, makeRunSecret());
+}
+
+}  // namespace
+}  // namespace platform

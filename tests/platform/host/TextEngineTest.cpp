@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/host/Canvas.h"
+#include "platform/host/PangoTextMeasurer.h"
+
+namespace platform {
+namespace {
+
+// Words of six scripts, and emoji; the strings below are made from them.
+struct Script {
+  const char* name;
+  std::vector<std::string> words;
+  const char* expectedFamily;  // the font of the fallback chain that draws it
+};
+
+const std::vector<Script>& scripts() {
+  static const std::vector<Script> list{
+      {"Latin", {"The", "Lanterns", "Midnight", "Café", "Señora", "Ånd", "Über", "Drift"}, "Inter"},
+      {"Greek", {"Μουσική", "Νύχτα", "Αστέρι", "Θάλασσα", "Φως"}, "Inter"},
+      {"Cyrillic", {"Музыка", "Ночь", "Звезда", "Дорога", "Лето"}, "Inter"},
+      {"Arabic", {"مرحبا", "بالعالم", "موسيقى", "الليل", "نجمة"}, "Noto Sans Arabic"},
+      {"Hebrew", {"שלום", "עולם", "מוזיקה", "לילה", "כוכב"}, "Noto Sans Hebrew"},
+      {"Japanese", {"夜明け", "の", "うた", "東京", "ネオン", "星空"}, "Noto Sans CJK JP"},
+  };
+  return list;
+}
+
+const std::vector<std::string> kEmoji{"🎧", "🎶", "🌙", "🔥", "😀"};
+
+struct PangoFixture {
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  PangoLayout* layout;
+  PangoFixture() {
+    configureTextContext(context);
+    layout = pango_layout_new(context);
+  }
+  ~PangoFixture() {
+    g_object_unref(layout);
+    g_object_unref(context);
+  }
+  // The family and weight of the font that draws the first run of a shaped text.
+  std::pair<std::string, int> firstRunFont(const TextParagraph& paragraph) {
+    shapeParagraph(layout, paragraph);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (line == nullptr || line->runs == nullptr) return {"", 0};
+    PangoFontDescription* description =
+        pango_font_describe(static_cast<PangoGlyphItem*>(line->runs->data)->item->analysis.font);
+    std::pair<std::string, int> result{pango_font_description_get_family(description),
+                                       pango_font_description_get_weight(description)};
+    pango_font_description_free(description);
+    return result;
+  }
+};
+
+// 200 strings: for each, a script, one to five of its words (an emoji now and
+// then), and a font; fixed seed.
+std::vector<TextParagraph> sampleParagraphs() {
+  std::mt19937 random(14);
+  const Font fonts[] = {Font::caption2(),
+                        Font::caption().weight(Font::Weight::semibold),
+                        Font::subheadline(),
+                        Font::headline(),
+                        Font::title3().weight(Font::Weight::bold),
+                        Font::system(9).weight(Font::Weight::bold)};
+  std::vector<TextParagraph> paragraphs;
+  for (int i = 0; i < 200; ++i) {
+    const Script& script = scripts()[static_cast<std::size_t>(i) % scripts().size()];
+    std::string text;
+    const int words = 1 + static_cast<int>(random() % 5);
+    for (int w = 0; w < words; ++w) {
+      if (w > 0) text += ' ';
+      text += script.words[random() % script.words.size()];
+    }
+    if (random() % 4 == 0) text += " " + kEmoji[random() % kEmoji.size()];
+    paragraphs.push_back(
+        TextParagraph{.text = text, .font = fonts[random() % 6], .italic = random() % 5 == 0});
+  }
+  return paragraphs;
+}
+
+TEST(TextEngineTest, EachScriptIsDrawnByItsFontOfTheChainWithoutMissingGlyphs) {
+  PangoFixture pango;
+  for (const Script& script : scripts()) {
+    SCOPED_TRACE(script.name);
+    std::string text;
+    for (const auto& word : script.words) text += word + " ";
+    EXPECT_EQ(pango.firstRunFont(TextParagraph{.text = text, .font = Font::body()}).first,
+              script.expectedFamily);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(pango.layout), 0);
+  }
+  for (const std::string& emoji : kEmoji) {
+    SCOPED_TRACE(emoji);
+    EXPECT_EQ(pango.firstRunFont(TextParagraph{.text = emoji, .font = Font::body()}).first,
+              "Noto Color Emoji");
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(pango.layout), 0);
+  }
+  // Digits stay in the text font, beside an emoji.
+  EXPECT_EQ(pango.firstRunFont(TextParagraph{.text = "0:40 🎧", .font = Font::caption2()}).first,
+            "Inter");
+  // The weight of a text style reaches the font: headline is semibold.
+  EXPECT_EQ(pango.firstRunFont(TextParagraph{.text = "Melodrift", .font = Font::headline()}),
+            (std::pair<std::string, int>{"Inter", PANGO_WEIGHT_SEMIBOLD}));
+}
+
+TEST(TextEngineTest, WhatIsMeasuredIsWhatIsDrawnAtEveryScale) {
+  const PangoTextMeasurer measurer;
+  const std::vector<TextParagraph> paragraphs = sampleParagraphs();
+  for (int scale : {1, 2, 3}) {
+    Canvas canvas(Size{600, 80}, scale);
+    double worst = 0;
+    for (const TextParagraph& paragraph : paragraphs) {
+      SCOPED_TRACE(paragraph.text);
+      const TextLayout measured = measurer.layout(paragraph);
+      const Size drawn = canvas.drawText(paragraph, Point{0, 0}, RGBAColor{1, 1, 1, 1});
+      worst = std::max({worst, std::abs(drawn.width - measured.size.width),
+                        std::abs(drawn.height - measured.size.height)});
+      // Wrapped into two lines at half its width, it still agrees.
+      TextParagraph wrapped = paragraph;
+      wrapped.wrapWidth = measured.size.width / 2;
+      wrapped.maxLines = 2;
+      const Size drawnWrapped = canvas.drawText(wrapped, Point{0, 0}, RGBAColor{1, 1, 1, 1});
+      worst = std::max(worst, std::abs(drawnWrapped.width - measurer.layout(wrapped).size.width));
+    }
+    SCOPED_TRACE(scale);
+    EXPECT_LT(worst, 0.1);
+  }
+}
+
+TEST(TextEngineTest, AParagraphTakesItsBaseDirectionFromItsText) {
+  // Latin words, an Arabic one and "World", wrapped before the Arabic word: the
+  // second line belongs to a left-to-right paragraph, so it reads "بالعالم World"
+  // with the Arabic word at its left.
+  const PangoTextMeasurer measurer;
+  const std::string arabic = "بالعالم";
+  auto width = [&measurer](const std::string& text) {
+    return measurer.layout(TextParagraph{.text = text}).size.width;
+  };
+  TextParagraph paragraph{
+      .text = "Good evening " + arabic + " World",
+      .wrapWidth = std::max(width("Good evening"), width(arabic + " World")) + 1};
+  const TextLayout layout = measurer.layout(paragraph);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_EQ(layout.lines[1].text, arabic + " World");
+
+  PangoFixture pango;
+  shapeParagraph(pango.layout, paragraph);
+  PangoRectangle arabicAt, worldAt;
+  // The position of a right-to-left character is its right edge.
+  pango_layout_index_to_pos(pango.layout, static_cast<int>(paragraph.text.find(arabic)), &arabicAt);
+  pango_layout_index_to_pos(pango.layout, static_cast<int>(paragraph.text.find("World")), &worldAt);
+  EXPECT_LT(arabicAt.x, worldAt.x);
+
+  // A paragraph that starts in Arabic runs right to left: its Latin word comes
+  // first in reading order, at the right of the Arabic one that follows.
+  const std::string rightToLeft = "مرحبا World " + arabic;
+  shapeParagraph(pango.layout, TextParagraph{.text = rightToLeft});
+  pango_layout_index_to_pos(pango.layout, static_cast<int>(rightToLeft.find(arabic)), &arabicAt);
+  pango_layout_index_to_pos(pango.layout, static_cast<int>(rightToLeft.find("World")), &worldAt);
+  EXPECT_GT(worldAt.x, arabicAt.x);
+}
+
+TEST(TextEngineTest, LinesAreCutWithAnEllipsisAtTheLineLimit) {
+  const PangoTextMeasurer measurer;
+  struct Row {
+    const char* name;
+    TextParagraph paragraph;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"one line at its width",
+       {.text = "Nothing Playing Tonight", .wrapWidth = 70, .maxLines = 1},
+       {"Nothin…"}},
+      {"two lines, the second cut",
+       {.text = "Nothing Playing Tonight At All", .wrapWidth = 110, .maxLines = 2},
+       {"Nothing", "Playing Ton…"}},
+      {"hard breaks past the limit without a width",
+       {.text = "First\nSecond\nThird", .maxLines = 2},
+       {"First", "Second…"}},
+      {"hard breaks within the limit",
+       {.text = "First\nSecond", .maxLines = 2},
+       {"First", "Second"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TextLayout layout = measurer.layout(row.paragraph);
+    std::vector<std::string> lines;
+    for (const auto& line : layout.lines) lines.push_back(line.text);
+    EXPECT_EQ(lines, row.lines);
+    if (row.paragraph.wrapWidth) EXPECT_LE(layout.size.width, *row.paragraph.wrapWidth);
+  }
+}
+
+TEST(TextEngineTest, ColourEmojiAreDrawnInColour) {
+  Canvas canvas(Size{40, 40}, 2);
+  canvas.drawText(TextParagraph{.text = "😀", .font = Font::system(28)}, Point{2, 2},
+                  RGBAColor{1, 1, 1, 1});
+  int yellow = 0;
+  for (int y = 0; y < canvas.pixelHeight(); ++y) {
+    for (int x = 0; x < canvas.pixelWidth(); ++x) {
+      const auto p = canvas.pixel(x, y);
+      yellow += p[3] > 200 && p[0] > 200 && p[1] > 140 && p[2] < 120;
+    }
+  }
+  // The face is yellow, whatever the white foreground says.
+  EXPECT_GT(yellow, 200);
+}
+
+}  // namespace
+}  // namespace platform
