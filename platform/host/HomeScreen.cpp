@@ -190,14 +190,14 @@ const HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, const DeviceG
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
-  return widgetPicture(family, device_, now);
+  return widgetPicture(family, device_, scale_, now);
 }
 
-std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device, Date now) {
-  const DrawnKey key{family, device.name};
+std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale, Date now) {
+  const PictureKey key{family, device.name, scale};
   if (const Drawn* drawn = drawnFor(family, device, now)) {
     // The page draws its own lock screen behind the accessories and controls.
-    Data picture = renderWidgetPNG(drawn->view, family, scale_, now, device, Backdrop::transparent);
+    Data picture = renderWidgetPNG(drawn->view, family, scale, now, device, Backdrop::transparent);
     lastGoodPictures_[key] = picture;
     return picture;
   }
@@ -205,10 +205,12 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
   return std::nullopt;
 }
 
-std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
+std::optional<Data> HomeScreen::controlPicture(std::size_t index) { return controlPicture(index, scale_); }
+
+std::optional<Data> HomeScreen::controlPicture(std::size_t index, int scale) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale_, device_, Backdrop::transparent);
+  return renderControlPNG(control.label, scale, device_, Backdrop::transparent);
 }
 
 void HomeScreen::deliveryWent(const DeliveryOutcome& outcome) {
@@ -245,10 +247,23 @@ void HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device, Po
   } else if (hit->kind == HitTestResult::Kind::intent) {
     runIntent(hit->value, now);
   } else {
-    const DeliveryOutcome outcome = IntentDeliveryClient::openURL(hit->value);
-    deliveryWent(outcome);
-    note(now, "deep link " + hit->value + ": " + describe(outcome));
+    openURL(hit->value, now);
   }
+}
+
+void HomeScreen::openURL(const std::string& url, Date now) {
+  const DeliveryOutcome outcome = IntentDeliveryClient::openURL(url);
+  deliveryWent(outcome);
+  note(now, "deep link " + url + ": " + describe(outcome));
+}
+
+void HomeScreen::openWidget(WidgetFamily family, const DeviceGeometry& device, Date now) {
+  const Drawn* drawn = drawnFor(family, device, now);
+  if (drawn == nullptr || device.family(family).isAccessory || !drawn->layout.widgetURL) {
+    note(now, "open " + std::string(toString(family)) + ": nothing to do there");
+    return;
+  }
+  openURL(*drawn->layout.widgetURL, now);
 }
 
 void HomeScreen::tapControl(std::size_t index, Date now) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,14 +47,18 @@ class HomeScreen {
 
   // The family's picture at `now`; while the extension fails, the last good one.
   std::optional<Data> widgetPicture(WidgetFamily family, Date now);
-  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, Date now);
+  // On a device at a scale (1...3): a page at a higher zoom asks for more pixels.
+  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale, Date now);
   // A control widget's picture, by its place in the bundle.
   std::optional<Data> controlPicture(std::size_t index);
+  std::optional<Data> controlPicture(std::size_t index, int scale);
   // A tap at a point (in points) of a family's widget: a button (or its
   // enlarged target) runs its intent, anywhere else on a home-screen widget
   // opens the deep link.
   void tapWidget(WidgetFamily family, Point point, Date now);
   void tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point, Date now);
+  // The widget itself activated, as from the keyboard: the deep link of a home-screen widget.
+  void openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
   void tapControl(std::size_t index, Date now);
 
   // What the page shows: the current entry, each family's spoken label and
@@ -68,6 +73,8 @@ class HomeScreen {
   // timeline may change without anything being published.
   Date nextChange(Date now) const;
   const std::deque<LogEntry>& log() const { return log_; }
+  const DeviceGeometry& device() const { return device_; }
+  int scale() const { return scale_; }
 
  private:
   // A family's view of the current entry laid out on one device, made once per entry.
@@ -76,6 +83,7 @@ class HomeScreen {
     LayoutTree layout;
   };
   using DrawnKey = std::pair<WidgetFamily, std::string>;
+  using PictureKey = std::tuple<WidgetFamily, std::string, int>;
 
   bool ensureBundle(Date now);
   bool extensionAvailable(Date now) const { return !retryAt_ || now >= *retryAt_; }
@@ -83,6 +91,7 @@ class HomeScreen {
   const View* viewFor(WidgetFamily family, Date now);
   const Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
   void runIntent(const std::string& typeName, Date now);
+  void openURL(const std::string& url, Date now);
   void deliveryWent(const DeliveryOutcome& outcome);
   void note(Date now, std::string text);
   bool hasLiveBar(Date now) const;
@@ -90,7 +99,7 @@ class HomeScreen {
 
   ExtensionClient& client_;
   const DeviceGeometry& device_;
-  int scale_;
+  int scale_;  // for the calls without a scale
   PangoTextMeasurer measurer_;
   std::optional<std::string> widgetKind_;
   std::vector<WidgetFamily> families_;
@@ -103,7 +112,7 @@ class HomeScreen {
   std::optional<Date> retryAt_;
   std::map<WidgetFamily, View> views_;
   std::map<DrawnKey, Drawn> drawn_;
-  std::map<DrawnKey, Data> lastGoodPictures_;
+  std::map<PictureKey, Data> lastGoodPictures_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;

@@ -1,7 +1,12 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <ostream>
 
+#include "platform/host/ExecutableWatcher.h"
 #include "platform/host/HomeScreen.h"
+#include "platform/host/HomeScreenEvents.h"
 #include "platform/host/HomeScreenRoutes.h"
 #include "platform/host/HttpServer.h"
 #include "platform/host/SharedSuiteWatcher.h"
@@ -10,9 +15,9 @@
 namespace platform {
 namespace {
 
-// The page polls once a second; the host looks at its clock and the shared state as often.
-constexpr int kTickMilliseconds = 1000;
 constexpr int kDefaultPort = 8390;
+// The longest the loop sleeps: its own checks (connection deadlines) need no more.
+constexpr int kLongestWaitMilliseconds = 60000;
 // Pictures for the page: @2x, drawn at half size by the browser.
 constexpr int kPictureScale = 2;
 
@@ -51,22 +56,42 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   }
   ExtensionClient client = makeExtensionClient(arguments);
   HomeScreen screen(client, *device, kPictureScale);
+  // Both watchers wait in the kernel: an idle serve does nothing until something happens.
   SharedSuiteWatcher watcher;
+  ExecutableWatcher extensionBinary(ExtensionClient::defaultExecutablePath());
+  HomeScreenEvents events;
 
   const std::atomic<bool>& stopRequested = stopOnSignals();
 
   // The secret is shown here once, for the user to open; nothing else prints it.
   out << "serving " << server->addressWithSecret() << std::endl;
   screen.refresh(Date::now(), false);
-  auto lastLook = Date::now();
+  const auto handler = [&screen, &server](const HttpRequest& request) {
+    HttpResponse response = routeHomeScreenRequest(screen, request, Date::now());
+    // A tap changes what the page shows: the loop tells it at once.
+    if (request.method == "POST") server->wake();
+    return response;
+  };
   while (!stopRequested.load()) {
-    server->serveFor(kTickMilliseconds / 4, [&screen](const HttpRequest& request) {
-      return routeHomeScreenRequest(screen, request, Date::now());
-    });
     const Date now = Date::now();
-    if (now.timeIntervalSince(lastLook) * 1000 >= kTickMilliseconds) {
-      lastLook = now;
-      screen.refresh(now, watcher.changed());
+    // Sleep until the next thing that changes on its own: the live bar's step, the clock's
+    // minute, the reload date; or sooner for a watcher's second look.
+    double waitMilliseconds = std::clamp(screen.nextChange(now).timeIntervalSince(now) * 1000, 0.0,
+                                         static_cast<double>(kLongestWaitMilliseconds));
+    if (const auto recheck = watcher.recheckAfter()) {
+      waitMilliseconds = std::min(waitMilliseconds, static_cast<double>(recheck->count()));
+    }
+    if (const auto settles = extensionBinary.settlesAt()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*settles - ExecutableWatcher::Clock::now());
+      waitMilliseconds = std::min(waitMilliseconds, static_cast<double>(std::max<long long>(left.count(), 0)));
+    }
+    server->serveFor(static_cast<int>(std::ceil(waitMilliseconds)), handler,
+                     {watcher.descriptor(), extensionBinary.descriptor()});
+    const Date later = Date::now();
+    if (extensionBinary.rebuilt(ExecutableWatcher::Clock::now())) screen.extensionReplaced(later);
+    screen.refresh(later, watcher.changed());
+    if (server->eventStreamCount() > 0) {
+      if (const std::string changes = events.changes(screen, later); !changes.empty()) server->broadcast(changes);
     }
   }
   (void)client.close();
