@@ -91,19 +91,21 @@ void HomeScreen::extensionFailed(Date now, const std::string& message) {
 }
 
 bool HomeScreen::ensureBundle(Date now) {
-  if (widgetKind_) return true;
+  if (widgetKind_ && !restarted_) return true;
   const auto members = client_.bundle();
   if (!members) {
     note(now, "extension: " + members.error);
     extensionFailed(now, members.error);
     return false;
   }
+  std::optional<std::string> kind;
   for (const auto& member : *members.value) {
-    if (member.type == ExtensionBundleMember::Type::widget && !widgetKind_) {
-      widgetKind_ = member.kind;
+    if (member.type == ExtensionBundleMember::Type::widget && !kind) {
+      kind = member.kind;
       families_ = member.families;
     }
   }
+  widgetKind_ = kind;
   if (!widgetKind_) {
     note(now, "extension: the bundle offers no widget");
     extensionFailed(now, "the bundle offers no widget");
@@ -130,10 +132,11 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
     hostApplicationAway_ = false;
     ++stateVersion_;
   }
-  const bool due = !timeline_ || (reloadAt_ && now >= *reloadAt_) || sharedStateChanged;
+  const bool due = !timeline_ || restarted_ || (reloadAt_ && now >= *reloadAt_) || sharedStateChanged;
   if (!due || !extensionAvailable(now)) return;
   if (!ensureBundle(now)) return;
-  const std::string reason = !timeline_ ? "first timeline"
+  const std::string reason = !timeline_           ? "first timeline"
+                             : restarted_         ? "the extension was rebuilt"
                              : sharedStateChanged ? "the host application published"
                                                   : "the reload date passed";
   const auto timeline = client_.timeline(*widgetKind_, WidgetFamily::systemMedium);
@@ -145,6 +148,7 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   }
   timeline_ = *timeline.value;
   ++entryGeneration_;
+  restarted_ = false;
   retryAt_.reset();
   if (extensionProblem_) extensionProblem_.reset();
   views_.clear();
@@ -157,10 +161,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
 
 void HomeScreen::extensionReplaced(Date now) {
   (void)client_.close();
-  widgetKind_.reset();
-  families_.clear();
-  // The old timeline's entries lived in the old process: the new one is asked afresh.
-  timeline_.reset();
+  // What is shown stays until the new process has given its own bundle and timeline.
+  restarted_ = true;
   retryAt_.reset();
   note(now, "the extension was rebuilt: restarting it");
   refresh(now, false);
@@ -288,11 +290,17 @@ bool HomeScreen::hasLiveBar(Date now) const {
 
 Properties HomeScreen::state(Date now) {
   refresh(now, false);
-  Properties state{{"title", ""}, {"artist", ""}, {"reloadAt", reloadAt_ ? reloadAt_->toString() : ""}};
+  Properties state{{"title", ""},
+                   {"artist", ""},
+                   {"playing", false},
+                   {"starred", false},
+                   {"reloadAt", reloadAt_ ? reloadAt_->toString() : ""}};
   if (timeline_) {
     const auto& snapshot = timeline_->entries.front().snapshot;
     state["title"] = snapshot.value("title", "");
     state["artist"] = snapshot.value("artist", "");
+    state["playing"] = snapshot.value("isPlaying", false);
+    state["starred"] = snapshot.value("isStarred", false);
   }
   Properties devices = Properties::object();
   for (const std::string& name : DeviceGeometry::names()) {

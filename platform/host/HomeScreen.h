@@ -110,6 +110,8 @@ class HomeScreen {
   std::optional<Date> reloadAt_;
   // Set after the extension failed: nothing asks it again before then.
   std::optional<Date> retryAt_;
+  // A new executable runs: its bundle and a timeline are asked for afresh.
+  bool restarted_ = false;
   std::map<WidgetFamily, View> views_;
   std::map<DrawnKey, Drawn> drawn_;
   std::map<PictureKey, Data> lastGoodPictures_;

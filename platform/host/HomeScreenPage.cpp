@@ -165,39 +165,53 @@ function pointIn(widget, event) {
 function buildWidget(family, info) {
   const widget = element("div", { className: "widget" + (info.opensApp ? "" : " accessory"), id: "widget-" + family });
   widget.dataset.family = family;
-  widget.dataset.width = info.width;
   const open = element("button", { type: "button", className: "widget-open", id: "open-" + family });
-  open.setAttribute("aria-label", info.label);
   const img = element("img", { alt: "", id: "picture-" + family });
   img.dataset.family = family;
   open.append(img);
   open.addEventListener("pointerdown", () => press(open, family));
   open.addEventListener("click", (event) => {
     if (event.detail === 0) {
-      if (info.opensApp) { press(open, family); post("/open", { family }); }
+      if (widget.dataset.opensApp === "true") { press(open, family); post("/open", { family }); }
       return;
     }
     post("/tap", { family, ...pointIn(widget, event) });
   });
   widget.append(open);
+  updateWidget(widget, info);
+  return widget;
+}
+
+// Brings a widget's labels and buttons up to date in place, so focus stays where it is.
+function updateWidget(widget, info) {
+  const family = widget.dataset.family;
+  widget.dataset.width = info.width;
+  widget.dataset.opensApp = String(info.opensApp);
+  widget.querySelector(".widget-open").setAttribute("aria-label", info.label);
+  const existing = new Map([...widget.querySelectorAll(".action")].map((action) => [action.dataset.intent, action]));
   for (const button of info.buttons) {
-    const action = element("button", { type: "button", className: "action" });
+    let action = existing.get(button.intent);
+    existing.delete(button.intent);
+    if (!action) {
+      action = element("button", { type: "button", className: "action" });
+      action.dataset.intent = button.intent;
+      action.addEventListener("pointerdown", () => press(action, family));
+      action.addEventListener("click", (event) => {
+        if (event.detail === 0) press(action, family);
+        // From the keyboard, the middle of the drawn button; else where the finger came down.
+        const f = JSON.parse(action.dataset.frame);
+        const point = event.detail === 0 ? { x: f.x + f.width / 2, y: f.y + f.height / 2 } : pointIn(widget, event);
+        post("/tap", { family, ...point });
+      });
+      widget.append(action);
+    }
     action.setAttribute("aria-label", button.label);
-    action.dataset.intent = button.intent;
+    action.dataset.frame = JSON.stringify(button.frame);
     const t = button.target;
     Object.assign(action.style, { left: `calc(var(--pt) * ${t.x})`, top: `calc(var(--pt) * ${t.y})`,
                                   width: `calc(var(--pt) * ${t.width})`, height: `calc(var(--pt) * ${t.height})` });
-    action.addEventListener("pointerdown", () => press(action, family));
-    action.addEventListener("click", (event) => {
-      if (event.detail === 0) press(action, family);
-      // From the keyboard, the middle of the drawn button; else where the finger came down.
-      const f = button.frame;
-      const point = event.detail === 0 ? { x: f.x + f.width / 2, y: f.y + f.height / 2 } : pointIn(widget, event);
-      post("/tap", { family, ...point });
-    });
-    widget.append(action);
   }
-  return widget;
+  for (const gone of existing.values()) gone.remove();
 }
 
 function place(widget, x, y, info) {
@@ -268,11 +282,17 @@ function layOut() {
     });
     lock.append(button);
   });
-  layoutKey = JSON.stringify([device, screen, controls]);
+  layoutKey = structure();
   showPictures(true);
 }
 
 let layoutKey = "";
+// What the screens' skeleton depends on: the device, its families and sizes, the controls.
+function structure() {
+  const screen = state?.devices?.[device];
+  const families = Object.entries(screen?.families ?? {}).map(([family, info]) => [family, info.width, info.height]);
+  return JSON.stringify([device, screen?.width, families, state?.controls?.map((control) => control.displayName)]);
+}
 function showPictures(all) {
   const deviceTags = tags[device] || {};
   for (const img of document.querySelectorAll(".widget img")) {
@@ -299,27 +319,23 @@ function localTime(milliseconds) {
 }
 
 function showState() {
-  const key = JSON.stringify([device, state.devices?.[device], state.controls]);
-  if (key !== layoutKey) layOut();
-  for (const family of [...kFamilies.home, ...kFamilies.lock]) {
-    const info = state.devices?.[device]?.families?.[family];
-    const open = document.getElementById("open-" + family);
-    if (info && open) open.setAttribute("aria-label", info.label);
+  // The last good screens stay while the extension has nothing to show.
+  const families = state.devices?.[device]?.families ?? {};
+  if (Object.keys(families).length > 0) {
+    if (structure() !== layoutKey) layOut();
+    for (const [family, info] of Object.entries(families)) {
+      const widget = document.getElementById("widget-" + family);
+      if (widget) updateWidget(widget, info);
+    }
   }
   document.getElementById("lock-time").textContent = state.clock.time;
   document.getElementById("lock-date").textContent = state.clock.date;
   document.querySelector("#home .status-time").textContent = state.clock.time;
   const status = document.getElementById("status");
   const title = element("strong", { id: "now-playing-title", textContent: state.title });
-  status.replaceChildren("Now playing: ", title, " — " + state.artist);
-  const problem = state.problems.extension;
-  const extension = document.getElementById("banner-extension");
-  extension.hidden = !problem || dismissedProblems.has(problem.number);
-  if (problem) {
-    extension.querySelector("p").textContent = "The widget extension failed: " + problem.message;
-    extension.dataset.number = problem.number;
-  }
-  document.getElementById("banner-host").hidden = !state.problems.hostApplicationAway;
+  status.replaceChildren("Now playing: ", title, " — " + state.artist,
+                         element("span", { id: "now-playing-state", textContent: " · " + (state.playing ? "playing" : "paused") + (state.starred ? " · starred" : "") }));
+  showProblems();
   const log = document.getElementById("log");
   log.replaceChildren(...state.log.slice().reverse().map((entry) => {
     const item = element("li");
@@ -333,6 +349,17 @@ function showState() {
     }
     return item;
   }));
+}
+
+function showProblems() {
+  const problem = state.problems.extension;
+  const extension = document.getElementById("banner-extension");
+  extension.hidden = !problem || dismissedProblems.has(problem.number);
+  if (problem) {
+    extension.querySelector("p").textContent = "The widget extension failed: " + problem.message;
+    extension.dataset.number = problem.number;
+  }
+  document.getElementById("banner-host").hidden = !state.problems.hostApplicationAway;
 }
 
 function showOffline(message) {

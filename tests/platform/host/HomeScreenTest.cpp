@@ -160,7 +160,8 @@ TEST_F(HomeScreenTest, ARebuiltExtensionIsRestartedWhileTheLastPictureStays) {
   screen_.extensionReplaced(kNow.addingTimeInterval(1));
   EXPECT_GT(client_.pid(), 0);
   EXPECT_NE(client_.pid(), before);
-  EXPECT_EQ(logLinesMentioning(screen_, "first timeline"), 2) << "the new process is asked for its own timeline";
+  EXPECT_EQ(logLinesMentioning(screen_, "reload (the extension was rebuilt):"), 1)
+      << "the new process is asked for its own timeline";
   EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
 }
 
