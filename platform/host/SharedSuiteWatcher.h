@@ -2,15 +2,13 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/UserDefaultsReader.h"
 #include "platform/host/DirectoryWatch.h"
 
 namespace platform {
-
-class SuiteVersion;
 
 // Notices at once that a process published: a committed write to a shared
 // key-value suite, or a file written into an App Group container. The kernel
@@ -22,9 +20,6 @@ class SharedSuiteWatcher {
  public:
   // Watches the device root as it is now; the first `changed` compares against it.
   SharedSuiteWatcher();
-  ~SharedSuiteWatcher();
-  SharedSuiteWatcher(const SharedSuiteWatcher&) = delete;
-  SharedSuiteWatcher& operator=(const SharedSuiteWatcher&) = delete;
 
   // Readable when something may have changed: then call `changed`.
   int descriptor() const { return watch_.descriptor(); }
@@ -41,7 +36,7 @@ class SharedSuiteWatcher {
   DirectoryWatch watch_;
   std::string preferences_;
   std::string appGroups_;
-  std::map<std::string, std::unique_ptr<SuiteVersion>> versions_;
+  std::map<std::string, std::optional<UserDefaultsReader::Version>> versions_;
   // Suites with a write whose commit was not visible yet, and how many more looks they get.
   std::map<std::string, int> pending_;
 };
