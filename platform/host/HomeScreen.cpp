@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
 #include "platform/host/LockScreenClock.h"
 #include "platform/host/WidgetPicture.h"
 #include "platform/intents/IntentDeliverySocket.h"
@@ -62,6 +62,9 @@ std::string familyName(WidgetFamily family) {
   }
   return "Widget";
 }
+
+// The largest scale a page asks pictures at.
+constexpr int kFinestScale = 3;
 
 double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince1970() * 1000); }
 
@@ -182,13 +185,12 @@ const View* HomeScreen::viewFor(WidgetFamily family, Date now) {
   return &views_.emplace(family, *view.value).first->second;
 }
 
-const HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now) {
+HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now) {
   const View* view = viewFor(family, now);
   if (view == nullptr) return nullptr;
   const DrawnKey key{family, device.name};
   if (const auto found = drawn_.find(key); found != drawn_.end()) return &found->second;
-  LayoutTree layout = LayoutEngine(measurer_).layoutWidget(*view, family, device.family(family));
-  return &drawn_.emplace(key, Drawn{*view, std::move(layout)}).first->second;
+  return &drawn_.emplace(key, Drawn{WidgetRenderTree(family, *view, device, measurer_), {}}).first->second;
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
@@ -197,11 +199,15 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale, Date now) {
   const PictureKey key{family, device.name, scale};
-  if (const Drawn* drawn = drawnFor(family, device, now)) {
-    // The page draws its own lock screen behind the accessories and controls.
-    Data picture = renderWidgetPNG(drawn->view, family, scale, now, device, Backdrop::transparent);
-    lastGoodPictures_[key] = picture;
-    return picture;
+  if (Drawn* drawn = drawnFor(family, device, now)) {
+    DrawnStep step = drawn->tree.drawnStep(now, scale);
+    auto& picture = drawn->pictures[scale];
+    if (picture.second.empty() || picture.first != step) {
+      // The page draws its own lock screen behind the accessories and controls.
+      picture = {std::move(step), drawn->tree.renderPNG(scale, now, Backdrop::transparent)};
+    }
+    lastGoodPictures_[key] = picture.second;
+    return picture.second;
   }
   if (const auto last = lastGoodPictures_.find(key); last != lastGoodPictures_.end()) return last->second;
   return std::nullopt;
@@ -243,7 +249,7 @@ void HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device, Po
     note(now, "tap on " + std::string(toString(family)) + ": nothing is drawn there yet");
     return;
   }
-  const auto hit = hitTest(drawn->layout, point);
+  const auto hit = hitTest(drawn->tree.layout(), point);
   if (!hit) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing to do there");
   } else if (hit->kind == HitTestResult::Kind::intent) {
@@ -261,11 +267,11 @@ void HomeScreen::openURL(const std::string& url, Date now) {
 
 void HomeScreen::openWidget(WidgetFamily family, const DeviceGeometry& device, Date now) {
   const Drawn* drawn = drawnFor(family, device, now);
-  if (drawn == nullptr || device.family(family).isAccessory || !drawn->layout.widgetURL) {
+  if (drawn == nullptr || device.family(family).isAccessory || !drawn->tree.layout().widgetURL) {
     note(now, "open " + std::string(toString(family)) + ": nothing to do there");
     return;
   }
-  openURL(*drawn->layout.widgetURL, now);
+  openURL(*drawn->tree.layout().widgetURL, now);
 }
 
 void HomeScreen::tapControl(std::size_t index, Date now) {
@@ -283,7 +289,7 @@ std::string HomeScreen::intentTitle(const std::string& typeName) const {
 
 bool HomeScreen::hasLiveBar(Date now) const {
   for (const auto& [key, drawn] : drawn_) {
-    if (hasLiveBarAt(drawn.layout.root, now)) return true;
+    if (hasLiveBarAt(drawn.tree.layout().root, now)) return true;
   }
   return false;
 }
@@ -310,11 +316,11 @@ Properties HomeScreen::state(Date now) {
       const Drawn* drawn = drawnFor(family, device, now);
       if (drawn == nullptr) continue;
       std::vector<std::string> texts;
-      collectTexts(drawn->layout.root, texts);
+      collectTexts(drawn->tree.layout().root, texts);
       std::string label = familyName(family);
       for (std::size_t i = 0; i < texts.size(); ++i) label += (i == 0 ? ": " : ", ") + texts[i];
       Properties buttons = Properties::array();
-      for (const ButtonTarget& button : buttonTargets(drawn->layout)) {
+      for (const ButtonTarget& button : buttonTargets(drawn->tree.layout())) {
         buttons.push_back(Properties{{"intent", button.intent},
                                      {"label", intentTitle(button.intent)},
                                      {"frame", rectangle(button.frame)},
@@ -357,14 +363,15 @@ Properties HomeScreen::state(Date now) {
 }
 
 Properties HomeScreen::pictureTags(Date now) {
-  // Until a picture shows the live bar's step, a second stands for it.
-  const std::string moment = hasLiveBar(now) ? std::to_string(static_cast<long long>(std::floor(
-                                                   now.timeIntervalSinceReferenceDate())))
-                                             : "still";
   Properties tags = Properties::object();
   for (const auto& [key, drawn] : drawn_) {
+    // At the finest scale: a step that changes any picture changes the tag.
+    std::string step;
+    for (const LiveBarStep& bar : drawn.tree.drawnStep(now, kFinestScale)) {
+      step += std::to_string(bar.fillEnd) + ":" + bar.label + ";";
+    }
     tags[key.second][std::string(toString(key.first))] =
-        std::to_string(entryGeneration_) + "-" + (hasLiveBarAt(drawn.layout.root, now) ? moment : "still");
+        std::to_string(entryGeneration_) + (step.empty() ? "" : "-" + std::to_string(std::hash<std::string>{}(step)));
   }
   return tags;
 }

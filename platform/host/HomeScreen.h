@@ -17,6 +17,7 @@
 #include "platform/host/LayoutTree.h"
 #include "platform/host/PangoTextMeasurer.h"
 #include "platform/host/Point.h"
+#include "platform/host/WidgetRenderTree.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
@@ -77,10 +78,12 @@ class HomeScreen {
   int scale() const { return scale_; }
 
  private:
-  // A family's view of the current entry laid out on one device, made once per entry.
+  // A family's view of the current entry laid out on one device once per
+  // entry, and its last picture at each scale with the step it shows: a
+  // picture of the same step is reused.
   struct Drawn {
-    View view;
-    LayoutTree layout;
+    WidgetRenderTree tree;
+    std::map<int, std::pair<DrawnStep, Data>> pictures;
   };
   using DrawnKey = std::pair<WidgetFamily, std::string>;
   using PictureKey = std::tuple<WidgetFamily, std::string, int>;
@@ -89,7 +92,7 @@ class HomeScreen {
   bool extensionAvailable(Date now) const { return !retryAt_ || now >= *retryAt_; }
   void extensionFailed(Date now, const std::string& message);
   const View* viewFor(WidgetFamily family, Date now);
-  const Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
+  Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
   void runIntent(const std::string& typeName, Date now);
   void openURL(const std::string& url, Date now);
   void deliveryWent(const DeliveryOutcome& outcome);

@@ -68,10 +68,12 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       const img = document.getElementById(id);
       return { tag: img.dataset.tag, at: performance.timeOrigin + Number(img.dataset.loadedAt || 0), width: img.naturalWidth };
     }, `picture-${family}`);
+  // A tag is the entry's number, then the live bar's step: a new entry's picture has a new number.
+  const entryOf = (tag) => (tag ?? "").split("-")[0];
   const nextPicture = (before, what) =>
-    waitFor(async () => `${what}: a new picture after ${JSON.stringify(before)}\n${transcripts()}`, async () => {
+    waitFor(async () => `${what}: a new entry's picture after ${JSON.stringify(before)}\n${transcripts()}`, async () => {
       const now = await picture();
-      return now.tag !== before.tag && now.at > before.at ? now : undefined;
+      return entryOf(now.tag) !== entryOf(before.tag) && now.at > before.at ? now : undefined;
     }, { timeoutMs: 5000, intervalMs: 5 });
 
   const startServe = async (port = 0) => {
