@@ -363,15 +363,20 @@ Properties HomeScreen::state(Date now) {
 }
 
 Properties HomeScreen::pictureTags(Date now) {
+  refresh(now, false);
   Properties tags = Properties::object();
-  for (const auto& [key, drawn] : drawn_) {
-    // At the finest scale: a step that changes any picture changes the tag.
-    std::string step;
-    for (const LiveBarStep& bar : drawn.tree.drawnStep(now, kFinestScale)) {
-      step += std::to_string(bar.fillEnd) + ":" + bar.label + ";";
+  for (const std::string& name : DeviceGeometry::names()) {
+    for (const WidgetFamily family : families_) {
+      const Drawn* drawn = drawnFor(family, *DeviceGeometry::named(name), now);
+      if (drawn == nullptr) continue;
+      // At the finest scale: a step that changes any picture changes the tag.
+      std::string step;
+      for (const LiveBarStep& bar : drawn->tree.drawnStep(now, kFinestScale)) {
+        step += std::to_string(bar.fillEnd) + ":" + bar.label + ";";
+      }
+      tags[name][std::string(toString(family))] =
+          std::to_string(entryGeneration_) + (step.empty() ? "" : "-" + std::to_string(std::hash<std::string>{}(step)));
     }
-    tags[key.second][std::string(toString(key.first))] =
-        std::to_string(entryGeneration_) + (step.empty() ? "" : "-" + std::to_string(std::hash<std::string>{}(step)));
   }
   return tags;
 }

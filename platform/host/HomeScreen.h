@@ -66,12 +66,13 @@ class HomeScreen {
   // buttons on each device, the controls, the lock screen's clock, what is
   // wrong, and the log.
   Properties state(Date now);
-  // One tag per device and family, equal for as long as its picture is.
+  // One tag per device and family, equal for as long as its picture is; lays
+  // out what is not laid out yet.
   Properties pictureTags(Date now);
   // Changes with everything `state` shows but the clock.
   std::uint64_t stateVersion() const { return stateVersion_; }
-  // The first moment after `now` at which a picture, the clock or the
-  // timeline may change without anything being published.
+  // The first moment after `now` at which a picture laid out so far, the
+  // clock or the timeline may change without anything being published.
   Date nextChange(Date now) const;
   const std::deque<LogEntry>& log() const { return log_; }
   const DeviceGeometry& device() const { return device_; }

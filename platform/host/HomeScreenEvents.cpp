@@ -14,7 +14,8 @@ std::string event(const char* name, const std::string& data) {
 }  // namespace
 
 std::string HomeScreenEvents::opening(HomeScreen& screen, Date now) {
-  return kRetry + event("state", screen.state(now).dump()) + event("pictures", screen.pictureTags(now).dump());
+  std::string events = kRetry + event("state", screen.state(now).dump());
+  return events + event("pictures", screen.pictureTags(now).dump());
 }
 
 std::string HomeScreenEvents::changes(HomeScreen& screen, Date now) {

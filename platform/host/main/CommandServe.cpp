@@ -70,8 +70,9 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   screen.refresh(Date::now(), false);
   const auto handler = [&screen, &server](const HttpRequest& request) {
     HttpResponse response = routeHomeScreenRequest(screen, request, Date::now());
-    // A tap changes what the page shows: the loop tells it at once.
-    if (request.method == "POST") server->wake();
+    // A tap changes what the page shows, and a new page has pictures to keep
+    // moving: the loop looks again at once.
+    if (request.method == "POST" || request.path == "/events") server->wake();
     return response;
   };
   while (!stopRequested.load()) {
