@@ -17,7 +17,8 @@ DirectoryWatch::~DirectoryWatch() {
 bool DirectoryWatch::add(const std::string& directory, std::uint32_t mask) {
   if (descriptor_ < 0) return false;
   // IN_ONLYDIR: a file put where the directory should be is not watched instead.
-  const int watch = ::inotify_add_watch(descriptor_, directory.c_str(), mask | IN_ONLYDIR | IN_DONT_FOLLOW);
+  const int watch =
+      ::inotify_add_watch(descriptor_, directory.c_str(), mask | IN_ONLYDIR | IN_DONT_FOLLOW);
   if (watch < 0) return false;
   directories_[watch] = directory;
   return true;
@@ -56,7 +57,8 @@ std::vector<DirectoryWatch::Event> DirectoryWatch::take() {
       }
       const auto directory = directories_.find(record.wd);
       if (directory == directories_.end()) continue;
-      events.push_back(Event{directory->second, record.len > 0 ? std::string(name, ::strnlen(name, record.len)) : "",
+      events.push_back(Event{directory->second,
+                             record.len > 0 ? std::string(name, ::strnlen(name, record.len)) : "",
                              record.mask});
     }
   }

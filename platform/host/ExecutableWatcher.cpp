@@ -19,9 +19,10 @@ ExecutableWatcher::ExecutableWatcher(std::string path) : path_(std::move(path)) 
 ExecutableWatcher::Identity ExecutableWatcher::look() const {
   struct stat file {};
   if (::stat(path_.c_str(), &file) != 0) return {};
-  return Identity{static_cast<long long>(file.st_dev), static_cast<long long>(file.st_ino),
-                  static_cast<long long>(file.st_size),
-                  static_cast<long long>(file.st_mtim.tv_sec) * 1000000000LL + file.st_mtim.tv_nsec};
+  return Identity{
+      static_cast<long long>(file.st_dev), static_cast<long long>(file.st_ino),
+      static_cast<long long>(file.st_size),
+      static_cast<long long>(file.st_mtim.tv_sec) * 1000000000LL + file.st_mtim.tv_nsec};
 }
 
 bool ExecutableWatcher::rebuilt(Clock::time_point now) {

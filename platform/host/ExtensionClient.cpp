@@ -105,11 +105,13 @@ ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
 }
 
 ExtensionResult<std::vector<ExtensionIntent>> ExtensionClient::intents() {
-  return ask<std::vector<ExtensionIntent>>({{"op", "intents"}}, "intents",
-                                           [](const Properties& json, Deadline) { return decodeIntents(json); });
+  return ask<std::vector<ExtensionIntent>>(
+      {{"op", "intents"}}, "intents",
+      [](const Properties& json, Deadline) { return decodeIntents(json); });
 }
 
-ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(const std::string& intentTypeName) {
+ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(
+    const std::string& intentTypeName) {
   const auto delivered = [](const Properties& json, Deadline) {
     if (!json.is_string()) throw UnreadableReply("the delivered intent is not text");
     return ExtensionPerformResult{json.get<std::string>()};
@@ -176,10 +178,10 @@ ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline u
   ExtensionResult<Properties> reply = readReply(id, until);
   if (reply && !reply.value->value("ok", false)) {
     const auto why = reply.value->find("error");
-    return ExtensionResult<Properties>::failure(
-        "extension refused the request: " +
-        (why != reply.value->end() && why->is_string() ? why->get<std::string>()
-                                                        : std::string("no reason given")));
+    return ExtensionResult<Properties>::failure("extension refused the request: " +
+                                                (why != reply.value->end() && why->is_string()
+                                                     ? why->get<std::string>()
+                                                     : std::string("no reason given")));
   }
   return reply;
 }

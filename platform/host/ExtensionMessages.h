@@ -24,7 +24,9 @@ struct ExtensionResult {
   std::string error;
 
   static ExtensionResult success(T made) { return ExtensionResult{std::move(made), {}}; }
-  static ExtensionResult failure(std::string why) { return ExtensionResult{std::nullopt, std::move(why)}; }
+  static ExtensionResult failure(std::string why) {
+    return ExtensionResult{std::nullopt, std::move(why)};
+  }
   explicit operator bool() const { return value.has_value(); }
 };
 
@@ -100,7 +102,8 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
 ExtensionTimeline decodeTimeline(const Properties& json);
 View decodeView(const Properties& json, const ViewArchiveLimits& limits);
-std::vector<ExtensionControl> decodeControls(const Properties& json, const ViewArchiveLimits& limits);
+std::vector<ExtensionControl> decodeControls(const Properties& json,
+                                             const ViewArchiveLimits& limits);
 std::vector<ExtensionIntent> decodeIntents(const Properties& json);
 
 // The entry in the form a view request carries back to the extension.

@@ -15,7 +15,8 @@ const LayoutBox* buttonAt(const LayoutBox& box, Point point) {
   for (auto child = box.children.rbegin(); child != box.children.rend(); ++child) {
     if (const LayoutBox* found = buttonAt(*child, point)) return found;
   }
-  const bool isButton = box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>() != nullptr;
+  const bool isButton =
+      box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>() != nullptr;
   return isButton && box.environment.buttonIntent && box.frame.contains(point) ? &box : nullptr;
 }
 
@@ -37,7 +38,8 @@ bool overlaps(const Rect& a, const Rect& b) {
 Rect grown(const Rect& frame) {
   const double width = std::max(frame.size.width, kMinimumTargetPoints);
   const double height = std::max(frame.size.height, kMinimumTargetPoints);
-  return Rect{{frame.minX() - (width - frame.size.width) / 2, frame.minY() - (height - frame.size.height) / 2},
+  return Rect{{frame.minX() - (width - frame.size.width) / 2,
+               frame.minY() - (height - frame.size.height) / 2},
               {width, height}};
 }
 
@@ -78,8 +80,9 @@ std::vector<ButtonTarget> buttonTargets(const LayoutTree& tree) {
   const Rect widget{{0, 0}, tree.widgetSize};
   for (auto& button : buttons) {
     const Rect target = grown(button.frame);
-    button.target = withEdges(std::max(target.minX(), widget.minX()), std::max(target.minY(), widget.minY()),
-                              std::min(target.maxX(), widget.maxX()), std::min(target.maxY(), widget.maxY()));
+    button.target =
+        withEdges(std::max(target.minX(), widget.minX()), std::max(target.minY(), widget.minY()),
+                  std::min(target.maxX(), widget.maxX()), std::min(target.maxY(), widget.maxY()));
   }
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     for (std::size_t j = i + 1; j < buttons.size(); ++j) part(buttons[i], buttons[j]);
@@ -87,7 +90,8 @@ std::vector<ButtonTarget> buttonTargets(const LayoutTree& tree) {
   // A target never covers another button's drawn frame.
   for (auto& button : buttons) {
     for (const auto& other : buttons) {
-      if (&other != &button && overlaps(button.target, other.frame) && !overlaps(button.frame, other.frame)) {
+      if (&other != &button && overlaps(button.target, other.frame) &&
+          !overlaps(button.frame, other.frame)) {
         button.target = button.frame;
       }
     }
@@ -106,7 +110,8 @@ std::optional<HitTestResult> hitTest(const LayoutTree& tree, Point point) {
     return HitTestResult{HitTestResult::Kind::intent, *button->environment.buttonIntent};
   }
   for (const ButtonTarget& button : buttonTargets(tree)) {
-    if (button.target.contains(point)) return HitTestResult{HitTestResult::Kind::intent, button.intent};
+    if (button.target.contains(point))
+      return HitTestResult{HitTestResult::Kind::intent, button.intent};
   }
   if (isAccessory(tree.family) || !tree.widgetURL) return std::nullopt;
   return HitTestResult{HitTestResult::Kind::url, *tree.widgetURL};

@@ -47,18 +47,28 @@ bool hasLiveBarAt(const LayoutBox& box, Date now) {
 }
 
 Properties rectangle(const Rect& rect) {
-  return Properties{{"x", rect.minX()}, {"y", rect.minY()}, {"width", rect.size.width}, {"height", rect.size.height}};
+  return Properties{{"x", rect.minX()},
+                    {"y", rect.minY()},
+                    {"width", rect.size.width},
+                    {"height", rect.size.height}};
 }
 
 std::string familyName(WidgetFamily family) {
   switch (family) {
-    case WidgetFamily::systemSmall: return "Small widget";
-    case WidgetFamily::systemMedium: return "Medium widget";
-    case WidgetFamily::systemLarge: return "Large widget";
-    case WidgetFamily::accessoryCircular: return "Circular lock screen widget";
-    case WidgetFamily::accessoryRectangular: return "Rectangular lock screen widget";
-    case WidgetFamily::accessoryInline: return "Inline lock screen widget";
-    case WidgetFamily::unknown: break;
+    case WidgetFamily::systemSmall:
+      return "Small widget";
+    case WidgetFamily::systemMedium:
+      return "Medium widget";
+    case WidgetFamily::systemLarge:
+      return "Large widget";
+    case WidgetFamily::accessoryCircular:
+      return "Circular lock screen widget";
+    case WidgetFamily::accessoryRectangular:
+      return "Rectangular lock screen widget";
+    case WidgetFamily::accessoryInline:
+      return "Inline lock screen widget";
+    case WidgetFamily::unknown:
+      break;
   }
   return "Widget";
 }
@@ -71,7 +81,11 @@ double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince197
 }  // namespace
 
 HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale)
-    : client_(client), device_(device), scale_(pictureScale) {}
+    : client_(client), device_(device), scale_(pictureScale), shownDevices_{device.name} {}
+
+void HomeScreen::showDevice(const DeviceGeometry& device) {
+  if (shownDevices_.insert(device.name).second) ++stateVersion_;
+}
 
 void HomeScreen::note(Date now, std::string text) {
   ++stateVersion_;
@@ -135,7 +149,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
     hostApplicationAway_ = false;
     ++stateVersion_;
   }
-  const bool due = !timeline_ || restarted_ || (reloadAt_ && now >= *reloadAt_) || sharedStateChanged;
+  const bool due =
+      !timeline_ || restarted_ || (reloadAt_ && now >= *reloadAt_) || sharedStateChanged;
   if (!due || !extensionAvailable(now)) return;
   if (!ensureBundle(now)) return;
   const std::string reason = !timeline_           ? "first timeline"
@@ -185,19 +200,22 @@ const View* HomeScreen::viewFor(WidgetFamily family, Date now) {
   return &views_.emplace(family, *view.value).first->second;
 }
 
-HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now) {
+HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, const DeviceGeometry& device,
+                                        Date now) {
   const View* view = viewFor(family, now);
   if (view == nullptr) return nullptr;
   const DrawnKey key{family, device.name};
   if (const auto found = drawn_.find(key); found != drawn_.end()) return &found->second;
-  return &drawn_.emplace(key, Drawn{WidgetRenderTree(family, *view, device, measurer_), {}}).first->second;
+  return &drawn_.emplace(key, Drawn{WidgetRenderTree(family, *view, device, measurer_), {}})
+              .first->second;
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
   return widgetPicture(family, device_, scale_, now);
 }
 
-std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale, Date now) {
+std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device,
+                                              int scale, Date now) {
   const PictureKey key{family, device.name, scale};
   if (Drawn* drawn = drawnFor(family, device, now)) {
     DrawnStep step = drawn->tree.drawnStep(now, scale);
@@ -209,11 +227,14 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
     lastGoodPictures_[key] = picture.second;
     return picture.second;
   }
-  if (const auto last = lastGoodPictures_.find(key); last != lastGoodPictures_.end()) return last->second;
+  if (const auto last = lastGoodPictures_.find(key); last != lastGoodPictures_.end())
+    return last->second;
   return std::nullopt;
 }
 
-std::optional<Data> HomeScreen::controlPicture(std::size_t index) { return controlPicture(index, scale_); }
+std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
+  return controlPicture(index, scale_);
+}
 
 std::optional<Data> HomeScreen::controlPicture(std::size_t index, int scale) {
   if (index >= controls_.size()) return std::nullopt;
@@ -241,9 +262,12 @@ void HomeScreen::runIntent(const std::string& typeName, Date now) {
   note(now, "intent " + typeName + ": " + describe(outcome));
 }
 
-void HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) { tapWidget(family, device_, point, now); }
+void HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
+  tapWidget(family, device_, point, now);
+}
 
-void HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point, Date now) {
+void HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point,
+                           Date now) {
   const Drawn* drawn = drawnFor(family, device, now);
   if (drawn == nullptr) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing is drawn there yet");
@@ -309,7 +333,7 @@ Properties HomeScreen::state(Date now) {
     state["starred"] = snapshot.value("isStarred", false);
   }
   Properties devices = Properties::object();
-  for (const std::string& name : DeviceGeometry::names()) {
+  for (const std::string& name : shownDevices_) {
     const DeviceGeometry& device = *DeviceGeometry::named(name);
     Properties families = Properties::object();
     for (const WidgetFamily family : families_) {
@@ -328,10 +352,10 @@ Properties HomeScreen::state(Date now) {
       }
       const FamilyGeometry& geometry = device.family(family);
       families[std::string(toString(family))] = Properties{{"label", label},
-                                                            {"width", geometry.widthPoints},
-                                                            {"height", geometry.heightPoints},
-                                                            {"opensApp", !geometry.isAccessory},
-                                                            {"buttons", std::move(buttons)}};
+                                                           {"width", geometry.widthPoints},
+                                                           {"height", geometry.heightPoints},
+                                                           {"opensApp", !geometry.isAccessory},
+                                                           {"buttons", std::move(buttons)}};
     }
     devices[name] = Properties{{"width", device.screenWidthPoints},
                                {"height", device.screenHeightPoints},
@@ -340,7 +364,8 @@ Properties HomeScreen::state(Date now) {
   state["devices"] = std::move(devices);
   Properties controls = Properties::array();
   for (const auto& control : controls_) {
-    controls.push_back({{"kind", control.kind}, {"displayName", control.displayName},
+    controls.push_back({{"kind", control.kind},
+                        {"displayName", control.displayName},
                         {"label", intentTitle(control.intentTypeName)}});
   }
   state["controls"] = std::move(controls);
@@ -348,7 +373,8 @@ Properties HomeScreen::state(Date now) {
   state["clock"] = Properties{{"time", clock.time}, {"date", clock.date}};
   Properties problems = Properties::object();
   if (extensionProblem_) {
-    problems["extension"] = Properties{{"number", extensionProblemNumber_}, {"message", *extensionProblem_}};
+    problems["extension"] =
+        Properties{{"number", extensionProblemNumber_}, {"message", *extensionProblem_}};
   }
   std::error_code error;
   problems["hostApplicationAway"] =
@@ -356,7 +382,8 @@ Properties HomeScreen::state(Date now) {
   state["problems"] = std::move(problems);
   Properties log = Properties::array();
   for (const auto& entry : log_) {
-    log.push_back({{"time", unixMilliseconds(entry.time)}, {"text", entry.text}, {"count", entry.count}});
+    log.push_back(
+        {{"time", unixMilliseconds(entry.time)}, {"text", entry.text}, {"count", entry.count}});
   }
   state["log"] = std::move(log);
   return state;
@@ -365,7 +392,7 @@ Properties HomeScreen::state(Date now) {
 Properties HomeScreen::pictureTags(Date now) {
   refresh(now, false);
   Properties tags = Properties::object();
-  for (const std::string& name : DeviceGeometry::names()) {
+  for (const std::string& name : shownDevices_) {
     for (const WidgetFamily family : families_) {
       const Drawn* drawn = drawnFor(family, *DeviceGeometry::named(name), now);
       if (drawn == nullptr) continue;
@@ -375,7 +402,8 @@ Properties HomeScreen::pictureTags(Date now) {
         step += std::to_string(bar.fillEnd) + ":" + bar.label + ";";
       }
       tags[name][std::string(toString(family))] =
-          std::to_string(entryGeneration_) + (step.empty() ? "" : "-" + std::to_string(std::hash<std::string>{}(step)));
+          std::to_string(entryGeneration_) +
+          (step.empty() ? "" : "-" + std::to_string(std::hash<std::string>{}(step)));
     }
   }
   return tags;

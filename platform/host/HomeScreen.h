@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -49,7 +50,8 @@ class HomeScreen {
   // The family's picture at `now`; while the extension fails, the last good one.
   std::optional<Data> widgetPicture(WidgetFamily family, Date now);
   // On a device at a scale (1...3): a page at a higher zoom asks for more pixels.
-  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale, Date now);
+  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale,
+                                    Date now);
   // A control widget's picture, by its place in the bundle.
   std::optional<Data> controlPicture(std::size_t index);
   std::optional<Data> controlPicture(std::size_t index, int scale);
@@ -62,8 +64,11 @@ class HomeScreen {
   void openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
   void tapControl(std::size_t index, Date now);
 
+  // Adds a device to those the state and the tags cover (the screen's own is
+  // always one): only what a page shows is laid out.
+  void showDevice(const DeviceGeometry& device);
   // What the page shows: the current entry, each family's spoken label and
-  // buttons on each device, the controls, the lock screen's clock, what is
+  // buttons on each device shown, the controls, the lock screen's clock, what is
   // wrong, and the log.
   Properties state(Date now);
   // One tag per device and family, equal for as long as its picture is; lays
@@ -117,6 +122,7 @@ class HomeScreen {
   // A new executable runs: its bundle and a timeline are asked for afresh.
   bool restarted_ = false;
   std::map<WidgetFamily, View> views_;
+  std::set<std::string> shownDevices_;
   std::map<DrawnKey, Drawn> drawn_;
   std::map<PictureKey, Data> lastGoodPictures_;
   // The extension's last failure, in its own words, with a number that changes with each new one.

@@ -368,8 +368,11 @@ function showOffline(message) {
   banner.hidden = false;
 }
 
+let events = null;
+// One stream for the device shown: a new device is a new stream.
 function connect() {
-  const events = new EventSource("/events");
+  events?.close();
+  events = new EventSource("/events?device=" + encodeURIComponent(device));
   events.addEventListener("open", () => { document.getElementById("banner-offline").hidden = true; });
   // The browser reconnects by itself; the banner stays until it has.
   events.addEventListener("error", () => showOffline());
@@ -393,7 +396,7 @@ devicePicker.value = device;
 devicePicker.addEventListener("change", () => {
   device = devicePicker.value;
   localStorage.setItem("melodrift.device", device);
-  if (state) layOut();
+  connect();
 });
 const wallpaperPicker = document.getElementById("wallpaper");
 wallpaperPicker.value = localStorage.getItem("melodrift.wallpaper") || "dark";

@@ -78,13 +78,17 @@ HttpResponse routeHomeScreenRequest(HomeScreen& screen, const HttpRequest& reque
     return {200, "application/json", screen.state(now).dump()};
   }
   if (request.method == "GET" && request.path == "/events") {
+    const DeviceGeometry* shown = device(request, screen.device());
+    if (shown == nullptr) return {400, "text/plain", "unknown device\n"};
+    screen.showDevice(*shown);
     return {200, "text/event-stream", HomeScreenEvents::opening(screen, now), true};
   }
   if (request.method == "GET" && request.path == "/widget.png") {
     const auto which = family(request);
     const DeviceGeometry* on = device(request, screen.device());
     const auto at = scale(request, screen.scale());
-    if (!which || on == nullptr || !at) return {400, "text/plain", "unknown family, device or scale\n"};
+    if (!which || on == nullptr || !at)
+      return {400, "text/plain", "unknown family, device or scale\n"};
     return png(screen.widgetPicture(*which, *on, *at, now));
   }
   if (request.method == "GET" && request.path == "/control.png") {
@@ -98,7 +102,8 @@ HttpResponse routeHomeScreenRequest(HomeScreen& screen, const HttpRequest& reque
     const auto x = coordinate(request, "x");
     const auto y = coordinate(request, "y");
     const DeviceGeometry* on = device(request, screen.device());
-    if (!which || !x || !y || on == nullptr) return {400, "text/plain", "tap needs family, x and y\n"};
+    if (!which || !x || !y || on == nullptr)
+      return {400, "text/plain", "tap needs family, x and y\n"};
     screen.tapWidget(*which, *on, Point{*x, *y}, now);
     // What the tap did reaches the page over its event stream.
     return {200, "application/json", "{}"};

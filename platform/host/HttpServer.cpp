@@ -120,7 +120,8 @@ struct HttpServer::Callbacks {
     HttpRequest request{method, url, {}, std::move(exchange.body)};
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
     const HttpResponse response = (*server.handler_)(request);
-    if (response.eventStream && response.status == 200) return openEventStream(server, connection, response);
+    if (response.eventStream && response.status == 200)
+      return openEventStream(server, connection, response);
     // The first visit with the secret in the address leaves it in a cookie.
     const std::string cookie = server.guard_.setCookieHeader();
     return queue(connection, response, credentials.offeredSecret ? &cookie : nullptr);
@@ -148,10 +149,11 @@ struct HttpServer::Callbacks {
     delete stream;
   }
 
-  static MHD_Result openEventStream(HttpServer& server, MHD_Connection* connection, const HttpResponse& first) {
+  static MHD_Result openEventStream(HttpServer& server, MHD_Connection* connection,
+                                    const HttpResponse& first) {
     auto* stream = new EventStream{&server, connection, first.body};
-    MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &readEvents, stream,
-                                                           &endEvents);
+    MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &readEvents,
+                                                           stream, &endEvents);
     if (made == nullptr) {
       delete stream;
       return MHD_NO;
@@ -277,7 +279,8 @@ void HttpServer::broadcast(const std::string& event) {
   }
 }
 
-void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler, std::initializer_list<int> alsoWatched) {
+void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,
+                          std::initializer_list<int> alsoWatched) {
   handler_ = &handler;
   woken_ = false;
   // Streams resumed by a broadcast since the last run are sent now.
@@ -304,7 +307,8 @@ void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler, std::
     ::poll(watched.data(), watched.size(), static_cast<int>(std::max<std::int64_t>(wait, 0)));
     MHD_run(daemon_);
     const bool otherReady =
-        std::any_of(watched.begin() + 1, watched.end(), [](const pollfd& descriptor) { return descriptor.revents != 0; });
+        std::any_of(watched.begin() + 1, watched.end(),
+                    [](const pollfd& descriptor) { return descriptor.revents != 0; });
     if (otherReady || woken_) break;
   }
   handler_ = nullptr;

@@ -70,10 +70,12 @@ class HttpServer {
   // Serves whatever comes for `timeoutMilliseconds`, calling `handler` on this
   // thread; returns sooner once a descriptor of `alsoWatched` is readable or a
   // handler called `wake`.
-  void serveFor(int timeoutMilliseconds, const Handler& handler, std::initializer_list<int> alsoWatched = {});
+  void serveFor(int timeoutMilliseconds, const Handler& handler,
+                std::initializer_list<int> alsoWatched = {});
   // Makes `serveFor` return once the request at hand is answered.
   void wake() { woken_ = true; }
-  // Sends `event` (server-sent events text: "event: ...\ndata: ...\n\n") to every open event stream.
+  // Sends `event` (server-sent events text: "event: ...\ndata: ...\n\n") to every open event
+  // stream.
   void broadcast(const std::string& event);
   std::size_t eventStreamCount() const { return streams_.size(); }
 

@@ -14,19 +14,22 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_MOVED_TO;
-constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
+constexpr std::uint32_t kFileEvents =
+    IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
 // The kernel may report a write to the log before the commit is visible in
 // the suite's index: a few more looks, 20 ms apart, catch the commit.
 constexpr int kRechecks = 5;
 constexpr std::chrono::milliseconds kRecheckInterval{20};
 
 bool endsWith(const std::string& text, std::string_view suffix) {
-  return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() > suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The suite a file of Preferences/ belongs to: "<suite>.sqlite" and its "-wal".
 std::optional<std::string> suiteOf(const std::string& name) {
-  for (const std::string_view suffix : {std::string_view(".sqlite"), std::string_view(".sqlite-wal")}) {
+  for (const std::string_view suffix :
+       {std::string_view(".sqlite"), std::string_view(".sqlite-wal")}) {
     if (endsWith(name, suffix)) {
       std::string suite = name.substr(0, name.size() - suffix.size());
       if (isReverseDNSName(suite)) return suite;
@@ -38,11 +41,13 @@ std::optional<std::string> suiteOf(const std::string& name) {
 }  // namespace
 
 SharedSuiteWatcher::SharedSuiteWatcher()
-    : preferences_(DeviceRoot::path() + "/Preferences"), appGroups_(DeviceRoot::path() + "/AppGroups") {
+    : preferences_(DeviceRoot::path() + "/Preferences"),
+      appGroups_(DeviceRoot::path() + "/AppGroups") {
   // The root is watched for its folders to appear; making it is what any tool of the device does.
   DeviceRoot::ensureExists();
   watchFolders();
-  for (const auto& name : UserDefaults::suiteNames()) versions_[name] = UserDefaultsReader::version(name);
+  for (const auto& name : UserDefaults::suiteNames())
+    versions_[name] = UserDefaultsReader::version(name);
 }
 
 void SharedSuiteWatcher::watchFolders() {
@@ -80,7 +85,8 @@ bool SharedSuiteWatcher::changed() {
       if (const auto suite = suiteOf(event.name)) touched.insert(*suite);
     } else if (event.name.empty() || event.name.front() != '.') {
       // A container's file (not a writer's hidden temporary) was replaced or removed.
-      different = different || (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) != 0;
+      different = different ||
+                  (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) != 0;
     }
   }
   for (const auto& [suite, looks] : pending_) touched.insert(suite);

@@ -121,12 +121,13 @@ int WidgetBundleServer::serve(int inputFd, int outputFd) {
 Properties WidgetBundleServer::announcement() const {
   Properties members = Properties::array();
   for (const WidgetBundleMember& member : members_) {
-    Properties json{{"kind", member.kind()},
-                    {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
-                    {"displayName", member.displayName()},
-                    {"description", member.description()},
-                    {"localizedDisplayName", member.localizedDisplayName()},
-                    {"localizedDescription", member.localizedDescription()}};
+    Properties json{
+        {"kind", member.kind()},
+        {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
+        {"displayName", member.displayName()},
+        {"description", member.description()},
+        {"localizedDisplayName", member.localizedDisplayName()},
+        {"localizedDescription", member.localizedDescription()}};
     if (member.type() == WidgetBundleMember::Type::widget) {
       Properties families = Properties::array();
       for (WidgetFamily family : member.families()) families.push_back(toString(family));

@@ -25,13 +25,15 @@ constexpr int kPictureScale = 2;
 }  // namespace
 
 int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
-  const std::string host = arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
+  const std::string host =
+      arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
   int port = kDefaultServePort;
   if (const auto given = arguments.values.find("--port"); given != arguments.values.end()) {
     // Digits only: "80abc" is a typo, not port 80.
     const std::string& text = given->second;
-    const bool digits = !text.empty() && text.size() <= 5 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !text.empty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     port = digits ? std::stoi(text) : -1;
     if (port < 0 || port > 65535) {
       err << "widget-host serve: --port takes a number from 0 to 65535, not '" << text << "'\n";
@@ -46,7 +48,8 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   options.refused = [&err](std::string_view reason) {
     err << "widget-host serve: refused a request: " << reason << std::endl;
   };
-  // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or ::1).
+  // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or
+  // ::1).
   std::unique_ptr<HttpServer> server;
   for (const std::string& address : listenAddressesFor(host, error)) {
     server = HttpServer::listen(address, port, options, error);
@@ -85,8 +88,10 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
       waitMilliseconds = std::min(waitMilliseconds, static_cast<double>(recheck->count()));
     }
     if (const auto settles = extensionBinary.settlesAt()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*settles - ExecutableWatcher::Clock::now());
-      waitMilliseconds = std::min(waitMilliseconds, static_cast<double>(std::max<long long>(left.count(), 0)));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *settles - ExecutableWatcher::Clock::now());
+      waitMilliseconds =
+          std::min(waitMilliseconds, static_cast<double>(std::max<long long>(left.count(), 0)));
     }
     server->serveFor(static_cast<int>(std::ceil(waitMilliseconds)), handler,
                      {watcher.descriptor(), extensionBinary.descriptor()});
@@ -94,7 +99,8 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
     if (extensionBinary.rebuilt(ExecutableWatcher::Clock::now())) screen.extensionReplaced(later);
     screen.refresh(later, watcher.changed());
     if (server->eventStreamCount() > 0) {
-      if (const std::string changes = events.changes(screen, later); !changes.empty()) server->broadcast(changes);
+      if (const std::string changes = events.changes(screen, later); !changes.empty())
+        server->broadcast(changes);
     }
   }
   (void)client.close();

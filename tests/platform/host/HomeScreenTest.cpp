@@ -15,9 +15,9 @@ namespace platform {
 namespace {
 
 int logLinesMentioning(const HomeScreen& screen, const std::string& text) {
-  return static_cast<int>(std::count_if(screen.log().begin(), screen.log().end(), [&](const auto& entry) {
-    return entry.text.find(text) != std::string::npos;
-  }));
+  return static_cast<int>(
+      std::count_if(screen.log().begin(), screen.log().end(),
+                    [&](const auto& entry) { return entry.text.find(text) != std::string::npos; }));
 }
 
 ExtensionClient::Options extensionAt(const std::string& executable, const std::string& root) {
@@ -35,13 +35,16 @@ const std::string& builtExtension() {
 
 class HomeScreenTest : public ::testing::Test {
  protected:
-  HomeScreenTest() : client_(extensionAt(builtExtension(), root_.path())), screen_(client_, DeviceGeometry::standard(), 1) {
+  HomeScreenTest()
+      : client_(extensionAt(builtExtension(), root_.path())),
+        screen_(client_, DeviceGeometry::standard(), 1) {
     melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
         "Tidal Lines", "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
   }
 
   Properties mediumButton(const std::string& intent) {
-    const auto buttons = screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"]["buttons"];
+    const auto buttons =
+        screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"]["buttons"];
     const auto found = std::find_if(buttons.begin(), buttons.end(),
                                     [&](const auto& button) { return button["intent"] == intent; });
     return found == buttons.end() ? Properties() : *found;
@@ -75,9 +78,12 @@ TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   const auto next = mediumButton("SkipNextIntent");
   ASSERT_FALSE(next.is_null());
   EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
-  screen_.tapWidget(WidgetFamily::systemMedium,
-                    Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow);
-  EXPECT_EQ(logLinesMentioning(screen_, "intent SkipNextIntent: not delivered: no host application is listening"), 1);
+  screen_.tapWidget(
+      WidgetFamily::systemMedium,
+      Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow);
+  EXPECT_EQ(logLinesMentioning(
+                screen_, "intent SkipNextIntent: not delivered: no host application is listening"),
+            1);
   screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow);
   EXPECT_EQ(logLinesMentioning(screen_, "deep link myapp://now-playing: not delivered"), 1);
   EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
@@ -90,8 +96,9 @@ TEST_F(HomeScreenTest, WidgetsAndButtonsAreLabelledAsTheyAreSpoken) {
     std::string intent;
     std::string label;
   };
-  for (const Case& row : {Case{"SkipPreviousIntent", "Previous Track"}, Case{"TogglePlaybackIntent", "Play/Pause"},
-                          Case{"SkipNextIntent", "Next Track"}, Case{"ToggleStarCurrentTrackIntent", "Star Track"}}) {
+  for (const Case& row :
+       {Case{"SkipPreviousIntent", "Previous Track"}, Case{"TogglePlaybackIntent", "Play/Pause"},
+        Case{"SkipNextIntent", "Next Track"}, Case{"ToggleStarCurrentTrackIntent", "Star Track"}}) {
     SCOPED_TRACE(row.intent);
     const auto button = mediumButton(row.intent);
     ASSERT_FALSE(button.is_null());
@@ -102,7 +109,9 @@ TEST_F(HomeScreenTest, WidgetsAndButtonsAreLabelledAsTheyAreSpoken) {
   const auto star = mediumButton("ToggleStarCurrentTrackIntent");
   EXPECT_LT(star["frame"]["width"].get<double>(), kMinimumTargetPoints);
   EXPECT_GE(star["target"]["height"].get<double>(), kMinimumTargetPoints);
-  // Every family is laid out on each device at that device's size.
+  // Every family is laid out on each device shown, at that device's size.
+  EXPECT_FALSE(screen_.state(kNow)["devices"].contains("phone-430"));
+  screen_.showDevice(*DeviceGeometry::named("phone-430"));
   const Properties wide = screen_.state(kNow)["devices"]["phone-430"]["families"]["systemMedium"];
   EXPECT_EQ(wide["width"], DeviceGeometry::named("phone-430")->medium.widthPoints);
 }
@@ -137,13 +146,15 @@ TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) 
   const Date now{800000000};
   // The page asks for six pictures a second.
   for (int request = 0; request < 60; ++request) {
-    EXPECT_FALSE(screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(request / 60.0)));
+    EXPECT_FALSE(
+        screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(request / 60.0)));
   }
   ASSERT_EQ(screen.log().size(), 1u);
   EXPECT_EQ(screen.log().front().count, 1);
   const Properties problem = screen.state(now)["problems"]["extension"];
   ASSERT_TRUE(problem.is_object());
-  EXPECT_NE(problem["message"].get<std::string>().find("no-such-extension"), std::string::npos) << problem;
+  EXPECT_NE(problem["message"].get<std::string>().find("no-such-extension"), std::string::npos)
+      << problem;
 
   // Tried again after the wait; the same failure is counted on its line, and is the same problem.
   EXPECT_FALSE(screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(5)));
@@ -179,12 +190,16 @@ TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverte
       {"/tap", {{"family", "systemMedium"}, {"x", "10"}, {"y", "10px"}}},
   };
   for (const auto& [path, query] : requests) {
-    const auto response = routeHomeScreenRequest(screen_, HttpRequest{"POST", path, query, ""}, kNow);
+    const auto response =
+        routeHomeScreenRequest(screen_, HttpRequest{"POST", path, query, ""}, kNow);
     EXPECT_EQ(response.status, 400) << path << " " << query.begin()->second;
   }
-  EXPECT_EQ(routeHomeScreenRequest(screen_, HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow).status,
+  EXPECT_EQ(routeHomeScreenRequest(
+                screen_, HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow)
+                .status,
             400);
-  EXPECT_TRUE(screen_.log().empty()) << "a refused tap did something: " << screen_.log().front().text;
+  EXPECT_TRUE(screen_.log().empty())
+      << "a refused tap did something: " << screen_.log().front().text;
 }
 
 }  // namespace

@@ -20,17 +20,19 @@ using namespace std::chrono_literals;
 bool reportsAChangeWithin(SharedSuiteWatcher& watcher, std::chrono::milliseconds wait) {
   const auto end = std::chrono::steady_clock::now() + wait;
   while (std::chrono::steady_clock::now() < end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     pollfd ready{watcher.descriptor(), POLLIN, 0};
-    ::poll(&ready, 1, static_cast<int>(std::min(left, watcher.recheckAfter().value_or(left)).count()));
+    ::poll(&ready, 1,
+           static_cast<int>(std::min(left, watcher.recheckAfter().value_or(left)).count()));
     if (watcher.changed()) return true;
   }
   return false;
 }
 
 melodrift::NowPlayingWidgetSnapshot playing(const std::string& title) {
-  return melodrift::NowPlayingWidgetSnapshot(title, "Artist", "", true, 0, 200, Date(800000000), false, {},
-                                             std::nullopt);
+  return melodrift::NowPlayingWidgetSnapshot(title, "Artist", "", true, 0, 200, Date(800000000),
+                                             false, {}, std::nullopt);
 }
 
 TEST(SharedSuiteWatcherTest, ReportsEachPublishAtOnceAndNothingElse) {
@@ -45,10 +47,16 @@ TEST(SharedSuiteWatcherTest, ReportsEachPublishAtOnceAndNothingElse) {
     bool reported;
   };
   const Step steps[] = {
-      {"the first publish makes the suite", [] { melodrift::NowPlayingWidgetStore::save(playing("One")); }, true},
+      {"the first publish makes the suite",
+       [] { melodrift::NowPlayingWidgetStore::save(playing("One")); }, true},
       {"a second publish", [] { melodrift::NowPlayingWidgetStore::save(playing("Two")); }, true},
       {"reads are no publish", [] { (void)melodrift::NowPlayingWidgetStore::load(); }, false},
-      {"new artwork", [] { melodrift::NowPlayingWidgetStore::saveArtworkData(Data(std::vector<std::uint8_t>{1, 2, 3})); }, true},
+      {"new artwork",
+       [] {
+         melodrift::NowPlayingWidgetStore::saveArtworkData(
+             Data(std::vector<std::uint8_t>{1, 2, 3}));
+       },
+       true},
       {"nothing at all", [] {}, false},
       {"a clear", [] { melodrift::NowPlayingWidgetStore::clear(); }, true},
   };
