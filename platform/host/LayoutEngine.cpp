@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Overloaded.h"
 #include "platform/host/FontTable.h"
+#include "platform/host/LayoutMirroring.h"
 
 namespace platform {
 namespace {
@@ -703,7 +704,7 @@ void finishPlacement(LayoutBox& box, const Rect& content, const Rect& widget) {
 }  // namespace
 
 LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family,
-                                      const FamilyGeometry& geometry) const {
+                                      const FamilyGeometry& geometry, LayoutDirection direction) const {
   const Size widgetSize{geometry.widthPoints, geometry.heightPoints};
   const double margin = geometry.isAccessory ? 0 : geometry.contentMarginPoints;
   const Rect widget{{0, 0}, widgetSize};
@@ -717,11 +718,14 @@ LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family,
   translate(box, content.minX() + (content.size.width - box.frame.size.width) / 2,
             content.minY() + (content.size.height - box.frame.size.height) / 2);
   finishPlacement(box, content, widget);
-  return LayoutTree{.family = family,
-                    .widgetSize = widgetSize,
-                    .contentFrame = content,
-                    .widgetURL = layouter.widgetURL(),
-                    .root = std::move(box)};
+  LayoutTree tree{.family = family,
+                  .widgetSize = widgetSize,
+                  .contentFrame = content,
+                  .widgetURL = layouter.widgetURL(),
+                  .root = std::move(box)};
+  // Right to left is left to right mirrored: text keeps the sizes it has either way.
+  if (direction == LayoutDirection::rightToLeft) mirrorForRightToLeft(tree);
+  return tree;
 }
 
 LayoutBox LayoutEngine::layout(const View& view, ProposedSize proposal,

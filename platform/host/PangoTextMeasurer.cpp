@@ -92,7 +92,7 @@ std::string layoutKey(const TextParagraph& paragraph) {
   if (paragraph.wrapWidth) key += std::to_string(std::lround(*paragraph.wrapWidth * PANGO_SCALE));
   key += '/';
   if (paragraph.maxLines) key += std::to_string(*paragraph.maxLines);
-  key += '/';
+  key += paragraph.layoutDirection == LayoutDirection::rightToLeft ? "/rtl/" : "/ltr/";
   key += paragraph.text;
   return key;
 }
@@ -124,10 +124,15 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
   PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
-  // Each paragraph takes its base direction from its first strong character.
-  pango_layout_set_auto_dir(layout, TRUE);
-  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
   const std::string text = shapedText(paragraph);
+  // Each paragraph takes its base direction from its first strong character.
+  // Pango then reads the alignment in that direction, so it is given
+  // reversed for a right-to-left text: lines sit at the layout's leading edge.
+  pango_layout_set_auto_dir(layout, TRUE);
+  const bool rightToLeftText =
+      pango_find_base_dir(text.data(), static_cast<int>(text.size())) == PANGO_DIRECTION_RTL;
+  const bool alignRight = paragraph.layoutDirection == LayoutDirection::rightToLeft;
+  pango_layout_set_alignment(layout, alignRight != rightToLeftText ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
   // Plain text only: snapshot strings are data, never markup.
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   const std::optional<double> width = paragraph.wrapWidth;
