@@ -9,8 +9,9 @@ enum class LayoutDirection { leftToRight, rightToLeft };
 
 // The direction of a locale's layouts: that of its script.
 inline LayoutDirection layoutDirectionOf(const Locale& locale) {
-  return locale.characterDirection() == Locale::Direction::rightToLeft ? LayoutDirection::rightToLeft
-                                                                       : LayoutDirection::leftToRight;
+  return locale.characterDirection() == Locale::Direction::rightToLeft
+             ? LayoutDirection::rightToLeft
+             : LayoutDirection::leftToRight;
 }
 
 }  // namespace platform

@@ -172,7 +172,8 @@ TEST(TextEngineTest, LinesAlignToTheLeadingEdgeOfTheLayoutDirection) {
   const PangoTextMeasurer measurer;
   for (const char* text : {"Glass Harbour Nights", "مرحبا بالعالم الليل"}) {
     for (LayoutDirection direction : {LayoutDirection::leftToRight, LayoutDirection::rightToLeft}) {
-      SCOPED_TRACE(std::string(text) + (direction == LayoutDirection::rightToLeft ? " RTL" : " LTR"));
+      SCOPED_TRACE(std::string(text) +
+                   (direction == LayoutDirection::rightToLeft ? " RTL" : " LTR"));
       TextParagraph paragraph{.text = text, .layoutDirection = direction};
       paragraph.wrapWidth = measurer.layout(paragraph).size.width * 0.7;
       const TextLayout layout = measurer.layout(paragraph);
@@ -190,7 +191,8 @@ TEST(TextEngineTest, LinesAlignToTheLeadingEdgeOfTheLayoutDirection) {
       canvas.drawText(paragraph, Point{10, 2}, RGBAColor{1, 1, 1, 1});
       int first = -1, last = -1;
       for (int x = 0; x < canvas.pixelWidth(); ++x) {
-        for (int y = static_cast<int>((2 + shorter.minY()) * 2); y < static_cast<int>((2 + shorter.maxY()) * 2); ++y) {
+        for (int y = static_cast<int>((2 + shorter.minY()) * 2);
+             y < static_cast<int>((2 + shorter.maxY()) * 2); ++y) {
           if (canvas.pixel(x, y)[3] > 100) {
             if (first < 0) first = x;
             last = x;
