@@ -288,6 +288,18 @@ FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
 }
 
 SymbolLayout PangoTextMeasurer::symbol(std::string_view systemName, const Font& font) const {
+  std::string key = font.toJson().dump();
+  key += '/';
+  key += systemName;
+  if (const auto found = symbols_.find(key); found != symbols_.end()) return found->second;
+  const SymbolLayout layout = measureSymbol(systemName, font);
+  // Few names and fonts occur; the bound is for a host fed names without end.
+  if (symbols_.size() >= 1024) symbols_.clear();
+  symbols_.emplace(std::move(key), layout);
+  return layout;
+}
+
+SymbolLayout PangoTextMeasurer::measureSymbol(std::string_view systemName, const Font& font) const {
   const SymbolGlyph glyph = SymbolTable::lookup(systemName).value_or(SymbolTable::placeholder());
   // The glyph's own proportions, at a size where rounding does not matter.
   constexpr double kReferenceSize = 100;
