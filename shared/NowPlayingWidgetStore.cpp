@@ -1,5 +1,7 @@
 #include "shared/NowPlayingWidgetStore.h"
 
+#include <new>
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONError.h"
@@ -30,13 +32,16 @@ std::optional<platform::URL> NowPlayingWidgetStore::artworkURL() {
 }
 
 NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
-  const auto defaults = platform::UserDefaults::initWithSuiteName(appGroup());
-  if (!defaults) return NowPlayingWidgetSnapshot::empty();
-  const auto bytes = defaults->dataForKey(kSnapshotKey);
-  if (!bytes) return NowPlayingWidgetSnapshot::empty();
   try {
+    const auto defaults = platform::UserDefaults::initWithSuiteName(appGroup());
+    if (!defaults) return NowPlayingWidgetSnapshot::empty();
+    const auto bytes = defaults->dataForKey(kSnapshotKey);
+    if (!bytes || bytes->size() > kMaximumSnapshotBytes) return NowPlayingWidgetSnapshot::empty();
     return platform::JSONDecoder().decode(*bytes, decodeNowPlayingWidgetSnapshot);
   } catch (const platform::DecodingError&) {
+    return NowPlayingWidgetSnapshot::empty();
+  } catch (const std::bad_alloc&) {
+    // A record within the bound can still outgrow what memory is left.
     return NowPlayingWidgetSnapshot::empty();
   }
 }
@@ -44,7 +49,7 @@ NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
 std::optional<platform::Data> NowPlayingWidgetStore::loadArtworkData() {
   const auto url = artworkURL();
   if (!url) return std::nullopt;
-  return platform::Data::contentsOf(*url);
+  return platform::Data::contentsOf(*url, {.maximumBytes = kMaximumArtworkBytes});
 }
 
 void NowPlayingWidgetStore::save(const NowPlayingWidgetSnapshot& snapshot) {

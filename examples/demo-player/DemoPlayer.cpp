@@ -1,6 +1,8 @@
 #include "examples/demo-player/DemoPlayer.h"
 #include "examples/demo-player/PlayerSession.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: demo-player COMMAND [--root DIR] [options]\n"
+    "       demo-player --help | --version\n"
     "\n"
     "The host application's side of the shared now-playing state.\n"
     "\n"
@@ -33,7 +36,8 @@ constexpr const char* kUsage =
     "  show      print what the widget would read, as JSON\n"
     "  run       play a playlist, obey the widget's intents and publish every change\n"
     "\n"
-    "Every command takes --root DIR (the simulated device's directory) and --help.\n";
+    "Every command takes --help and --root DIR, the simulated device's directory (default\n"
+    "$MELODRIFT_DEVICE_ROOT, else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device).\n";
 
 constexpr const char* kPublishUsage =
     "usage: demo-player publish [--root DIR] [--from FILE.json] [fields...]\n"
@@ -49,8 +53,8 @@ constexpr const char* kPublishUsage =
     "  --playing|--paused   playback state (default: playing)\n"
     "  --elapsed SECONDS    position at updatedAt (default: 0)\n"
     "  --duration SECONDS   track length (default: 0)\n"
-    "  --updated-at now|S   moment of the position, seconds since 2001-01-01 UTC\n"
-    "                       (default: now, also with --from)\n"
+    "  --updated-at WHEN    moment of the position: now, ISO 8601 (2026-05-01T12:00:00Z)\n"
+    "                       or seconds since 2001-01-01 UTC (default: now, also with --from)\n"
     "  --starred|--unstarred\n"
     "  --badge TEXT         format badge, e.g. \"Hi-Res\"; --no-badge removes it\n"
     "  --up-next \"T|A\"      a queued track, title|artist; repeat in queue order\n";
@@ -69,7 +73,8 @@ constexpr const char* kShowUsage =
     "usage: demo-player show [--root DIR]\n"
     "\n"
     "Prints the record as the widget loads it (the fallback when nothing is\n"
-    "published) and the cover art's size in bytes (null when there is none).\n";
+    "published), its updatedAt in ISO 8601, and the cover art's size in bytes\n"
+    "(null when there is none). The device root must exist.\n";
 
 // Something the command could not do; reported with exit status 1.
 class CommandFailure : public std::runtime_error {
@@ -82,8 +87,9 @@ platform::URL fileURL(const std::string& path) {
 }
 
 platform::Data readFile(const std::string& path) {
+  errno = 0;
   auto bytes = platform::Data::contentsOf(fileURL(path));
-  if (!bytes) throw CommandFailure("cannot read " + path);
+  if (!bytes) throw CommandFailure("cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO));
   return *std::move(bytes);
 }
 
@@ -124,6 +130,8 @@ void show(std::ostream& out) {
       platform::JSONEncoder().encode(snapshot, encodeNowPlayingWidgetSnapshot);
   nlohmann::ordered_json report;
   report["snapshot"] = nlohmann::ordered_json::parse(form.view());
+  // For people; programs read the stored number in the record.
+  report["updatedAtISO8601"] = snapshot.updatedAt().toString();
   report["artworkByteCount"] = artwork ? nlohmann::ordered_json(artwork->size()) : nullptr;
   out << report.dump(2) << "\n";
 }
@@ -164,8 +172,14 @@ int runCommand(const std::string& command, CommandArguments& arguments, std::ost
   if (operands.size() > wantedOperands)
     throw UsageError("unexpected argument '" + operands[wantedOperands] + "'");
 
-  if (root)
-    platform::DeviceRoot::override(std::filesystem::absolute(*root).lexically_normal().string());
+  if (root) {
+    const std::string path = std::filesystem::absolute(*root).lexically_normal().string();
+    // show only reads: a root that is not there is a mistake, not one to create.
+    if (command == "show") {
+      if (const auto problem = platform::DeviceRoot::problemReading(path)) throw CommandFailure(*problem);
+    }
+    platform::DeviceRoot::override(path);
+  }
   if (command == "publish") {
     publish(publishFlags, out);
   } else if (command == "artwork") {
@@ -188,8 +202,12 @@ int runDemoPlayer(const std::vector<std::string>& arguments, std::ostream& out, 
     err << kUsage;
     return kExitUsage;
   }
-  if (arguments[0] == "--help" || arguments[0] == "help") {
+  if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
     out << kUsage;
+    return kExitSuccess;
+  }
+  if (arguments[0] == "--version") {
+    out << "demo-player " << MELODRIFT_VERSION << "\n";
     return kExitSuccess;
   }
   const std::string& command = arguments[0];

@@ -74,7 +74,7 @@ MprisPresence::MprisPresence(const PlayerEngine& engine, Perform perform,
                              glib::Object<GDBusConnection> connection)
     : engine_(engine), perform_(std::move(perform)), connection_(std::move(connection)) {}
 
-MprisPresence::~MprisPresence() { object_.reset(); }
+MprisPresence::~MprisPresence() = default;
 
 bool MprisPresence::connected() const { return !g_dbus_connection_is_closed(connection_.get()); }
 

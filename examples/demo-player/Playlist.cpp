@@ -1,6 +1,8 @@
 #include "examples/demo-player/Playlist.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -55,8 +57,12 @@ std::vector<PlaylistTrack> parsePlaylist(const std::string& text, const std::str
 }
 
 std::vector<PlaylistTrack> loadPlaylist(const std::string& path) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the playlist " + path);
+  if (!in) {
+    throw std::runtime_error("cannot read the playlist " + path + ": " +
+                             std::strerror(errno != 0 ? errno : EIO));
+  }
   std::ostringstream text;
   text << in.rdbuf();
   return parsePlaylist(text.str(), std::filesystem::path(path).parent_path().string());

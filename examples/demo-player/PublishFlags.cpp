@@ -26,6 +26,18 @@ double seconds(const std::string& flag, const std::string& text) {
   return value;
 }
 
+// now, an ISO 8601 moment, or seconds since the reference date as the record stores them.
+platform::Date moment(const std::string& flag, const std::string& text) {
+  if (text == "now") return platform::Date::now();
+  if (const auto date = platform::Date::fromISO8601(text)) return *date;
+  try {
+    return platform::Date(number(flag, text));
+  } catch (const UsageError&) {
+    throw UsageError(flag + " needs now, an ISO 8601 moment (2026-05-01T12:00:00Z) or seconds, not '" +
+                     text + "'");
+  }
+}
+
 UpcomingTrackSnapshot upcomingTrack(const std::string& text) {
   const std::size_t bar = text.find('|');
   if (bar == std::string::npos) {
@@ -61,8 +73,7 @@ bool PublishFlags::take(const std::string& flag, CommandArguments& arguments) {
   } else if (flag == "--duration") {
     duration = seconds(flag, arguments.flagValue());
   } else if (flag == "--updated-at") {
-    const std::string value = arguments.flagValue();
-    updatedAt = value == "now" ? platform::Date::now() : platform::Date(number(flag, value));
+    updatedAt = moment(flag, arguments.flagValue());
   } else if (flag == "--starred" || flag == "--unstarred") {
     arguments.expectNoValue();
     setSwitch(isStarred, flag == "--starred", "--starred", "--unstarred");

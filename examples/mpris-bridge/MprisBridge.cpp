@@ -134,8 +134,11 @@ void MprisBridge::onNames(GObject* source, GAsyncResult* result, gpointer self) 
     if (isPlayerName(name)) bridge->addPlayer(name);
   }
   g_variant_iter_free(names);
-  // Nothing on the bus: what an earlier run left is stale.
-  if (bridge->players_.empty()) bridge->clearPublished("no MPRIS player is on the bus");
+  // No player to follow on the bus: what an earlier run left is stale.
+  std::vector<PlayerCandidate> present;
+  for (const auto& entry : bridge->players_) present.push_back({entry.first, false, 0});
+  if (!choosePlayer(present, bridge->options_.player))
+    bridge->clearPublished("no player to follow is on the bus");
 }
 
 void MprisBridge::onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -32,22 +32,6 @@ bool mentions(GVariant* changed, const gchar* const* invalidated, const char* na
   return false;
 }
 
-// Microseconds of any integer type, for players that send Position as another one.
-std::optional<double> seconds(GVariant* value) {
-  switch (g_variant_classify(value)) {
-    case G_VARIANT_CLASS_INT64:
-      return static_cast<double>(g_variant_get_int64(value)) / 1e6;
-    case G_VARIANT_CLASS_UINT64:
-      return static_cast<double>(g_variant_get_uint64(value)) / 1e6;
-    case G_VARIANT_CLASS_INT32:
-      return static_cast<double>(g_variant_get_int32(value)) / 1e6;
-    case G_VARIANT_CLASS_UINT32:
-      return static_cast<double>(g_variant_get_uint32(value)) / 1e6;
-    default:
-      return std::nullopt;
-  }
-}
-
 // What an asynchronous call needs when it finishes.
 struct CallContext {
   MprisPlayer* player;
@@ -210,7 +194,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
     GVariant* boxed = nullptr;
     g_variant_get(reply.get(), "(v)", &boxed);
     const glib::Variant value(boxed);
-    position = seconds(value.get());
+    if (const auto microseconds = microsecondsOf(value.get())) position = *microseconds / 1e6;
     if (!position) problem = std::string("it has type ") + g_variant_get_type_string(value.get());
   }
   if (!position && !player->positionFailureLogged_) {

@@ -66,26 +66,10 @@ std::vector<std::string> readArtists(GVariant* metadata, std::vector<std::string
   return artists;
 }
 
-// Microseconds of any integer type; nothing (with a note) otherwise.
-std::optional<double> readMicroseconds(GVariant* value) {
-  switch (g_variant_classify(value)) {
-    case G_VARIANT_CLASS_INT64:
-      return static_cast<double>(g_variant_get_int64(value));
-    case G_VARIANT_CLASS_UINT64:
-      return static_cast<double>(g_variant_get_uint64(value));
-    case G_VARIANT_CLASS_INT32:
-      return static_cast<double>(g_variant_get_int32(value));
-    case G_VARIANT_CLASS_UINT32:
-      return static_cast<double>(g_variant_get_uint32(value));
-    default:
-      return std::nullopt;
-  }
-}
-
 double readLength(GVariant* metadata, std::vector<std::string>& problems) {
   const glib::Variant value(g_variant_lookup_value(metadata, "mpris:length", nullptr));
   if (!value) return 0;
-  const auto microseconds = readMicroseconds(value.get());
+  const auto microseconds = microsecondsOf(value.get());
   if (!microseconds) {
     problems.push_back("mpris:length has type " + typeOf(value.get()) +
                        ", not an integer; ignored");
@@ -118,6 +102,21 @@ std::ostream& operator<<(std::ostream& out, const TrackMetadata& track) {
              << "\", artist=\"" << track.artist() << "\", album=\"" << track.album
              << "\", length=" << track.lengthSeconds << ", artUrl=\"" << track.artUrl
              << "\", url=\"" << track.url << "\"}";
+}
+
+std::optional<double> microsecondsOf(GVariant* value) {
+  switch (g_variant_classify(value)) {
+    case G_VARIANT_CLASS_INT64:
+      return static_cast<double>(g_variant_get_int64(value));
+    case G_VARIANT_CLASS_UINT64:
+      return static_cast<double>(g_variant_get_uint64(value));
+    case G_VARIANT_CLASS_INT32:
+      return static_cast<double>(g_variant_get_int32(value));
+    case G_VARIANT_CLASS_UINT32:
+      return static_cast<double>(g_variant_get_uint32(value));
+    default:
+      return std::nullopt;
+  }
 }
 
 std::string truncatedText(std::string text, std::size_t maxBytes) {

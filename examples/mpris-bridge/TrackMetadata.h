@@ -38,6 +38,10 @@ inline constexpr std::size_t kMaxTextBytes = 1024;
 // length of any integer type. Each oddity adds one line to `problems`.
 TrackMetadata readTrackMetadata(GVariant* metadata, std::vector<std::string>& problems);
 
+// A time in microseconds of any integer type, as players send mpris:length
+// and Position; nothing for another type.
+std::optional<double> microsecondsOf(GVariant* value);
+
 // `text` cut to at most `maxBytes` without splitting a UTF-8 character.
 std::string truncatedText(std::string text, std::size_t maxBytes);
 

@@ -11,7 +11,5 @@ inline constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 inline constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 inline constexpr const char* kTrackListInterface = "org.mpris.MediaPlayer2.TrackList";
 inline constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
-// A track list's answer for "no track".
-inline constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 }  // namespace melodrift::mpris

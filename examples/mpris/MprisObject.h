@@ -50,7 +50,6 @@ class MprisObject {
   void emit(const char* interfaceName, const char* signal, GVariant* parameters);
   // True once the bus name is ours; false again when another took it.
   bool ownsName() const { return ownsName_; }
-  const std::string& busName() const { return busName_; }
 
  private:
   MprisObject(GDBusConnection* connection, std::string busName, Handlers handlers);

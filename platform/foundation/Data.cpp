@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/URL.h"
@@ -99,6 +101,29 @@ void removeStaleTemporaries(const SplitPath& target) {
   ::closedir(directory);
 }
 
+// The rest of the file; nothing when a read fails or it holds more than
+// `maximumBytes` (the file may still be growing).
+std::optional<Data> readToEnd(int fd, std::size_t maximumBytes) {
+  std::vector<std::uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(std::min(static_cast<std::uintmax_t>(info.st_size),
+                           static_cast<std::uintmax_t>(maximumBytes)));
+  }
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    if (static_cast<std::size_t>(got) > maximumBytes - bytes.size()) return std::nullopt;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return Data(std::move(bytes));
+}
+
 bool syncDirectory(const std::string& path) {
   FileDescriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.valid() && ::fsync(directory.get()) == 0;
@@ -138,22 +163,22 @@ std::optional<Data> Data::contentsOf(const URL& url) {
   if (!url.isFileURL()) return std::nullopt;
   FileDescriptor file(::open(url.path().c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
+  return readToEnd(file.get(), std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<Data> Data::contentsOf(const URL& url, ReadingOptions options) {
+  if (!url.isFileURL()) return std::nullopt;
+  // Without O_NONBLOCK opening a FIFO waits for a writer; the type check below
+  // then refuses it, and a device or directory, before anything is read.
+  FileDescriptor file(
+      ::open(url.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) return std::nullopt;
   struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > options.maximumBytes) {
+    return std::nullopt;
   }
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return Data(std::move(bytes));
+  return readToEnd(file.get(), options.maximumBytes);
 }
 
 bool Data::write(const URL& url, WritingOptions options) const {

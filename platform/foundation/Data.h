@@ -37,6 +37,15 @@ class Data {
   };
   // The whole file at a file URL; nothing when it is missing or cannot be read.
   static std::optional<Data> contentsOf(const URL& url);
+
+  // For a file another process may have put in place.
+  struct ReadingOptions {
+    std::size_t maximumBytes;
+  };
+  // The whole file, read as a file: nothing, at once, when the path names a
+  // symbolic link, a FIFO, a device, a directory or anything else but a regular
+  // file, or a file longer than `options.maximumBytes`.
+  static std::optional<Data> contentsOf(const URL& url, ReadingOptions options);
   // Writes the bytes to a file URL, replacing any earlier file; false on failure.
   bool write(const URL& url, WritingOptions options) const;
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <compare>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -30,6 +32,9 @@ class Date {
 
   // ISO 8601 in UTC with milliseconds, for people reading logs and tools' output.
   std::string toString() const;
+  // A moment written as toString() writes it, or with any fraction of a second,
+  // without one, or with an offset (+02:00) instead of Z; nothing otherwise.
+  static std::optional<Date> fromISO8601(std::string_view text);
 
  private:
   double seconds_;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -61,6 +62,16 @@ std::optional<std::string> DeviceRoot::ensureDirectory(std::string_view relative
   directory += relativePath;
   if (!makeDirectories(directory)) return std::nullopt;
   return directory;
+}
+
+std::optional<std::string> DeviceRoot::problemReading(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return "the device root " + path + " does not exist";
+    return "cannot read the device root " + path + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) return "the device root " + path + " is not a directory";
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -19,6 +19,9 @@ class DeviceRoot {
   // Creates <root>/<relativePath> and its parents (0700) when missing; its
   // path, or nothing when it cannot be had. The caller vets relativePath.
   static std::optional<std::string> ensureDirectory(std::string_view relativePath);
+  // A tool that only reads must not create a root it was pointed at by mistake:
+  // why `path` is no device root to read (missing, not a folder), or nothing.
+  static std::optional<std::string> problemReading(const std::string& path);
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,5 +17,18 @@ inline constexpr std::size_t kMaximumJSONDepth = 512;
 // UTF-8, a raw NUL byte, a number beyond a double or too deep nesting fail; of
 // duplicate keys the first wins); throws DecodingError.
 nlohmann::json parseJSONText(std::string_view text);
+
+// The same reader keeping each object's keys in the order of the text, as view
+// archives and protocol messages need. Linear in the text however many keys an
+// object holds. With a deadline it stops once the deadline passes and throws
+// DecodingTimedOut.
+nlohmann::ordered_json parseOrderedJSONText(
+    std::string_view text, std::optional<std::chrono::steady_clock::time_point> deadline = {});
+
+// Frees a document these parsers made without allocating. nlohmann's own
+// destructor first allocates a work list, which throws inside a destructor, and
+// so ends the process, when memory has run out.
+void releaseJSON(nlohmann::json& document) noexcept;
+void releaseJSON(nlohmann::ordered_json& document) noexcept;
 
 }  // namespace platform

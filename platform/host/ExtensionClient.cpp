@@ -6,30 +6,41 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/foundation/JSONError.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kExecutableName = "melodrift-widget";
 
-// The line as an ordered object, vetted by the platform's strict reader first.
-template <typename T, typename Decode>
-ExtensionResult<T> decoded(const ExtensionResult<Properties>& reply, const char* key,
-                           Decode decode) {
-  if (!reply) return ExtensionResult<T>::failure(reply.error);
-  try {
-    const auto found = reply.value->find(key);
-    if (found == reply.value->end()) throw UnreadableReply(std::string("it lacks \"") + key + "\"");
-    return ExtensionResult<T>::success(decode(*found));
-  } catch (const UnreadableReply& error) {
-    return ExtensionResult<T>::failure(std::string("extension sent an unreadable reply: ") +
-                                       error.what());
-  }
-}
-
 }  // namespace
 
 ExtensionClient::ExtensionClient(Options options) : options_(std::move(options)) {}
+
+// The request's time limit runs from sending it (once the extension has
+// started) to the end of decoding what came back, so however the time is
+// spent, the caller has its answer within the limit.
+template <typename T, typename Decode>
+ExtensionResult<T> ExtensionClient::ask(Properties body, const char* key, Decode decode) {
+  std::string error;
+  if (!ensureStarted(error)) return ExtensionResult<T>::failure(error);
+  const Deadline until = deadline();
+  const ExtensionResult<Properties> reply = request(std::move(body), until);
+  if (!reply) return ExtensionResult<T>::failure(reply.error);
+  std::optional<T> value;
+  try {
+    const auto found = reply.value->find(key);
+    if (found == reply.value->end()) throw UnreadableReply(std::string("it lacks \"") + key + "\"");
+    value.emplace(decode(*found, until));
+  } catch (const UnreadableReply& unreadable) {
+    error = std::string("extension sent an unreadable reply: ") + unreadable.what();
+  }
+  if (std::chrono::steady_clock::now() >= until) {
+    return ExtensionResult<T>::failure(abandon(lateReplyMessage()));
+  }
+  if (!value) return ExtensionResult<T>::failure(error);
+  return ExtensionResult<T>::success(*std::move(value));
+}
 
 std::string ExtensionClient::defaultExecutablePath() {
   if (const char* setting = std::getenv("MELODRIFT_WIDGET_EXTENSION"); setting && *setting) {
@@ -56,49 +67,50 @@ ExtensionResult<std::vector<ExtensionBundleMember>> ExtensionClient::bundle() {
 
 ExtensionResult<ExtensionTimelineEntry> ExtensionClient::placeholder(const std::string& kind,
                                                                      WidgetFamily family) {
-  return decoded<ExtensionTimelineEntry>(
-      request({{"op", "placeholder"}, {"kind", kind}, {"family", toString(family)}}), "entry",
-      decodeTimelineEntry);
+  return ask<ExtensionTimelineEntry>(
+      {{"op", "placeholder"}, {"kind", kind}, {"family", toString(family)}}, "entry",
+      [](const Properties& json, Deadline) { return decodeTimelineEntry(json); });
 }
 
 ExtensionResult<ExtensionTimelineEntry> ExtensionClient::snapshot(const std::string& kind,
                                                                   WidgetFamily family) {
-  return decoded<ExtensionTimelineEntry>(
-      request({{"op", "snapshot"}, {"kind", kind}, {"family", toString(family)}}), "entry",
-      decodeTimelineEntry);
+  return ask<ExtensionTimelineEntry>(
+      {{"op", "snapshot"}, {"kind", kind}, {"family", toString(family)}}, "entry",
+      [](const Properties& json, Deadline) { return decodeTimelineEntry(json); });
 }
 
 ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& kind,
                                                              WidgetFamily family) {
-  return decoded<ExtensionTimeline>(
-      request({{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}}), "timeline",
-      decodeTimeline);
+  return ask<ExtensionTimeline>(
+      {{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}}, "timeline",
+      [](const Properties& json, Deadline) { return decodeTimeline(json); });
 }
 
 ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamily family,
                                             const ExtensionTimelineEntry& entry) {
-  return decoded<View>(request({{"op", "view"},
-                                {"kind", kind},
-                                {"family", toString(family)},
-                                {"entry", encodeTimelineEntry(entry)}}),
-                       "view", [this](const Properties& json) {
-                         return decodeView(json, options_.archiveLimits);
-                       });
+  return ask<View>({{"op", "view"},
+                    {"kind", kind},
+                    {"family", toString(family)},
+                    {"entry", encodeTimelineEntry(entry)}},
+                   "view", [this](const Properties& json, Deadline until) {
+                     return decodeView(json, archiveLimitsUntil(until));
+                   });
 }
 
 ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
-  return decoded<std::vector<ExtensionControl>>(
-      request({{"op", "controls"}}), "controls",
-      [this](const Properties& json) { return decodeControls(json, options_.archiveLimits); });
+  return ask<std::vector<ExtensionControl>>(
+      {{"op", "controls"}}, "controls", [this](const Properties& json, Deadline until) {
+        return decodeControls(json, archiveLimitsUntil(until));
+      });
 }
 
 ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(const std::string& intentTypeName) {
-  return decoded<ExtensionPerformResult>(
-      request({{"op", "perform"}, {"intent", intentTypeName}}), "delivered",
-      [](const Properties& json) {
-        if (!json.is_string()) throw UnreadableReply("the delivered intent is not text");
-        return ExtensionPerformResult{json.get<std::string>()};
-      });
+  const auto delivered = [](const Properties& json, Deadline) {
+    if (!json.is_string()) throw UnreadableReply("the delivered intent is not text");
+    return ExtensionPerformResult{json.get<std::string>()};
+  };
+  return ask<ExtensionPerformResult>({{"op", "perform"}, {"intent", intentTypeName}}, "delivered",
+                                     delivered);
 }
 
 ExtensionResult<Properties> ExtensionClient::exchange(const std::string& line) {
@@ -149,13 +161,10 @@ bool ExtensionClient::ensureStarted(std::string& error) {
   return true;
 }
 
-ExtensionResult<Properties> ExtensionClient::request(Properties body) {
-  std::string error;
-  if (!ensureStarted(error)) return ExtensionResult<Properties>::failure(error);
+ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline until) {
   const std::int64_t id = nextId_++;
   Properties line{{"id", id}};
   line.update(body);
-  const auto until = deadline();
   if (!process_->writeLine(line.dump(), until)) {
     return ExtensionResult<Properties>::failure(abandon("could not send the request"));
   }
@@ -171,8 +180,7 @@ ExtensionResult<Properties> ExtensionClient::request(Properties body) {
 }
 
 // `id` 0 reads the announcement; -1 takes any reply.
-ExtensionResult<Properties> ExtensionClient::readReply(std::int64_t id,
-                                                       ExtensionProcess::Deadline until) {
+ExtensionResult<Properties> ExtensionClient::readReply(std::int64_t id, Deadline until) {
   const LineReader::Result next = process_->readLine(until);
   switch (next.status) {
     case LineReader::Status::line:
@@ -194,7 +202,7 @@ ExtensionResult<Properties> ExtensionClient::readReply(std::int64_t id,
     }
   }
   try {
-    Properties reply = parseReplyLine(next.line);
+    Properties reply = parseReplyLine(next.line, until);
     if (id > 0) {
       const auto replyId = reply.find("id");
       if (replyId == reply.end() || !replyId->is_number_integer() ||
@@ -206,6 +214,8 @@ ExtensionResult<Properties> ExtensionClient::readReply(std::int64_t id,
       throw UnreadableReply("it lacks a true or false \"ok\"");
     }
     return ExtensionResult<Properties>::success(std::move(reply));
+  } catch (const DecodingTimedOut&) {
+    return ExtensionResult<Properties>::failure(abandon(lateReplyMessage()));
   } catch (const UnreadableReply& error) {
     return ExtensionResult<Properties>::failure(
         abandon(std::string("extension sent an unreadable reply: ") + error.what()));
@@ -221,8 +231,19 @@ std::string ExtensionClient::abandon(const std::string& reason) {
   return reason;
 }
 
-ExtensionProcess::Deadline ExtensionClient::deadline() const {
+ExtensionClient::Deadline ExtensionClient::deadline() const {
   return std::chrono::steady_clock::now() + options_.timeLimit;
+}
+
+ViewArchiveLimits ExtensionClient::archiveLimitsUntil(Deadline until) const {
+  ViewArchiveLimits limits = options_.archiveLimits;
+  limits.deadline = until;
+  return limits;
+}
+
+std::string ExtensionClient::lateReplyMessage() const {
+  return "extension's reply could not be read within " +
+         std::to_string(options_.timeLimit.count()) + " ms; it was stopped";
 }
 
 }  // namespace platform

@@ -56,12 +56,20 @@ class ExtensionClient {
   pid_t pid() const { return process_ ? process_->pid() : -1; }
 
  private:
+  using Deadline = ExtensionProcess::Deadline;
+
   bool ensureStarted(std::string& error);
-  ExtensionResult<Properties> request(Properties body);
-  ExtensionResult<Properties> readReply(std::int64_t id, ExtensionProcess::Deadline deadline);
+  // Sends a request and reads its `key` with `decode(json, deadline)`.
+  template <typename T, typename Decode>
+  ExtensionResult<T> ask(Properties body, const char* key, Decode decode);
+  // With the extension started: sends one request and reads its reply.
+  ExtensionResult<Properties> request(Properties body, Deadline until);
+  ExtensionResult<Properties> readReply(std::int64_t id, Deadline until);
   // Stops the extension after a broken exchange and gives the reason.
   std::string abandon(const std::string& reason);
-  ExtensionProcess::Deadline deadline() const;
+  Deadline deadline() const;
+  ViewArchiveLimits archiveLimitsUntil(Deadline until) const;
+  std::string lateReplyMessage() const;
 
   Options options_;
   std::unique_ptr<ExtensionProcess> process_;

@@ -174,14 +174,15 @@ std::ostream& operator<<(std::ostream& out, const ExtensionControl& control) {
              << "}";
 }
 
-Properties parseReplyLine(const std::string& line) {
+Properties parseReplyLine(const std::string& line, std::optional<ReplyDeadline> deadline) {
+  Properties parsed;
   try {
-    parseJSONText(line);
+    parsed = parseOrderedJSONText(line, deadline);
+  } catch (const DecodingTimedOut&) {
+    throw;
   } catch (const DecodingError& error) {
     throw UnreadableReply(error.what());
   }
-  // The strict reader has vouched for it; this parse keeps the keys' order.
-  Properties parsed = Properties::parse(line);
   if (!parsed.is_object()) throw UnreadableReply("the reply is not a JSON object");
   return parsed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -82,9 +83,11 @@ class UnreadableReply : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One line of the extension's output as a JSON object, read as strictly as the
-// store reads its records; throws UnreadableReply.
-Properties parseReplyLine(const std::string& line);
+using ReplyDeadline = std::chrono::steady_clock::time_point;
+// One line of the extension's output as a JSON object, read once, as strictly
+// as the store reads its records and keeping the keys' order; throws
+// UnreadableReply, or DecodingTimedOut once the deadline passes.
+Properties parseReplyLine(const std::string& line, std::optional<ReplyDeadline> deadline = {});
 // Readers of the parts of the extension's messages; each throws UnreadableReply.
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement);
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);

@@ -35,17 +35,36 @@ constexpr long kMaxDecoderMemoryBytes = 32L * 1024 * 1024;
 // Warnings and errors are counted or acted on, never printed.
 void discardMessage(j_common_ptr) {}
 
+// libjpeg calls the progress monitor over and over while it reads and decodes:
+// the place to stop a file that costs more than its budget, as an error.
+struct ProgressMonitor {
+  jpeg_progress_mgr base;
+  int maxScans;
+  DecodeDeadline deadline;
+};
+
+void checkBudget(j_common_ptr cinfo) {
+  const auto* monitor = reinterpret_cast<const ProgressMonitor*>(cinfo->progress);
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompress->input_scan_number > monitor->maxScans || monitor->deadline.passed()) {
+    jumpOnError(cinfo);
+  }
+}
+
 // Everything libjpeg touches lives here, outside the frames that call setjmp,
 // so nothing a longjmp skips has to be restored.
 struct Session {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
+  ProgressMonitor monitor;
   std::vector<JSAMPLE> scanline;
 
-  Session() {
+  explicit Session(const DecodeBudget& budget)
+      : monitor{{}, budget.maxProgressiveScans, DecodeDeadline(budget)} {
     cinfo.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jumpOnError;
     errors.base.output_message = discardMessage;
+    monitor.base.progress_monitor = checkBudget;
   }
   ~Session() { jpeg_destroy_decompress(&cinfo); }
   Session(const Session&) = delete;
@@ -56,6 +75,7 @@ bool readHeader(Session& session, const Data& data) {
   if (setjmp(session.errors.jump) != 0) return false;
   jpeg_create_decompress(&session.cinfo);
   session.cinfo.mem->max_memory_to_use = kMaxDecoderMemoryBytes;
+  session.cinfo.progress = &session.monitor.base;
   jpeg_mem_src(&session.cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&session.cinfo, TRUE);
   return true;
@@ -116,8 +136,8 @@ bool looksLikeJpeg(const Data& data) {
   return data.size() >= 2 && data.bytes()[0] == 0xFF && data.bytes()[1] == 0xD8;
 }
 
-std::optional<UIImage> decodeJpeg(const Data& data) {
-  Session session;
+std::optional<UIImage> decodeJpeg(const Data& data, const DecodeBudget& budget) {
+  Session session(budget);
   if (!readHeader(session, data)) return std::nullopt;
   jpeg_decompress_struct& cinfo = session.cinfo;
 

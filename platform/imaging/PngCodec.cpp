@@ -1,5 +1,6 @@
 #include "platform/imaging/PngCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +22,10 @@ namespace {
 // Ancillary chunks (ICC profiles, text) larger than this are dropped unread.
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 
+// The bytes are handed to libpng this many at a time, the deadline checked
+// between pieces and at every row.
+constexpr std::size_t kBytesPerPiece = 64 * 1024;
+
 void jumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignoreWarning(png_structp, png_const_charp) {}
 
@@ -32,8 +37,9 @@ struct ReadSession {
   PixelSize target;
   std::optional<AreaResampler> resampler;
   int rowsRead = 0;
+  DecodeDeadline deadline;
 
-  ReadSession() {
+  explicit ReadSession(const DecodeBudget& budget) : deadline(budget) {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
     if (png != nullptr) info = png_create_info_struct(png);
   }
@@ -76,6 +82,7 @@ void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
                                   static_cast<int>(PNG_PASS_COLS(width, pass)), row);
   }
   ++session->rowsRead;
+  if (session->deadline.passed()) png_error(png, "out of time");
 }
 
 bool read(ReadSession& session, const Data& data) {
@@ -84,8 +91,12 @@ bool read(ReadSession& session, const Data& data) {
   png_set_user_limits(png, UIImage::kMaxHeaderSide, UIImage::kMaxHeaderSide);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_progressive_read_fn(png, &session, onHeader, onRow, nullptr);
-  // libpng's buffer type is non-const, but reading only reads it.
-  png_process_data(png, session.info, const_cast<png_bytep>(data.data()), data.size());
+  for (std::size_t offset = 0; offset < data.size(); offset += kBytesPerPiece) {
+    if (session.deadline.passed()) return false;
+    // libpng's buffer type is non-const, but reading only reads it.
+    png_process_data(png, session.info, const_cast<png_bytep>(data.data() + offset),
+                     std::min(kBytesPerPiece, data.size() - offset));
+  }
   return true;
 }
 
@@ -138,8 +149,8 @@ bool looksLikePng(const Data& data) {
   return data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0;
 }
 
-std::optional<UIImage> decodePng(const Data& data) {
-  ReadSession session;
+std::optional<UIImage> decodePng(const Data& data, const DecodeBudget& budget) {
+  ReadSession session(budget);
   if (session.info == nullptr || !read(session, data) || session.rowsRead == 0) {
     return std::nullopt;
   }

@@ -17,9 +17,9 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
   }
 }
 
-std::optional<UIImage> UIImage::fromData(const Data& data) {
-  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data);
-  if (imaging::looksLikePng(data)) return imaging::decodePng(data);
+std::optional<UIImage> UIImage::fromData(const Data& data, const DecodeBudget& budget) {
+  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, budget);
+  if (imaging::looksLikePng(data)) return imaging::decodePng(data, budget);
   return std::nullopt;
 }
 

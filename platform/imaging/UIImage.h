@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
+#include "platform/imaging/DecodeBudget.h"
 
 namespace platform {
 
@@ -27,8 +28,8 @@ class UIImage {
   UIImage(int width, int height, std::vector<std::uint8_t> rgba);
 
   // The JPEG or PNG in `data`, scaled down to fit kMaxDecodedSide, or nothing
-  // when the bytes are not an image this platform reads.
-  static std::optional<UIImage> fromData(const Data& data);
+  // when the bytes are not an image this platform reads within `budget`.
+  static std::optional<UIImage> fromData(const Data& data, const DecodeBudget& budget = {});
 
   int width() const { return width_; }
   int height() const { return height_; }

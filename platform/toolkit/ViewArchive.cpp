@@ -4,9 +4,13 @@
 #include "platform/toolkit/ArchiveValues.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <type_traits>
+
+#include "platform/foundation/JSONError.h"
+#include "platform/foundation/JSONParser.h"
 
 namespace platform {
 namespace {
@@ -155,6 +159,9 @@ class Decoder {
       throw Refusal{"the tree is deeper than " + std::to_string(limits_.maxDepth)};
     if (++nodes_ > limits_.maxNodes) {
       throw Refusal{"the tree has more than " + std::to_string(limits_.maxNodes) + " nodes"};
+    }
+    if (limits_.deadline && std::chrono::steady_clock::now() >= *limits_.deadline) {
+      throw Refusal{"the tree was not decoded within its time limit"};
     }
     if (!json.is_object()) throw Refusal{"a node is not an object"};
     allowOnly(json, {"kind", "props", "modifiers", "children"}, "a node");
@@ -407,19 +414,14 @@ ViewArchiveResult decodeViewArchiveText(std::string_view text, const ViewArchive
     return {std::nullopt,
             "the archive is larger than " + std::to_string(limits.maxBytes) + " bytes"};
   }
-  if (text.find('\0') != std::string_view::npos)
-    return {std::nullopt, "the archive holds a NUL byte"};
-  // Depth is bounded while parsing, so a deeply nested text cannot exhaust the stack.
-  const std::size_t maxJsonDepth = limits.maxDepth * 4 + 8;
-  bool tooDeep = false;
-  const Properties::parser_callback_t bounded = [&](int depth, Properties::parse_event_t,
-                                                    Properties&) {
-    if (static_cast<std::size_t>(depth) > maxJsonDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  Properties archive = Properties::parse(text.begin(), text.end(), bounded, false);
-  if (tooDeep) return {std::nullopt, "the archive is nested too deeply"};
-  if (archive.is_discarded()) return {std::nullopt, "the archive is not JSON"};
+  Properties archive;
+  try {
+    archive = parseOrderedJSONText(text, limits.deadline);
+  } catch (const DecodingTimedOut&) {
+    return {std::nullopt, "the archive was not read within its time limit"};
+  } catch (const DecodingError& error) {
+    return {std::nullopt, std::string("the archive is not JSON: ") + error.what()};
+  }
   return decodeViewArchive(archive, limits);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ struct ViewArchiveLimits {
   std::size_t maxNodes = 4096;
   std::size_t maxBitmapSide = 1024;
   std::size_t maxBytes = 8 * 1024 * 1024;
+  // Decoding gives up once this passes (a request's time limit).
+  std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt;
 };
 
 // The kind a primitive is archived as ("VStack", "Image", ...).

@@ -140,8 +140,7 @@ Properties WidgetBundleServer::announcement() const {
 Properties WidgetBundleServer::reply(std::string_view requestLine) {
   Properties request;
   try {
-    // The strict reader vets the text; key order does not matter in a request.
-    request = Properties(parseJSONText(requestLine));
+    request = parseOrderedJSONText(requestLine);
   } catch (const DecodingError& error) {
     return errorReply(Properties(), std::string("request is not JSON: ") + error.what());
   }

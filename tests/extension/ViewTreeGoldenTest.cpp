@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/foundation/StringTables.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/extension/ViewFixtures.h"
+#include "tests/platform/imaging/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -268,6 +270,17 @@ TEST_F(ViewTreeGoldenTest, NonImageArtworkLooksLikeNoArtwork) {
     EXPECT_EQ(SmallNowPlayingView{entry}.body(), SmallNowPlayingView{without}.body());
     EXPECT_EQ(LargeNowPlayingView{entry}.body(), LargeNowPlayingView{without}.body());
   }
+}
+
+TEST_F(ViewTreeGoldenTest, AScanBombCoverShowsThePlaceholderWithinASecond) {
+  const auto snapshot = makeSnapshot({});
+  const auto without = makeEntry(snapshot);
+  const auto bomb = makeEntry(snapshot, imagefixtures::scanBombJpeg(1024, 10'000));
+  const ArtworkTileStyle style{
+      .side = 104, .cornerRadius = 12, .placeholderFont = platform::Font::title2()};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(artworkTile(bomb, style), artworkTile(without, style));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ViewTreeGoldenTest, QueueRowsWithEqualIdsAreAllKept) {

@@ -1,11 +1,17 @@
 #include "shared/NowPlayingWidgetStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +169,113 @@ TEST_F(NowPlayingWidgetStoreTest, ReadsRecordsInEveryAcceptedShape) {
     storeBytes(row.bytes);
     EXPECT_EQ(NowPlayingWidgetStore::load(), row.expected);
   }
+}
+
+// A record of `tracks` queued tracks, as raw JSON text.
+std::string recordWithQueue(std::size_t tracks) {
+  std::string queue;
+  for (std::size_t i = 0; i < tracks; ++i) queue += R"(,{"title":"","artist":""})";
+  return record(with("upcomingTracks", "[" + queue.substr(std::min<std::size_t>(1, tracks)) + "]"));
+}
+
+// The bytes of this process's address space (VmSize).
+std::size_t addressSpaceBytes() {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Loads the record in a child whose address space may grow by `headroomBytes`
+// only; its wait status, exiting 0 for `empty`, 1 for a record, 2 for an exception.
+int loadInAChildWithHeadroom(std::size_t headroomBytes) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 2;  // load let an exception out
+    try {
+      const NowPlayingWidgetSnapshot& empty = NowPlayingWidgetSnapshot::empty();
+      const std::size_t limit = addressSpaceBytes() + headroomBytes;
+      const rlimit bounded{limit, limit};
+      ::setrlimit(RLIMIT_AS, &bounded);
+      status = NowPlayingWidgetStore::load() == empty ? 0 : 1;
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_F(NowPlayingWidgetStoreTest, ARecordTooLargeForMemoryReadsAsEmptyWithoutAborting) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+  const std::size_t withinBound = (NowPlayingWidgetStore::kMaximumSnapshotBytes - 1000) / 25;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t headroomBytes;
+    int exitStatus;
+  } rows[] = {
+      // 26 MB: it used to be decoded until memory ran out, and then abort.
+      {"a record far over the bound", recordWithQueue(1'050'000), 150u << 20, 0},
+      {"a record just over the bound",
+       recordWithQueue(NowPlayingWidgetStore::kMaximumSnapshotBytes / 25 + 1), 150u << 20, 0},
+      {"a record within the bound, with memory to spare", recordWithQueue(withinBound), 400u << 20,
+       1},
+      {"the same record with too little memory left", recordWithQueue(withinBound), 6u << 20, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    storeBytes(row.bytes);
+    const int status = loadInAChildWithHeadroom(row.headroomBytes);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), row.exitStatus);
+  }
+}
+
+// What another process may have put at the artwork path instead of a cover.
+TEST_F(NowPlayingWidgetStoreTest, AnythingButABoundedRegularFileAtTheArtworkPathIsNoArtwork) {
+  const std::string path = NowPlayingWidgetStore::artworkURL()->path();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::string outside = root.path() + "/outside.jpg";
+  std::ofstream(outside) << "\xFF\xD8 a cover outside the container";
+  const auto sparseFile = [&](std::uintmax_t size) {
+    return [size, path] {
+      std::ofstream{path};
+      std::filesystem::resize_file(path, size);
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void()> place;
+  } rows[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"/dev/zero through a symlink", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"a symlink to a file outside the container",
+       [&] { std::filesystem::create_symlink(outside, path); }},
+      {"a directory", [&] { std::filesystem::create_directory(path); }},
+      {"a 2 GB sparse file", sparseFile(2ull << 30)},
+      {"a file one byte over the bound",
+       sparseFile(NowPlayingWidgetStore::kMaximumArtworkBytes + 1)},
+  };
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.place();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    std::filesystem::remove(path);
+  }
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+  // A cover right at the bound is still read.
+  sparseFile(NowPlayingWidgetStore::kMaximumArtworkBytes)();
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData()->size(),
+            NowPlayingWidgetStore::kMaximumArtworkBytes);
 }
 
 TEST_F(NowPlayingWidgetStoreTest, SaveWritesTheFieldsInOrderAndLoadGivesThemBack) {

@@ -1,57 +1,50 @@
-#include <filesystem>
-#include <sstream>
+#include <cmath>
 #include <ostream>
+#include <sstream>
 
 #include "platform/host/HitTest.h"
 #include "platform/host/LayoutEngine.h"
 #include "platform/host/PangoTextMeasurer.h"
 #include "platform/host/WidgetPicture.h"
+#include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
 namespace {
 
-// The scale of a phone's screen unless --scale says otherwise.
-constexpr int kDefaultScale = 3;
-
 std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--scale");
-  if (given == arguments.values.end()) return kDefaultScale;
+  if (given == arguments.values.end()) return kDefaultPictureScale;
   if (given->second == "1" || given->second == "2" || given->second == "3") return std::stoi(given->second);
   err << "widget-host: --scale takes 1, 2 or 3\n";
   return std::nullopt;
 }
 
-std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments, std::ostream& err) {
-  const auto given = arguments.values.find("--device");
-  if (given == arguments.values.end()) return &DeviceGeometry::standard();
-  if (const auto* device = DeviceGeometry::named(given->second)) return device;
-  err << "widget-host: unknown device " << given->second << "\n";
-  return std::nullopt;
-}
-
 // Writes the picture whole or not at all, so a failed run leaves the last good one.
 bool writePicture(const Data& picture, const std::string& path, std::ostream& out, std::ostream& err) {
-  const auto absolute = std::filesystem::absolute(path).string();
-  if (!picture.write(URL::fileURL(absolute), Data::WritingOptions::atomic)) {
-    err << "widget-host: cannot write " << path << "\n";
+  if (const auto failure = writeOutputFile(path, picture.view(), out)) {
+    err << "widget-host: " << *failure << "\n";
     return false;
   }
-  out << "wrote " << path << " (" << picture.size() << " bytes)\n";
+  // On standard output the picture is all there is.
+  if (path != "-") out << "wrote " << path << " (" << picture.size() << " bytes)\n";
   return true;
 }
 
 std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--at");
   if (given == arguments.values.end()) return Date::now();
+  if (const auto moment = Date::fromISO8601(given->second)) return moment;
   try {
     std::size_t used = 0;
     const double seconds = std::stod(given->second, &used);
-    if (used == given->second.size()) return Date(seconds);
+    if (used == given->second.size() && std::isfinite(seconds)) return Date(seconds);
   } catch (const std::exception&) {
   }
-  err << "widget-host: --at takes a moment in seconds since 2001-01-01 00:00:00 UTC\n";
+  err << "widget-host: --at takes a moment in ISO 8601 (2026-05-01T12:00:00Z) or seconds since "
+         "2001-01-01 00:00:00 UTC, not '"
+      << given->second << "'\n";
   return std::nullopt;
 }
 

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <ostream>
 
 #include "platform/host/HomeScreen.h"
 #include "platform/host/HomeScreenRoutes.h"
 #include "platform/host/HttpServer.h"
 #include "platform/host/SharedSuiteWatcher.h"
+#include "platform/host/main/ListenHost.h"
 #include "platform/host/main/WidgetHostCommand.h"
 
 namespace platform {
@@ -12,7 +15,6 @@ namespace {
 
 // The page polls once a second; the host looks at its clock and the shared state as often.
 constexpr int kTickMilliseconds = 1000;
-constexpr int kDefaultPort = 8390;
 // Pictures for the page: @2x, drawn at half size by the browser.
 constexpr int kPictureScale = 2;
 
@@ -20,37 +22,38 @@ constexpr int kPictureScale = 2;
 
 int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
   const std::string host = arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
-  int port = kDefaultPort;
+  int port = kDefaultServePort;
   if (const auto given = arguments.values.find("--port"); given != arguments.values.end()) {
-    try {
-      port = std::stoi(given->second);
-    } catch (const std::exception&) {
-      port = -1;
-    }
+    // Digits only: "80abc" is a typo, not port 80.
+    const std::string& text = given->second;
+    const bool digits = !text.empty() && text.size() <= 5 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    port = digits ? std::stoi(text) : -1;
     if (port < 0 || port > 65535) {
-      err << "widget-host serve: --port takes a number from 0 to 65535\n";
+      err << "widget-host serve: --port takes a number from 0 to 65535, not '" << text << "'\n";
       return 2;
     }
   }
-  const DeviceGeometry* device = DeviceGeometry::named(
-      arguments.values.count("--device") ? arguments.values.at("--device") : DeviceGeometry::standard().name);
-  if (device == nullptr) {
-    err << "widget-host serve: unknown device\n";
-    return 2;
-  }
+  const auto device = deviceArgument(arguments, err);
+  if (!device) return 2;
 
   std::string error;
   HttpServer::Options options;
   options.refused = [&err](std::string_view reason) {
     err << "widget-host serve: refused a request: " << reason << std::endl;
   };
-  const auto server = HttpServer::listen(host, port, options, error);
+  // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or ::1).
+  std::unique_ptr<HttpServer> server;
+  for (const std::string& address : listenAddressesFor(host, error)) {
+    server = HttpServer::listen(address, port, options, error);
+    if (server) break;
+  }
   if (!server) {
     err << "widget-host serve: " << error << "\n";
     return 1;
   }
   ExtensionClient client = makeExtensionClient(arguments);
-  HomeScreen screen(client, *device, kPictureScale);
+  HomeScreen screen(client, **device, kPictureScale);
   SharedSuiteWatcher watcher;
 
   const std::atomic<bool>& stopRequested = stopOnSignals();

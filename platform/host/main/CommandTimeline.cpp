@@ -17,7 +17,12 @@ int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std
   }
   for (const ExtensionTimelineEntry& entry : timeline.value->entries) {
     out << "entry " << entry.date << "\n"
-        << "  snapshot: " << entry.snapshot.dump() << "\n"
+        << "  snapshot: " << entry.snapshot.dump() << "\n";
+    // The record keeps its seconds for programs; people read the moment.
+    if (const auto updated = entry.snapshot.find("updatedAt"); updated != entry.snapshot.end() && updated->is_number()) {
+      out << "  updated at: " << Date(updated->get<double>()).toString() << "\n";
+    }
+    out
         << "  artwork: ";
     if (entry.artworkData) {
       out << entry.artworkData->size() << " bytes\n";

@@ -1,5 +1,6 @@
 #include "platform/host/main/WidgetHostCommand.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 
@@ -11,7 +12,24 @@ namespace {
 std::atomic<bool> stopRequested{false};
 extern "C" void requestStop(int /*signal*/) { stopRequested.store(true); }
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 }  // namespace
+
+std::string familyNames() {
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(WidgetFamily::unknown));
+  for (int family = 0; family < static_cast<int>(WidgetFamily::unknown); ++family) {
+    names.emplace_back(toString(static_cast<WidgetFamily>(family)));
+  }
+  return joined(names);
+}
+
+std::string deviceNames() { return joined(DeviceGeometry::names()); }
 
 const std::atomic<bool>& stopOnSignals() {
   struct sigaction action{};
@@ -32,7 +50,9 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
       arguments.help = true;
       continue;
     }
-    const bool known = word == "--root" || word == "--locale" || command.flags.count(word) != 0;
+    const bool known = word == "--root" || word == "--locale" ||
+                       std::any_of(command.flags.begin(), command.flags.end(),
+                                   [&](const CommandFlag& flag) { return flag.name == word; });
     if (!known) {
       err << "widget-host " << command.name << ": unknown argument " << word << "\n";
       return std::nullopt;
@@ -77,8 +97,16 @@ std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
     return fallback;
   }
   const auto family = widgetFamilyFromString(given->second);
-  if (!family) err << "widget-host: unknown family " << given->second << "\n";
+  if (!family) err << "widget-host: unknown family " << given->second << "; the families are " << familyNames() << "\n";
   return family;
+}
+
+std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("--device");
+  if (given == arguments.values.end()) return &DeviceGeometry::standard();
+  if (const auto* device = DeviceGeometry::named(given->second)) return device;
+  err << "widget-host: unknown device " << given->second << "; the devices are " << deviceNames() << "\n";
+  return std::nullopt;
 }
 
 std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,

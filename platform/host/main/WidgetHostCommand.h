@@ -4,11 +4,11 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Locale.h"
+#include "platform/host/DeviceGeometry.h"
 #include "platform/host/ExtensionClient.h"
 #include "platform/widgets/WidgetFamily.h"
 
@@ -20,16 +20,27 @@ struct CommandArguments {
   bool help = false;
 };
 
+// One flag a subcommand takes, as its --help describes it.
+struct CommandFlag {
+  std::string name;   // "--family"
+  std::string value;  // "F", what the synopsis calls its value
+  std::string text;   // what it means, its valid values and its default
+};
+
 // One subcommand of widget-host; `run` returns the exit status.
 struct WidgetHostCommand {
   const char* name;
   const char* summary;
-  // The flags it takes beyond --root and --help, e.g. "--family F".
-  const char* usage;
-  // Flag names it accepts beyond --root.
-  std::set<std::string> flags;
+  // The flags beyond --root and --help, as one line, e.g. "--family F [--kind K]".
+  const char* synopsis;
+  // Those flags, described.
+  std::vector<CommandFlag> flags;
   int (*run)(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
 };
+
+// Defaults the commands and their help share.
+constexpr int kDefaultPictureScale = 3;
+constexpr int kDefaultServePort = 8390;
 
 // Every subcommand, in the order --help lists them.
 const std::vector<WidgetHostCommand>& widgetHostCommands();
@@ -40,6 +51,10 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
                                                       const std::vector<std::string>& words,
                                                       std::ostream& err);
 
+// The valid values of --family and --device, for help and errors.
+std::string familyNames();
+std::string deviceNames();
+
 // The --locale flag, else the locale of LC_ALL, LC_MESSAGES or LANG.
 Locale localeArgument(const CommandArguments& arguments);
 // A client for the extension, with --root passed on as its device root and
@@ -48,6 +63,8 @@ ExtensionClient makeExtensionClient(const CommandArguments& arguments);
 // The --family flag, or `fallback` when absent; nothing (message on `err`) when unknown.
 std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
                                            std::optional<WidgetFamily> fallback, std::ostream& err);
+// The --device flag, or the standard phone when absent; nothing (message on `err`) when unknown.
+std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments, std::ostream& err);
 // The --kind flag, or the first widget the bundle announces; nothing (message on `err`) otherwise.
 std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
                                               ExtensionClient& client, std::ostream& err);

@@ -1,6 +1,9 @@
 // The bridge against players that misbehave, vanish, come in pairs, and a bus
 // that goes away: players of the test's own on a private session bus.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <fstream>
 
@@ -8,6 +11,7 @@
 #include "examples/mpris/MprisNames.h"
 #include "examples/mpris/MprisObject.h"
 #include "examples/mpris/SessionBus.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/intents/IntentDeliveryClient.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/examples/mpris-bridge/RunningBridge.h"
@@ -72,6 +76,32 @@ class FakePlayer {
   std::vector<std::string> calls;
 
  private:
+  glib::Object<GDBusConnection> connection_;
+  std::unique_ptr<mpris::MprisObject> object_;
+};
+
+// A player that owns its name but never answers: its object is served on a
+// main context that nobody runs.
+class SilentPlayer {
+ public:
+  explicit SilentPlayer(const std::string& name) : context_(g_main_context_new()) {
+    g_main_context_push_thread_default(context_);
+    std::string error;
+    connection_ = mpris::connectToSessionBus(error);
+    EXPECT_TRUE(connection_) << error;
+    object_ = mpris::MprisObject::publish(connection_.get(), mpris::kBusNamePrefix + name, false,
+                                          {}, error);
+    EXPECT_TRUE(object_) << error;
+    g_main_context_pop_thread_default(context_);
+  }
+  ~SilentPlayer() {
+    object_.reset();
+    connection_.reset();
+    g_main_context_unref(context_);
+  }
+
+ private:
+  GMainContext* context_;
   glib::Object<GDBusConnection> connection_;
   std::unique_ptr<mpris::MprisObject> object_;
 };
@@ -216,6 +246,55 @@ TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
   EXPECT_EQ(refused.status, Status::refused);
   EXPECT_NE(refused.detail.find("CanGoNext is false"), std::string::npos) << refused.detail;
   EXPECT_TRUE(eventually([&] { return bridge.logged("CanGoNext is false"); }));
+}
+
+TEST_F(BridgeSurvivalTest, APlayerThatNeverAnswersHoldsUpNothing) {
+  SilentPlayer silent("silent");
+  auto fake = player("talking", track("Talking"), "Paused");
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([&] {
+    return shows("Talking") && bridge.logged("found org.mpris.MediaPlayer2.silent");
+  })) << bridge.log();
+  EXPECT_EQ(deliver("TogglePlaybackIntent").status, Status::delivered);
+  EXPECT_TRUE(eventually([&] { return fake->calls == std::vector<std::string>{"PlayPause"}; }));
+  EXPECT_FALSE(bridge.logged("following org.mpris.MediaPlayer2.silent")) << bridge.log();
+  // It stops at once, with its questions to the silent player still out.
+  EXPECT_EQ(RunningBridge::exitCode(bridge.process().terminate()), 0) << bridge.log();
+}
+
+TEST_F(BridgeSurvivalTest, CoversAreReadAsFilesOrDataAndNeverFetched) {
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(server, 4), 0);
+  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const platform::FileDescriptor owned(server);
+  const std::string web =
+      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/cover.jpg";
+  const std::string secret = root_.path() + "/secret.txt";
+  std::ofstream(secret) << "SECRET";
+  std::filesystem::create_symlink(secret, root_.path() + "/cover.jpg");
+
+  auto fake = player("covers", track("Web", ", 'mpris:artUrl': <'" + web + "'>"));
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([&] { return shows("Web") && bridge.logged("never fetched"); }))
+      << bridge.log();
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), std::nullopt);
+  EXPECT_LT(::accept(server, nullptr, nullptr), 0) << "the bridge connected to the cover's server";
+
+  fake->set("{'Metadata': <" +
+            track("Linked", ", 'mpris:artUrl': <'file://" + root_.path() + "/cover.jpg'>") + ">}");
+  ASSERT_TRUE(eventually([&] { return shows("Linked") && bridge.logged("symbolic link"); }))
+      << bridge.log();
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), std::nullopt);
+
+  fake->set("{'Metadata': <" +
+            track("Inline", ", 'mpris:artUrl': <'data:image/jpeg;base64,SlBFRw=='>") + ">}");
+  ASSERT_TRUE(eventually([&] { return shows("Inline"); })) << bridge.log();
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), platform::Data::fromString("JPEG"));
 }
 
 TEST_F(BridgeSurvivalTest, WhenTheBusGoesAwayItClearsTheStateAndEndsWithAMessage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -15,13 +16,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// Whether the reader accepts `text`; the ordered reader must agree.
 bool accepts(std::string_view text) {
-  try {
-    parseJSONText(text);
-    return true;
-  } catch (const DecodingError&) {
-    return false;
-  }
+  const auto reads = [&](const auto& parse) {
+    try {
+      parse(text);
+      return true;
+    } catch (const DecodingError&) {
+      return false;
+    }
+  };
+  const bool accepted = reads([](std::string_view t) { return parseJSONText(t); });
+  EXPECT_EQ(reads([](std::string_view t) { return parseOrderedJSONText(t); }), accepted);
+  return accepted;
 }
 
 TEST(JSONParserTest, AcceptsEveryValidAndRejectsEveryInvalidConformanceDocument) {
@@ -74,6 +81,21 @@ TEST(JSONParserTest, KeepsTheFirstOfDuplicateKeysAtEveryLevel) {
   const auto document = parseJSONText(
       R"({"a":1,"b":{"c":"first","c":"second"},"a":{"deep":[{"a":3}]},"list":[{"x":1,"x":2}]})");
   EXPECT_EQ(document, nlohmann::json::parse(R"({"a":1,"b":{"c":"first"},"list":[{"x":1}]})"));
+}
+
+TEST(JSONParserTest, TheOrderedReaderKeepsTheTextsOrderAndTheFirstOfDuplicateKeys) {
+  const auto document = parseOrderedJSONText(
+      R"({"z":1,"b":{"y":"first","c":2,"y":"second"},"z":{"deep":[{"a":3}]},"a":[{"x":1,"x":2}]})");
+  EXPECT_EQ(document.dump(), R"({"z":1,"b":{"y":"first","c":2},"a":[{"x":1}]})");
+}
+
+TEST(JSONParserTest, TheOrderedReaderStopsOnceItsDeadlinePasses) {
+  std::string text = "[";
+  for (int i = 0; i < 100'000; ++i) text += i == 0 ? "{\"k\":0}" : ",{\"k\":0}";
+  text += "]";
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_THROW(parseOrderedJSONText(text, now - std::chrono::seconds(1)), DecodingTimedOut);
+  EXPECT_EQ(parseOrderedJSONText(text, now + std::chrono::hours(1)).size(), 100'000u);
 }
 
 }  // namespace

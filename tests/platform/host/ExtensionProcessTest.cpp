@@ -171,6 +171,28 @@ TEST(MisbehavingExtensionTest, ReportsEachFaultAndStartsAfresh) {
   }
 }
 
+TEST(MisbehavingExtensionTest, AReplyOfAMillionKeysIsDealtWithWithinTheTimeLimit) {
+  ExtensionClient::Options options;
+  options.executable = MISBEHAVING_EXTENSION_PATH;
+  ExtensionClient client(options);
+  for (const char* kind : {"manykeys", "manykeysentry"}) {
+    SCOPED_TRACE(kind);
+    const auto start = std::chrono::steady_clock::now();
+    const auto timeline = client.timeline(kind, WidgetFamily::systemSmall);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Read in well under a second here; a loaded machine may run out of time,
+    // which must then be reported as such, and on time.
+    EXPECT_LT(took, options.timeLimit + std::chrono::seconds(1));
+    if (timeline) {
+      EXPECT_EQ(timeline.value->entries.size(), std::string(kind) == "manykeys" ? 0u : 1u);
+    } else {
+      EXPECT_TRUE(contains(timeline.error, "could not be read within 10000 ms"));
+    }
+    const auto again = client.timeline("ok", WidgetFamily::systemSmall);
+    EXPECT_TRUE(again) << again.error;
+  }
+}
+
 TEST(MisbehavingExtensionTest, RefusesATreeBeyondTheDepthLimit) {
   ExtensionClient::Options options;
   options.executable = MISBEHAVING_EXTENSION_PATH;

@@ -3,6 +3,8 @@
 // Test images made on the spot with libjpeg and libpng, rows generated one at
 // a time so even 8000×8000 ones cost little memory.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +17,13 @@
 #include <png.h>
 
 #include "platform/foundation/Data.h"
+#include "platform/imaging/DecodeBudget.h"
 
 namespace imagefixtures {
+
+// For tests of what large images decode to rather than how fast: a sanitizer
+// build decodes them many times slower than the budget expects.
+inline const platform::DecodeBudget kUnhurried{.time = std::chrono::hours(1)};
 
 // Fills one row of `width` pixels of `components` bytes each.
 using RowFill = std::function<void(int y, std::uint8_t* row)>;
@@ -168,6 +175,48 @@ inline platform::Data jpegClaiming(const platform::Data& jpeg, std::uint16_t wid
 inline platform::Data prefix(const platform::Data& data, std::size_t length) {
   return platform::Data(std::vector<std::uint8_t>(
       data.bytes().begin(), data.bytes().begin() + static_cast<long>(length)));
+}
+
+// `jpeg` with its last scan written `copies` more times before the end. Each
+// copy makes a decoder pass over the whole image again; libjpeg only warns
+// about the repeated progression, so the file stays readable.
+inline platform::Data withLastScanRepeated(const platform::Data& jpeg, int copies) {
+  const std::vector<std::uint8_t>& bytes = jpeg.bytes();
+  std::size_t lastScan = 0;
+  std::size_t at = 2;  // past the start-of-image marker
+  for (;;) {
+    if (at + 2 > bytes.size() || bytes[at] != 0xFF) throw std::runtime_error("broken JPEG");
+    const std::uint8_t marker = bytes[at + 1];
+    if (marker == 0xD9) break;  // end of image
+    if (at + 4 > bytes.size()) throw std::runtime_error("broken JPEG");
+    const std::size_t segmentStart = at;
+    at += 2 + ((static_cast<std::size_t>(bytes[at + 2]) << 8) | bytes[at + 3]);
+    if (marker != 0xDA) continue;
+    // A scan's entropy-coded data runs to the next marker other than a
+    // stuffed 0xFF00 or a restart marker.
+    while (at + 1 < bytes.size() &&
+           !(bytes[at] == 0xFF && bytes[at + 1] != 0x00 && (bytes[at + 1] & 0xF8) != 0xD0)) {
+      ++at;
+    }
+    lastScan = segmentStart;
+  }
+  if (lastScan == 0) throw std::runtime_error("no scan");
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + static_cast<long>(at));
+  for (int copy = 0; copy < copies; ++copy) {
+    out.insert(out.end(), bytes.begin() + static_cast<long>(lastScan),
+               bytes.begin() + static_cast<long>(at));
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return platform::Data(std::move(out));
+}
+
+// A progressive gray JPEG of side × side in one flat tone, whose last scan is
+// repeated `copies` times: a few bytes per copy, a pass over the image each.
+inline platform::Data scanBombJpeg(int side, int copies) {
+  const platform::Data flat =
+      makeJpeg({.width = side, .height = side, .colorSpace = JCS_GRAYSCALE, .progressive = true},
+               [side](int, std::uint8_t* row) { std::fill(row, row + side, std::uint8_t{90}); });
+  return withLastScanRepeated(flat, copies);
 }
 
 // A baseline RGB JPEG of side × side with a diagonal gradient (benchmarks' covers).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -9,6 +11,7 @@
 namespace {
 
 using platform::Data;
+using platform::DecodeBudget;
 using platform::UIImage;
 using namespace imagefixtures;
 
@@ -52,7 +55,7 @@ TEST(ImageLimitsTest, HugeImagesShrinkToTheBudgetKeepingAspectAndContent) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto image = UIImage::fromData(row.bytes);
+    const auto image = UIImage::fromData(row.bytes, kUnhurried);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width(), row.expectedWidth);
     EXPECT_EQ(image->height(), row.expectedHeight);
@@ -70,7 +73,45 @@ TEST(ImageLimitsTest, AProgressiveJpegTooLargeForTheDecoderBudgetGivesNothing) {
   // that is far beyond the decoder's budget, so the cover is refused.
   const Data bytes = makeJpeg({.width = 5000, .height = 5000, .quality = 5, .progressive = true},
                               horizontalRamp(5000, 3));
-  EXPECT_FALSE(UIImage::fromData(bytes).has_value());
+  EXPECT_FALSE(UIImage::fromData(bytes, kUnhurried).has_value());
+}
+
+TEST(ImageLimitsTest, AScanBombGivesNothingWithinASecond) {
+  // Ten thousand copies of one scan: over six seconds of decoding without a limit.
+  const Data bomb = scanBombJpeg(1024, 10'000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(UIImage::fromData(bomb), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  EXPECT_TRUE(UIImage::fromData(scanBombJpeg(64, 10)).has_value()) << "a few repeats are read";
+  EXPECT_EQ(UIImage::fromData(scanBombJpeg(64, DecodeBudget::kMaxProgressiveScans)), std::nullopt);
+}
+
+TEST(ImageLimitsTest, EveryDecodeGivesNothingOnceItsTimeIsSpent) {
+  const struct {
+    const char* name;
+    Data bytes;
+  } rows[] = {
+      {"baseline jpeg", makeJpeg({.width = 256, .height = 256}, horizontalRamp(256, 3))},
+      {"progressive jpeg",
+       makeJpeg({.width = 256, .height = 256, .progressive = true}, horizontalRamp(256, 3))},
+      {"png", makePng({.width = 256, .height = 256}, horizontalRamp(256, 4))},
+      {"interlaced png",
+       makePng({.width = 256, .height = 256, .interlaced = true}, horizontalRamp(256, 4))},
+  };
+  // A clock that moves 10 ms each time it is read.
+  const auto ticking = [] {
+    return [ticks = std::make_shared<int>(0)] {
+      return DecodeBudget::Instant{} + std::chrono::milliseconds(10) * ++*ticks;
+    };
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(
+        UIImage::fromData(row.bytes, {.time = std::chrono::milliseconds(50), .now = ticking()}),
+        std::nullopt);
+    EXPECT_TRUE(UIImage::fromData(row.bytes, {.time = std::chrono::hours(1), .now = ticking()}));
+  }
 }
 
 TEST(ImageLimitsTest, HeadersClaimingAbsurdSizesAreRefused) {

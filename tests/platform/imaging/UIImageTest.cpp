@@ -169,8 +169,8 @@ TEST(UIImageTest, InterlacedAndSequentialPngShrinkToTheSameImage) {
   PngSpec interlaced = shape;
   interlaced.interlaced = true;
 
-  const auto plain = UIImage::fromData(makePng(shape, gradient));
-  const auto adam7 = UIImage::fromData(makePng(interlaced, gradient));
+  const auto plain = UIImage::fromData(makePng(shape, gradient), kUnhurried);
+  const auto adam7 = UIImage::fromData(makePng(interlaced, gradient), kUnhurried);
 
   ASSERT_TRUE(plain.has_value());
   ASSERT_TRUE(adam7.has_value());

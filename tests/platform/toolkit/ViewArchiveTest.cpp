@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/imaging/UIImage.h"
 
 namespace platform {
@@ -114,6 +116,16 @@ TEST(ViewArchive, BoundsTheNumberOfNodes) {
   const auto archive = encodeViewArchive(VStack({}, children));
   EXPECT_TRUE(decodeViewArchive(archive, {.maxNodes = 51}).view.has_value());
   EXPECT_FALSE(decodeViewArchive(archive, {.maxNodes = 50}).view.has_value());
+}
+
+TEST(ViewArchive, GivesUpOnceItsDeadlinePasses) {
+  const auto archive = encodeViewArchive(VStack({}, std::vector<View>(50, Spacer())));
+  const ViewArchiveLimits late{.deadline =
+                                   std::chrono::steady_clock::now() - std::chrono::seconds(1)};
+  EXPECT_NE(decodeViewArchive(archive, late).error.find("time limit"), std::string::npos);
+  EXPECT_TRUE(decodeViewArchive(
+                  archive, {.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1)})
+                  .view.has_value());
 }
 
 }  // namespace

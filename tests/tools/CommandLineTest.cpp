@@ -1,0 +1,235 @@
+// The tools' command lines as a user meets them: exit statuses, messages,
+// and what they leave on disk, from the real executables.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string executable(const std::string& tool) {
+  const std::string build = testsupport::binaryDirectory();
+  if (tool == "widget-host") return build + "/platform/host/widget-host";
+  if (tool == "demo-player") return build + "/examples/demo-player/demo-player";
+  // The scripts around them: ./run and the demo it starts.
+  return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
+}
+
+// Runs `tool arguments...` in `folder` and collects its exit status and output.
+Outcome run(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+            std::vector<std::string> settings = {}) {
+  const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
+  std::vector<std::string> words{executable(tool)};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string extension =
+      "MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget";
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind("MELODRIFT_", 0) != 0) env.push_back(*entry);
+  }
+  settings.push_back(extension);
+  for (auto& setting : settings) env.push_back(setting.data());
+  env.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = -1;
+  Outcome outcome;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = testsupport::readFile(outPath);
+  outcome.err = testsupport::readFile(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return outcome;
+}
+
+// A device root with something published, a regular file, and a name that is neither.
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(root.path() + "/file") << "not a folder";
+    ASSERT_EQ(run("demo-player", {"publish", "--root", device(), "--title", "T", "--artist", "A"}, root.path()).status, 0);
+  }
+  std::string device() const { return root.path() + "/device"; }
+  std::string missing() const { return root.path() + "/missing"; }
+  std::string file() const { return root.path() + "/file"; }
+
+  testsupport::TemporaryDeviceRoot root;
+};
+
+struct UsageCase {
+  const char* tool;
+  std::vector<std::string> arguments;  // {device}, {missing} and {file} stand for the fixture's paths
+  int status;
+  const char* stream;  // "out" or "err": where `message` is expected
+  const char* message;  // a regular expression, found somewhere in that stream
+};
+
+TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
+  const UsageCase cases[] = {
+      {"widget-host", {"--version"}, 0, "out", R"(^widget-host \d+\.\d+\.\d+\n$)"},
+      {"widget-host", {"--help"}, 0, "out", "commands:[^]*serve"},
+      {"widget-host", {}, 2, "err", "^usage: widget-host"},
+      {"widget-host", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"widget-host", {"render", "--help"}, 0, "out",
+       "--family F +the family: systemSmall, systemMedium, systemLarge, accessoryCircular, "
+       "accessoryRectangular, accessoryInline \\(required\\)[^]*--scale 1\\|2\\|3 +pixels per point "
+       "\\(default 3\\)[^]*--device NAME +the phone whose sizes are drawn: phone-390, [^]*\\(default "
+       "phone-390\\)[^]*-o FILE.png +.*- writes it to standard output"},
+      {"widget-host", {"timeline", "--help"}, 0, "out", "\\(default systemMedium\\)"},
+      {"widget-host", {"serve", "--help"}, 0, "out", "--port N +.*\\(default 8390\\)[^]*--device NAME"},
+      {"widget-host", {"render", "--root", "{device}", "--family", "big", "-o", "x.png"}, 2, "err",
+       "unknown family big; the families are systemSmall, "},
+      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "--device", "tv", "-o", "x.png"}, 2,
+       "err", "unknown device tv; the devices are phone-390, "},
+      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "--at", "noon", "-o", "x.png"}, 2,
+       "err", "--at takes a moment in ISO 8601 .* not 'noon'"},
+      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "-o", "{missing}/x.png"}, 1,
+       "err", "^widget-host: cannot write {missing}/x.png: No such file or directory\n$"},
+      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "-o", "{file}/x.png"}, 1,
+       "err", "cannot write {file}/x.png: Not a directory"},
+      {"widget-host", {"watch", "--root", "{device}", "--family", "systemSmall", "-o", "{missing}/x.png"}, 1,
+       "err", "^widget-host watch: cannot write {missing}/x.png: No such file or directory\n$"},
+      {"widget-host", {"watch", "--root", "{device}", "--family", "systemSmall", "-o", "-"}, 2, "err",
+       "-o needs a file"},
+      {"widget-host", {"timeline", "--root", "{missing}"}, 1, "err",
+       "^widget-host timeline: the device root {missing} does not exist\n$"},
+      {"widget-host", {"render", "--root", "{file}", "--family", "systemSmall", "-o", "x.png"}, 1, "err",
+       "the device root {file} is not a directory"},
+      {"widget-host", {"serve", "--root", "{device}", "--port", "abc"}, 2, "err",
+       "--port takes a number from 0 to 65535, not 'abc'"},
+      {"widget-host", {"serve", "--root", "{device}", "--port", "80x"}, 2, "err", "not '80x'"},
+      {"widget-host", {"serve", "--root", "{device}", "--port", "65536"}, 2, "err", "not '65536'"},
+      {"run", {"--help"}, 0, "out", "^usage: ./run COMMAND[^]*doctor"},
+      {"run", {"demo", "--help"}, 0, "out", "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
+      {"run", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"demo", {"--check", "--port", "abc"}, 2, "err", "--port takes a number from 0 to 65535, not 'abc'"},
+      {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour"},
+      {"demo-player", {"--version"}, 0, "out", R"(^demo-player \d+\.\d+\.\d+\n$)"},
+      {"demo-player", {}, 2, "err", "^usage: demo-player"},
+      {"demo-player", {"--help"}, 0, "out", "--version[^]*MELODRIFT_DEVICE_ROOT"},
+      {"demo-player", {"publish", "--help"}, 0, "out", "--updated-at WHEN .*ISO 8601"},
+      {"demo-player", {"show", "--root", "{missing}"}, 1, "err",
+       "^demo-player: the device root {missing} does not exist\n$"},
+      {"demo-player", {"show", "--root", "{file}"}, 1, "err", "the device root {file} is not a directory"},
+      {"demo-player", {"artwork", "--root", "{device}", "{missing}/cover.jpg"}, 1, "err",
+       "^demo-player: cannot read {missing}/cover.jpg: No such file or directory\n$"},
+      {"demo-player", {"run", "--root", "{device}", "--playlist", "{missing}/list.json"}, 1, "err",
+       "cannot read the playlist {missing}/list.json: No such file or directory"},
+      {"demo-player", {"publish", "--root", "{device}", "--title", "T", "--artist", "A", "--updated-at", "tomorrow"},
+       2, "err", "--updated-at needs now, an ISO 8601 moment .* not 'tomorrow'"},
+  };
+  const auto substitute = [this](std::string text, bool quoted) {
+    for (const auto& [name, path] : {std::pair{"{device}", device()}, {"{missing}", missing()}, {"{file}", file()}}) {
+      const std::string value = quoted ? std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") : path;
+      for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+        text.replace(at, std::string(name).size(), value);
+      }
+    }
+    return text;
+  };
+  for (const UsageCase& usage : cases) {
+    std::vector<std::string> arguments;
+    std::string line = usage.tool;
+    for (const auto& argument : usage.arguments) {
+      arguments.push_back(substitute(argument, false));
+      line += " " + argument;
+    }
+    SCOPED_TRACE(line);
+    const Outcome outcome = run(usage.tool, arguments, root.path());
+    EXPECT_EQ(outcome.status, usage.status) << outcome.err;
+    const std::string& stream = std::string(usage.stream) == "out" ? outcome.out : outcome.err;
+    EXPECT_TRUE(std::regex_search(stream, std::regex(substitute(usage.message, true))))
+        << usage.stream << ": " << stream;
+    // Nothing is made of what was missing, and nothing is left behind on failure.
+    EXPECT_FALSE(std::filesystem::exists(missing()));
+    EXPECT_FALSE(std::filesystem::exists(root.path() + "/x.png"));
+  }
+}
+
+TEST_F(CommandLine, TheDemoFailsWithoutAnAddressWhenTheServerCannotListen) {
+  // A port that is taken for as long as the demo runs.
+  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const Outcome demo = run("demo", {testsupport::binaryDirectory(), "--port", std::to_string(ntohs(address.sin_port))},
+                           root.path(), {"MELODRIFT_DEVICE_ROOT=" + device()});
+  ::close(taken);
+  EXPECT_NE(demo.status, 0);
+  EXPECT_EQ(demo.out.find("open http"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.err.find("demo: widget-host failed to start"), std::string::npos) << demo.err;
+}
+
+TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
+  const Outcome piped = run("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"}, root.path());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/-"));
+
+  const mode_t previous = ::umask(027);
+  const Outcome written = run("widget-host", {"gallery", "--root", device(), "--scale", "1", "-o", "sheet.png"}, root.path());
+  ::umask(previous);
+  ASSERT_EQ(written.status, 0) << written.err;
+  struct stat info {};
+  ASSERT_EQ(::stat((root.path() + "/sheet.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  // The temporary file beside it was renamed, not left.
+  for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".sheet.png.", 0), 0u) << entry.path();
+  }
+}
+
+TEST_F(CommandLine, TimesAreShownInISO8601BesideTheStoredSeconds) {
+  ASSERT_EQ(run("demo-player",
+                {"publish", "--root", device(), "--title", "T", "--artist", "A", "--updated-at", "2026-05-01T14:00:00+02:00"},
+                root.path()).status, 0);
+  const Outcome shown = run("demo-player", {"show", "--root", device()}, root.path());
+  EXPECT_NE(shown.out.find(R"("updatedAt": 799329600.0)"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(R"("updatedAtISO8601": "2026-05-01T12:00:00.000Z")"), std::string::npos) << shown.out;
+  const Outcome timeline = run("widget-host", {"timeline", "--root", device()}, root.path());
+  ASSERT_EQ(timeline.status, 0) << timeline.err;
+  EXPECT_NE(timeline.out.find("\"updatedAt\":799329600.0"), std::string::npos) << timeline.out;
+  EXPECT_NE(timeline.out.find("  updated at: 2026-05-01T12:00:00.000Z\n"), std::string::npos) << timeline.out;
+  EXPECT_TRUE(std::regex_search(timeline.out, std::regex(R"(^entry \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \()")));
+}
+
+}  // namespace
