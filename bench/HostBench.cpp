@@ -139,6 +139,24 @@ void BM_HitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
+// Laying out a title of 24 bytes and of 1 MB: the small view shows two lines
+// of it, the large view one.
+void BM_LayoutTitle(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntryWith(3, static_cast<std::size_t>(state.range(1)));
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const auto tree = hostTree(entry, family);
+  const auto& geometry = platform::DeviceGeometry::standard().family(family);
+  const platform::PangoTextMeasurer measurer;
+  const platform::LayoutEngine engine(measurer);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.layoutWidget(tree, family, geometry));
+  state.SetLabel(std::string(platform::toString(family)));
+}
+BENCHMARK(BM_LayoutTitle)
+    ->ArgNames({"family", "titleBytes"})
+    ->ArgsProduct({{0, 2}, {24, 1 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
 // Arguments are indexes into kFamilies: small, medium, large, circular, rectangular, inline.
 void families(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("family")->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)->Unit(benchmark::kMicrosecond);

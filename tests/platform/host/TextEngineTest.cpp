@@ -233,7 +233,9 @@ TEST(TextEngineTest, LinesAreCutWithAnEllipsisAtTheLineLimit) {
     std::vector<std::string> lines;
     for (const auto& line : layout.lines) lines.push_back(line.text);
     EXPECT_EQ(lines, row.lines);
-    if (row.paragraph.wrapWidth) EXPECT_LE(layout.size.width, *row.paragraph.wrapWidth);
+    if (row.paragraph.wrapWidth) {
+      EXPECT_LE(layout.size.width, *row.paragraph.wrapWidth);
+    }
   }
 }
 
