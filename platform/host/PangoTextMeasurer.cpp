@@ -178,14 +178,8 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
   pango_font_description_free(description);
   const std::string text = shapedText(paragraph);
   // Each paragraph takes its base direction from its first strong character.
-  // Pango then reads the alignment in that direction, so it is given
-  // reversed for a right-to-left text: lines sit at the layout's leading edge.
   pango_layout_set_auto_dir(layout, TRUE);
-  const bool rightToLeftText =
-      pango_find_base_dir(text.data(), static_cast<int>(text.size())) == PANGO_DIRECTION_RTL;
-  const bool alignRight = paragraph.layoutDirection == LayoutDirection::rightToLeft;
-  pango_layout_set_alignment(layout,
-                             alignRight != rightToLeftText ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
   // Plain text only: snapshot strings are data, never markup.
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   const std::optional<double> width = paragraph.wrapWidth;
@@ -201,6 +195,14 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
     pango_layout_set_width(layout, -1);
     pango_layout_set_height(layout, -1);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  }
+  // Lines sit at the leading edge of the layout direction. Pango reads the
+  // alignment in the text's direction, so a right-to-left text is given it reversed.
+  PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+  const bool rightToLeftText =
+      first != nullptr && pango_layout_line_get_resolved_direction(first) == PANGO_DIRECTION_RTL;
+  if ((paragraph.layoutDirection == LayoutDirection::rightToLeft) != rightToLeftText) {
+    pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
   }
   keepLinesNearTheTextFontsHeight(layout, paragraph);
 }
