@@ -25,44 +25,125 @@ std::array<int, 3> boxRadii(double sigma) {
   return radii;
 }
 
-// One box pass along a line of `count` samples `step` bytes apart.
-void blurLine(std::uint8_t* first, int count, int step, int radius, BlurEdge edge,
-              std::vector<std::uint8_t>& scratch) {
-  scratch.resize(count);
-  for (int i = 0; i < count; ++i) scratch[i] = first[static_cast<std::ptrdiff_t>(i) * step];
-  auto sample = [&](int i) -> int {
+// The rounded mean of a box's sum, (sum + width / 2) / width. Sums never
+// exceed 255 × width, and for boxes narrower than 4096 a multiplication by
+// the reciprocal rounded up gives exactly that quotient.
+class BoxMean {
+ public:
+  explicit BoxMean(int width)
+      : width_(static_cast<std::uint32_t>(width)),
+        half_(width_ / 2),
+        factor_(width < 4096 ? (std::uint64_t{1} << 32) / width_ + 1 : 0) {}
+  std::uint8_t operator()(std::uint32_t sum) const {
+    if (factor_ == 0) return static_cast<std::uint8_t>((sum + half_) / width_);
+    return static_cast<std::uint8_t>(((sum + half_) * factor_) >> 32);
+  }
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t half_;
+  std::uint64_t factor_;
+};
+
+// One box pass along each row: every channel's sum slides along the row.
+void blurRows(const BlurBuffer& buffer, int radius, BlurEdge edge, std::vector<std::uint8_t>& line) {
+  const int channels = buffer.bytesPerPixel;
+  const int count = buffer.width;
+  const BoxMean mean(2 * radius + 1);
+  line.resize(static_cast<std::size_t>(count) * channels);
+  for (int y = 0; y < buffer.height; ++y) {
+    std::uint8_t* row = buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride;
+    std::copy(row, row + line.size(), line.begin());
+    for (int c = 0; c < channels; ++c) {
+      const std::uint8_t* in = line.data() + c;
+      std::uint8_t* out = row + c;
+      auto sample = [&](int i) -> std::uint32_t {
+        if (i < 0 || i >= count) {
+          if (edge == BlurEdge::transparent) return 0;
+          i = std::clamp(i, 0, count - 1);
+        }
+        return in[static_cast<std::ptrdiff_t>(i) * channels];
+      };
+      std::uint32_t sum = 0;
+      for (int i = -radius; i <= radius; ++i) sum += sample(i);
+      // Where the whole box lies inside the row, no edge needs minding.
+      const int first = std::min(radius, count);
+      const int last = std::max(first, count - radius - 1);
+      int i = 0;
+      for (; i < first; ++i) {
+        out[static_cast<std::ptrdiff_t>(i) * channels] = mean(sum);
+        sum += sample(i + radius + 1) - sample(i - radius);
+      }
+      for (; i < last; ++i) {
+        out[static_cast<std::ptrdiff_t>(i) * channels] = mean(sum);
+        sum += in[static_cast<std::ptrdiff_t>(i + radius + 1) * channels] - in[static_cast<std::ptrdiff_t>(i - radius) * channels];
+      }
+      for (; i < count; ++i) {
+        out[static_cast<std::ptrdiff_t>(i) * channels] = mean(sum);
+        sum += sample(i + radius + 1) - sample(i - radius);
+      }
+    }
+  }
+}
+
+// One box pass down the columns: a sum per byte of a row slides down the
+// rows, so memory is read row by row.
+void blurColumns(const BlurBuffer& buffer, int radius, BlurEdge edge, std::vector<std::uint8_t>& copy,
+                 std::vector<std::uint32_t>& sums) {
+  const int count = buffer.height;
+  const std::size_t rowBytes = static_cast<std::size_t>(buffer.width) * buffer.bytesPerPixel;
+  const BoxMean mean(2 * radius + 1);
+  copy.resize(rowBytes * static_cast<std::size_t>(count));
+  for (int y = 0; y < count; ++y) {
+    const std::uint8_t* row = buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride;
+    std::copy(row, row + rowBytes, copy.begin() + static_cast<std::ptrdiff_t>(rowBytes * y));
+  }
+  // The row a position reads, or null for the zeros beyond a transparent edge.
+  auto rowAt = [&](int i) -> const std::uint8_t* {
     if (i < 0 || i >= count) {
-      if (edge == BlurEdge::transparent) return 0;
+      if (edge == BlurEdge::transparent) return nullptr;
       i = std::clamp(i, 0, count - 1);
     }
-    return scratch[i];
+    return copy.data() + rowBytes * static_cast<std::size_t>(i);
   };
-  const int width = 2 * radius + 1;
-  int sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += sample(i);
-  for (int i = 0; i < count; ++i) {
-    first[static_cast<std::ptrdiff_t>(i) * step] = static_cast<std::uint8_t>((sum + width / 2) / width);
-    sum += sample(i + radius + 1) - sample(i - radius);
+  sums.assign(rowBytes, 0);
+  for (int i = -radius; i <= radius; ++i) {
+    if (const std::uint8_t* row = rowAt(i)) {
+      for (std::size_t x = 0; x < rowBytes; ++x) sums[x] += row[x];
+    }
+  }
+  for (int y = 0; y < count; ++y) {
+    std::uint8_t* out = buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride;
+    for (std::size_t x = 0; x < rowBytes; ++x) out[x] = mean(sums[x]);
+    const std::uint8_t* entering = rowAt(y + radius + 1);
+    const std::uint8_t* leaving = rowAt(y - radius);
+    if (entering) {
+      for (std::size_t x = 0; x < rowBytes; ++x) sums[x] += entering[x];
+    }
+    if (leaving) {
+      for (std::size_t x = 0; x < rowBytes; ++x) sums[x] -= leaving[x];
+    }
   }
 }
 
 }  // namespace
 
+int gaussianBoxBlurReach(double sigmaPixels) {
+  if (!(sigmaPixels > 0)) return 0;
+  int reach = 0;
+  for (int radius : boxRadii(sigmaPixels)) reach += std::max(radius, 0);
+  return reach;
+}
+
 void gaussianBoxBlur(const BlurBuffer& buffer, double sigmaPixels, BlurEdge edge) {
   if (!(sigmaPixels > 0) || buffer.width <= 0 || buffer.height <= 0) return;
+  // Channels are independent, so every channel's pass is made at once.
   std::vector<std::uint8_t> scratch;
+  std::vector<std::uint32_t> sums;
   for (int radius : boxRadii(sigmaPixels)) {
     if (radius <= 0) continue;
-    for (int channel = 0; channel < buffer.bytesPerPixel; ++channel) {
-      for (int y = 0; y < buffer.height; ++y) {
-        blurLine(buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride + channel,
-                 buffer.width, buffer.bytesPerPixel, radius, edge, scratch);
-      }
-      for (int x = 0; x < buffer.width; ++x) {
-        blurLine(buffer.pixels + static_cast<std::ptrdiff_t>(x) * buffer.bytesPerPixel + channel,
-                 buffer.height, buffer.stride, radius, edge, scratch);
-      }
-    }
+    blurRows(buffer, radius, edge, scratch);
+    blurColumns(buffer, radius, edge, scratch, sums);
   }
 }
 

@@ -23,5 +23,8 @@ struct BlurBuffer {
 // Blurs every channel with three successive box blurs whose widths are chosen
 // so that together they approximate a Gaussian of `sigmaPixels`.
 void gaussianBoxBlur(const BlurBuffer& buffer, double sigmaPixels, BlurEdge edge);
+// How many pixels that blur carries a value: beyond this distance from every
+// non-zero pixel, a transparent-edged blur leaves zeros.
+int gaussianBoxBlurReach(double sigmaPixels);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "platform/host/BoxBlur.h"
 #include "platform/host/FontTable.h"
 #include "platform/host/PangoTextMeasurer.h"
+#include "platform/imaging/PngCodec.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform {
@@ -85,6 +87,21 @@ PixelBox devicePathBox(cairo_t* cairo, int margin) {
           static_cast<int>(std::ceil(maxX)) + margin, static_cast<int>(std::ceil(maxY)) + margin};
 }
 
+// The smallest pixel box holding every pixel of an ARGB32 image with some alpha; empty when none.
+PixelBox inkBox(const std::uint8_t* pixels, int width, int height, int stride) {
+  PixelBox box{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    int first = 0;
+    while (first < width && (row[first] >> 24) == 0) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while ((row[last] >> 24) == 0) --last;
+    box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last + 1), y + 1};
+  }
+  return box;
+}
+
 }  // namespace
 
 CanvasShape CanvasShape::fromShape(const Shape& shape, Rect frame) {
@@ -120,6 +137,9 @@ Canvas::Canvas(Size sizePoints, int scale) : size_(sizePoints), scale_(scale) {
   // pixel grid, which the blurs work in.
   cairo_scale(cairo_, scale, scale);
 }
+
+Canvas::Canvas(cairo_surface_t* surface, Size sizePoints, int scale)
+    : size_(sizePoints), scale_(scale), surface_(cairo_surface_reference(surface)), cairo_(cairo_create(surface)) {}
 
 Canvas::~Canvas() {
   cairo_destroy(cairo_);
@@ -292,10 +312,27 @@ void Canvas::strokeArc(Point centre, double radius, double startAngle, double en
   cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_BUTT);
 }
 
-void Canvas::beginLayer() { cairo_push_group(cairo_); }
+void Canvas::beginLayer(std::optional<Rect> bounds) {
+  // The layer is as large as the clip; bounded, the clip is the bounds rounded
+  // out to whole pixels, so it cuts nothing that is drawn within them.
+  cairo_save(cairo_);
+  if (bounds) {
+    cairo_rectangle(cairo_, bounds->minX(), bounds->minY(), bounds->size.width, bounds->size.height);
+    const PixelBox pixels = devicePathBox(cairo_, 1);
+    cairo_new_path(cairo_);
+    cairo_save(cairo_);
+    cairo_identity_matrix(cairo_);
+    cairo_rectangle(cairo_, pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
+    cairo_restore(cairo_);
+    cairo_clip(cairo_);
+  }
+  cairo_push_group(cairo_);
+}
 
 void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
   cairo_pattern_t* layer = cairo_pop_group(cairo_);
+  // The shadow spreads beyond the layer's bounds.
+  cairo_restore(cairo_);
   cairo_surface_t* layerSurface = nullptr;
   cairo_pattern_get_surface(layer, &layerSurface);
   if (shadow.color.alpha > 0 && layerSurface != nullptr) {
@@ -309,27 +346,37 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
     const int height = cairo_image_surface_get_height(image);
     const int sourceStride = cairo_image_surface_get_stride(image);
     const std::uint8_t* source = cairo_image_surface_get_data(image);
-    // 1. The layer's alpha, with room for the blur to spread.
-    SurfacePointer mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width + 2 * margin, height + 2 * margin));
-    const int maskStride = cairo_image_surface_get_stride(mask.get());
-    std::uint8_t* maskPixels = cairo_image_surface_get_data(mask.get());
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride);
-      std::uint8_t* out = maskPixels + static_cast<std::ptrdiff_t>(y + margin) * maskStride + margin;
-      for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 24);
+    const auto alphaAt = [&](int x, int y) {
+      return static_cast<std::uint8_t>(
+          reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride)[x] >> 24);
+    };
+    // 1. Where the layer has ink: the shadow lies within the blur's reach of it,
+    // and the layer's margin of room to spread. The rest of the layer stays clear.
+    const PixelBox ink = inkBox(source, width, height, sourceStride);
+    const int reach = gaussianBoxBlurReach(sigma) + 1;
+    const PixelBox area{std::max(ink.x0 - reach, -margin), std::max(ink.y0 - reach, -margin),
+                        std::min(ink.x1 + reach, width + margin), std::min(ink.y1 + reach, height + margin)};
+    if (ink.x1 > ink.x0 && ink.y1 > ink.y0) {
+      SurfacePointer mask(cairo_image_surface_create(CAIRO_FORMAT_A8, area.x1 - area.x0, area.y1 - area.y0));
+      const int maskStride = cairo_image_surface_get_stride(mask.get());
+      std::uint8_t* maskPixels = cairo_image_surface_get_data(mask.get());
+      for (int y = std::max(area.y0, 0); y < std::min(area.y1, height); ++y) {
+        std::uint8_t* out = maskPixels + static_cast<std::ptrdiff_t>(y - area.y0) * maskStride - area.x0;
+        for (int x = std::max(area.x0, 0); x < std::min(area.x1, width); ++x) out[x] = alphaAt(x, y);
+      }
+      // 2. Blurred: three box passes, about a Gaussian.
+      gaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1}, sigma,
+                      BlurEdge::transparent);
+      cairo_surface_mark_dirty(mask.get());
+      // 3. The shadow colour through the blurred alpha, offset, under the layer.
+      cairo_save(cairo_);
+      cairo_identity_matrix(cairo_);
+      setSource(shadow.color);
+      cairo_mask_surface(cairo_, mask.get(), -offsetX + area.x0 + shadow.x * scale_,
+                         -offsetY + area.y0 + shadow.y * scale_);
+      cairo_restore(cairo_);
     }
     cairo_surface_unmap_image(layerSurface, image);
-    // 2. Blurred: three box passes, about a Gaussian.
-    gaussianBoxBlur({maskPixels, width + 2 * margin, height + 2 * margin, maskStride, 1}, sigma,
-                    BlurEdge::transparent);
-    cairo_surface_mark_dirty(mask.get());
-    // 3. The shadow colour through the blurred alpha, offset, under the layer.
-    cairo_save(cairo_);
-    cairo_identity_matrix(cairo_);
-    setSource(shadow.color);
-    cairo_mask_surface(cairo_, mask.get(), -offsetX - margin + shadow.x * scale_,
-                       -offsetY - margin + shadow.y * scale_);
-    cairo_restore(cairo_);
   }
   cairo_set_source(cairo_, layer);
   cairo_paint(cairo_);
@@ -399,10 +446,32 @@ Rect Canvas::snappedToPixels(Rect rect) const {
   return Rect{{ux0, uy0}, {right - ux0, bottom - uy0}};
 }
 
-void Canvas::drawImage(const UIImage& image, Rect frame, std::optional<ContentMode> mode) {
-  SurfacePointer bitmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height()));
-  const int stride = cairo_image_surface_get_stride(bitmap.get());
-  std::uint8_t* pixels = cairo_image_surface_get_data(bitmap.get());
+// How a scaled rendition was drawn, in device pixels relative to the pixel
+// box it covers: equal keys draw equal pixels.
+struct RenditionKey {
+  double scaleX, scaleY;
+  double originX, originY;  // the image's top-leading corner
+  double frameX, frameY, frameWidth, frameHeight;
+  int width, height;  // the pixel box
+  bool operator==(const RenditionKey&) const = default;
+};
+
+struct CanvasImage::Store {
+  SurfacePointer surface;
+  int width;
+  int height;
+  std::mutex mutex;
+  std::optional<RenditionKey> renditionKey;
+  SurfacePointer rendition;
+};
+
+CanvasImage::CanvasImage(const UIImage& image) : store_(std::make_shared<Store>()) {
+  store_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height()));
+  store_->width = image.width();
+  store_->height = image.height();
+  cairo_surface_t* surface = store_->surface.get();
+  const int stride = cairo_image_surface_get_stride(surface);
+  std::uint8_t* pixels = cairo_image_surface_get_data(surface);
   const std::uint8_t* rgba = image.rgba().data();
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
@@ -413,21 +482,106 @@ void Canvas::drawImage(const UIImage& image, Rect frame, std::optional<ContentMo
       row[x] = (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
     }
   }
-  cairo_surface_mark_dirty(bitmap.get());
+  cairo_surface_mark_dirty(surface);
+}
+
+int CanvasImage::width() const { return store_->width; }
+int CanvasImage::height() const { return store_->height; }
+
+void Canvas::drawImage(const CanvasImage& image, Rect frame, std::optional<ContentMode> mode) {
   const double sx = frame.size.width / image.width();
   const double sy = frame.size.height / image.height();
   double factorX = sx;
   double factorY = sy;
   if (mode) factorX = factorY = *mode == ContentMode::fill ? std::max(sx, sy) : std::min(sx, sy);
   if (!(factorX > 0) || !(factorY > 0)) return;
+  // In device pixels: the frame, the pixel box round it, and the image's corner and scale.
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cairo_, &toDevice);
+  cairo_rectangle(cairo_, frame.minX(), frame.minY(), frame.size.width, frame.size.height);
+  const PixelBox box = devicePathBox(cairo_, 0);
+  cairo_new_path(cairo_);
+  if (toDevice.xy != 0 || toDevice.yx != 0 || box.x1 <= box.x0 || box.y1 <= box.y0) return;
+  const auto deviceX = [&](double x) { return toDevice.xx * x + toDevice.x0 - box.x0; };
+  const auto deviceY = [&](double y) { return toDevice.yy * y + toDevice.y0 - box.y0; };
+  const RenditionKey key{factorX * toDevice.xx,
+                         factorY * toDevice.yy,
+                         deviceX(frame.minX() + (frame.size.width - image.width() * factorX) / 2),
+                         deviceY(frame.minY() + (frame.size.height - image.height() * factorY) / 2),
+                         deviceX(frame.minX()),
+                         deviceY(frame.minY()),
+                         frame.size.width * toDevice.xx,
+                         frame.size.height * toDevice.yy,
+                         box.x1 - box.x0,
+                         box.y1 - box.y0};
+  CanvasImage::Store& store = *image.store_;
+  const std::lock_guard lock(store.mutex);
+  if (store.renditionKey != key) {
+    // The image scaled into its frame once, with the good (slow) filter.
+    store.rendition.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
+    cairo_t* scaled = cairo_create(store.rendition.get());
+    cairo_translate(scaled, key.originX, key.originY);
+    cairo_scale(scaled, key.scaleX, key.scaleY);
+    cairo_set_source_surface(scaled, store.surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(scaled), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(scaled), CAIRO_EXTEND_PAD);
+    cairo_set_operator(scaled, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(scaled);
+    cairo_destroy(scaled);
+    store.renditionKey = key;
+  }
+  // Cut to the frame here, as drawing the image directly would: the rendition
+  // holds the same pixels, so only the copy differs.
   cairo_save(cairo_);
   clip(CanvasShape::rectangle(frame));
-  cairo_translate(cairo_, frame.minX() + (frame.size.width - image.width() * factorX) / 2,
-                  frame.minY() + (frame.size.height - image.height() * factorY) / 2);
-  cairo_scale(cairo_, factorX, factorY);
-  cairo_set_source_surface(cairo_, bitmap.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cairo_), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(cairo_), CAIRO_EXTEND_PAD);
+  cairo_identity_matrix(cairo_);
+  cairo_set_source_surface(cairo_, store.rendition.get(), box.x0, box.y0);
+  cairo_paint(cairo_);
+  cairo_restore(cairo_);
+}
+
+struct CanvasCache::Store {
+  std::mutex mutex;
+  std::optional<RenditionKey> key;
+  SurfacePointer surface;
+};
+
+CanvasCache::CanvasCache() : store_(std::make_unique<Store>()) {}
+CanvasCache::~CanvasCache() = default;
+
+void Canvas::drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint) {
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cairo_, &toDevice);
+  cairo_rectangle(cairo_, frame.minX(), frame.minY(), frame.size.width, frame.size.height);
+  const PixelBox box = devicePathBox(cairo_, 0);
+  cairo_new_path(cairo_);
+  if (toDevice.xy != 0 || toDevice.yx != 0 || box.x1 <= box.x0 || box.y1 <= box.y0) return paint(*this);
+  const RenditionKey key{toDevice.xx,
+                         toDevice.yy,
+                         toDevice.x0 - box.x0,
+                         toDevice.y0 - box.y0,
+                         frame.minX(),
+                         frame.minY(),
+                         frame.size.width,
+                         frame.size.height,
+                         box.x1 - box.x0,
+                         box.y1 - box.y0};
+  CanvasCache::Store& store = *cache.store_;
+  const std::lock_guard lock(store.mutex);
+  if (store.key != key) {
+    store.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
+    Canvas cached(store.surface.get(), size_, scale_);
+    cairo_matrix_t matrix = toDevice;
+    matrix.x0 = key.originX;
+    matrix.y0 = key.originY;
+    cairo_set_matrix(cached.cairo_, &matrix);
+    paint(cached);
+    cairo_surface_flush(store.surface.get());
+    store.key = key;
+  }
+  cairo_save(cairo_);
+  cairo_identity_matrix(cairo_);
+  cairo_set_source_surface(cairo_, store.surface.get(), box.x0, box.y0);
   cairo_paint(cairo_);
   cairo_restore(cairo_);
 }
@@ -450,21 +604,35 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
 
 Data Canvas::encodePNG() const {
   cairo_surface_flush(surface_);
-  std::vector<std::uint8_t> bytes;
-  cairo_surface_write_to_png_stream(
-      surface_,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  return Data(std::move(bytes));
-}
-
-bool Canvas::writePNG(const std::string& path) const {
-  cairo_surface_flush(surface_);
-  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const int width = pixelWidth();
+  const std::uint8_t* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const int height = pixelHeight();
+  const auto rowAt = [&](int y) {
+    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+  };
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  return imaging::encodePngRows(width, height, imaging::PngRowFilter::up, [&](int y) {
+    const std::uint32_t* pixels = rowAt(y);
+    std::uint8_t* out = row.data();
+    for (int x = 0; x < width; ++x, out += 4) {
+      const std::uint32_t value = pixels[x];
+      const std::uint32_t a = value >> 24;
+      const std::uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
+      if (a == 255 || a == 0) {
+        out[0] = static_cast<std::uint8_t>(a == 0 ? 0 : r);
+        out[1] = static_cast<std::uint8_t>(a == 0 ? 0 : g);
+        out[2] = static_cast<std::uint8_t>(a == 0 ? 0 : b);
+      } else {
+        // Straight colour from premultiplied, rounded as Cairo's own writer does.
+        out[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
+        out[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
+        out[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
+      }
+      out[3] = static_cast<std::uint8_t>(a);
+    }
+    return row.data();
+  });
 }
 
 }  // namespace platform

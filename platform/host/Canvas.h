@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +35,37 @@ struct CanvasShadow {
 };
 
 enum class TextAlignment { leading, center, trailing };
+
+// Pixels painted once and drawn again as a copy for as long as they are drawn
+// over the same frame at the same scale and pixel phase.
+class CanvasCache {
+ public:
+  CanvasCache();
+  ~CanvasCache();
+  CanvasCache(const CanvasCache&) = delete;
+  CanvasCache& operator=(const CanvasCache&) = delete;
+
+ private:
+  friend class Canvas;
+  struct Store;
+  std::unique_ptr<Store> store_;
+};
+
+// A bitmap made ready to draw: premultiplied into a surface once, then drawn
+// any number of times. It also keeps its last scaled rendition, so drawing it
+// again at the same size and pixel phase is a copy. Copies share both.
+class CanvasImage {
+ public:
+  explicit CanvasImage(const UIImage& image);
+
+  int width() const;
+  int height() const;
+
+ private:
+  friend class Canvas;
+  struct Store;
+  std::shared_ptr<Store> store_;
+};
 
 // A pixel surface measured in points: an ARGB32 image at scale 1, 2 or 3,
 // transparent when made. Everything it draws goes through Cairo and Pango.
@@ -73,7 +106,9 @@ class Canvas {
                  const RGBAColor& color, double lineWidth);
 
   // Starts a layer: what is drawn until endLayerWithShadow is composited then.
-  void beginLayer();
+  // Given the bounds that everything drawn in it keeps within, the layer
+  // holds only those pixels.
+  void beginLayer(std::optional<Rect> bounds = std::nullopt);
   // Ends the innermost layer, painting its shadow first and then the layer.
   void endLayerWithShadow(const CanvasShadow& shadow);
 
@@ -92,16 +127,19 @@ class Canvas {
   Rect snappedToPixels(Rect rect) const;
   // A bitmap placed in `frame`, cut to it: `fill` covers the frame, `fit`
   // fits inside it, and no mode stretches the image to it.
-  void drawImage(const UIImage& image, Rect frame, std::optional<ContentMode> mode);
+  void drawImage(const CanvasImage& image, Rect frame, std::optional<ContentMode> mode);
+  // What `paint` draws inside `frame`, painted into the cache when it holds
+  // nothing for this frame yet, and copied from it otherwise.
+  void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
 
   // The pixel at column x, row y as straight {r, g, b, a}.
   std::array<std::uint8_t, 4> pixel(int x, int y) const;
-  // The surface as PNG bytes.
+  // The surface as PNG bytes, written for speed rather than size.
   Data encodePNG() const;
-  // Writes the PNG to a file; false on failure.
-  bool writePNG(const std::string& path) const;
 
  private:
+  // A canvas drawing into `surface` (which it holds a reference to) at `scale`.
+  Canvas(cairo_surface_t* surface, Size sizePoints, int scale);
   void appendPath(const CanvasShape& shape);
   void setSource(const RGBAColor& color);
 

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
 #include "platform/host/WidgetPicture.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
@@ -90,7 +89,7 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 
-const HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, Date now) {
+HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, Date now) {
   refresh(now, false);
   if (!timeline_) return nullptr;
   if (const auto found = drawn_.find(family); found != drawn_.end()) return &found->second;
@@ -99,16 +98,19 @@ const HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, Date now) {
     note(now, std::string("view of ") + std::string(toString(family)) + ": " + view.error);
     return nullptr;
   }
-  LayoutTree layout = LayoutEngine(measurer_).layoutWidget(*view.value, family, device_.family(family));
-  return &drawn_.emplace(family, Drawn{*view.value, std::move(layout)}).first->second;
+  return &drawn_.emplace(family, Drawn{WidgetRenderTree(family, *view.value, device_, measurer_), std::nullopt})
+              .first->second;
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
-  if (const Drawn* drawn = drawnFor(family, now)) {
-    // The page draws its own lock screen behind the accessories and controls.
-    Data picture = renderWidgetPNG(drawn->view, family, scale_, now, device_, Backdrop::transparent);
-    lastGoodPictures_[family] = picture;
-    return picture;
+  if (Drawn* drawn = drawnFor(family, now)) {
+    DrawnStep step = drawn->tree.drawnStep(now, scale_);
+    if (!drawn->picture || drawn->picture->first != step) {
+      // The page draws its own lock screen behind the accessories and controls.
+      drawn->picture.emplace(std::move(step), drawn->tree.renderPNG(scale_, now, Backdrop::transparent));
+    }
+    lastGoodPictures_[family] = drawn->picture->second;
+    return drawn->picture->second;
   }
   if (const auto last = lastGoodPictures_.find(family); last != lastGoodPictures_.end()) return last->second;
   return std::nullopt;
@@ -135,7 +137,7 @@ void HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing is drawn there yet");
     return;
   }
-  const auto hit = hitTest(drawn->layout, point);
+  const auto hit = hitTest(drawn->tree.layout(), point);
   if (!hit) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing to do there");
   } else if (hit->kind == HitTestResult::Kind::intent) {
@@ -168,7 +170,7 @@ Properties HomeScreen::state() const {
   Properties buttons = Properties::object();
   for (const auto& [family, drawn] : drawn_) {
     Properties list = Properties::array();
-    collectButtons(drawn.layout.root, list);
+    collectButtons(drawn.tree.layout().root, list);
     buttons[std::string(toString(family))] = std::move(list);
   }
   state["buttons"] = std::move(buttons);

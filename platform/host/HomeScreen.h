@@ -14,6 +14,7 @@
 #include "platform/host/LayoutTree.h"
 #include "platform/host/PangoTextMeasurer.h"
 #include "platform/host/Point.h"
+#include "platform/host/WidgetRenderTree.h"
 
 namespace platform {
 
@@ -47,14 +48,15 @@ class HomeScreen {
   const std::deque<LogEntry>& log() const { return log_; }
 
  private:
-  // A family's view of the current entry and its layout, made once per entry.
+  // A family's view of the current entry laid out once per entry, and its
+  // last picture with the step it shows: a picture of the same step is reused.
   struct Drawn {
-    View view;
-    LayoutTree layout;
+    WidgetRenderTree tree;
+    std::optional<std::pair<DrawnStep, Data>> picture;
   };
 
   bool ensureBundle(Date now);
-  const Drawn* drawnFor(WidgetFamily family, Date now);
+  Drawn* drawnFor(WidgetFamily family, Date now);
   void runIntent(const std::string& typeName, Date now);
   void note(Date now, std::string text);
 

@@ -33,8 +33,8 @@ std::optional<ContentMode> contentModeOf(const View& view) {
 
 class Painter {
  public:
-  Painter(Canvas& canvas, SymbolTable& symbols, Date moment, bool accessory)
-      : canvas_(canvas), symbols_(symbols), moment_(moment), accessory_(accessory) {}
+  Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment, bool accessory)
+      : canvas_(canvas), bitmaps_(bitmaps), symbols_(symbols), moment_(moment), accessory_(accessory) {}
 
   // `inherited`: the nearest colour foreground around the box, which the
   // hierarchical levels take.
@@ -58,7 +58,7 @@ class Painter {
         canvas_.restore();
         return;
       case LayoutBox::Layer::shadow: {
-        canvas_.beginLayer();
+        canvas_.beginLayer(box.children.size() == 1 ? boundsOf(box.children.front()) : std::nullopt);
         paintChildren(box, inherited);
         const ShadowStyle shadow = box.shadow.value_or(ShadowStyle{});
         canvas_.endLayerWithShadow(CanvasShadow{color(shadow.color), shadow.radius, shadow.x, shadow.y});
@@ -74,6 +74,20 @@ class Painter {
   }
 
  private:
+  // Where everything a box paints lies, when its layers say so: a clip keeps
+  // it inside its frame.
+  static std::optional<Rect> boundsOf(const LayoutBox& box) {
+    switch (box.layer) {
+      case LayoutBox::Layer::clip: return box.frame;
+      case LayoutBox::Layer::padding:
+      case LayoutBox::Layer::frame:
+      case LayoutBox::Layer::ignoresSafeArea:
+        if (box.children.size() == 1) return boundsOf(box.children.front());
+        return std::nullopt;
+      default: return std::nullopt;
+    }
+  }
+
   void paintChildren(const LayoutBox& box, RGBAColor inherited) {
     for (const LayoutBox& child : box.children) paintBox(child, inherited);
   }
@@ -121,7 +135,9 @@ class Painter {
             [&](const primitive::Text&) { paintText(box, inherited); },
             [&](const primitive::SymbolImage& image) { paintSymbol(box, image, inherited); },
             [&](const primitive::BitmapImage& image) {
-              canvas_.drawImage(image.pixels(), box.frame, contentModeOf(box.view));
+              if (const CanvasImage* prepared = bitmaps_.find(image)) {
+                canvas_.drawImage(*prepared, box.frame, contentModeOf(box.view));
+              }
             },
             [&](const primitive::LinearProgress& progress) {
               const double fraction =
@@ -194,17 +210,10 @@ class Painter {
   }
 
   void paintTimer(const LayoutBox& box, const primitive::TimerProgress& progress, RGBAColor inherited) {
-    const Rect track = box.track.value_or(box.frame);
-    const double start = progress.interval.start.timeIntervalSinceReferenceDate();
-    const double length = progress.interval.duration();
-    const bool countsDown = progress.countsDown;
-    const double now = moment_.timeIntervalSinceReferenceDate();
-    // A zero-length interval is complete from its start on.
-    const double elapsedFraction = length > 0 ? clampedFraction((now - start) / length) : (now >= start ? 1 : 0);
-    const double elapsed = std::isfinite(length) && length > 0 ? elapsedFraction * length : 0;
-    paintBar(track, countsDown ? 1 - elapsedFraction : elapsedFraction, box, inherited);
+    const LiveBarState state = liveBarState(progress, moment_);
+    paintBar(box.track.value_or(box.frame), state.fill, box, inherited);
     if (box.valueLabel) {
-      canvas_.drawTextInBox(formatProgressTime(countsDown ? length - elapsed : elapsed), *box.valueLabel,
+      canvas_.drawTextInBox(state.label, *box.valueLabel,
                             Font::caption2(), inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
                             TextAlignment::leading);
     }
@@ -234,6 +243,7 @@ class Painter {
   }
 
   Canvas& canvas_;
+  const PreparedBitmaps& bitmaps_;
   SymbolTable& symbols_;
   Date moment_;
   bool accessory_;
@@ -252,14 +262,30 @@ std::string formatProgressTime(double seconds) {
   return text;
 }
 
+LiveBarState liveBarState(const primitive::TimerProgress& progress, Date moment) {
+  const double start = progress.interval.start.timeIntervalSinceReferenceDate();
+  const double length = progress.interval.duration();
+  const double now = moment.timeIntervalSinceReferenceDate();
+  // A zero-length interval is complete from its start on.
+  const double elapsedFraction = length > 0 ? clampedFraction((now - start) / length) : (now >= start ? 1 : 0);
+  const double elapsed = std::isfinite(length) && length > 0 ? elapsedFraction * length : 0;
+  return LiveBarState{progress.countsDown ? 1 - elapsedFraction : elapsedFraction,
+                      formatProgressTime(progress.countsDown ? length - elapsed : elapsed)};
+}
+
 void Renderer::paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const {
+  paint(tree, PreparedBitmaps(tree), geometry, renderMoment, canvas);
+}
+
+void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps, const FamilyGeometry& geometry,
+                     Date renderMoment, Canvas& canvas) const {
   canvas.save();
   // A home-screen widget is cut to its continuous corners, background and all.
   if (!geometry.isAccessory && geometry.cornerRadiusPoints > 0) {
     canvas.clip(CanvasShape::roundedRectangle(Rect{{0, 0}, tree.widgetSize}, geometry.cornerRadiusPoints,
                                               RoundedCornerStyle::continuous));
   }
-  Painter painter(canvas, symbols_, renderMoment, geometry.isAccessory);
+  Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory);
   painter.paintBox(tree.root, ColorPalette::kDefaultForeground);
   canvas.restore();
 }

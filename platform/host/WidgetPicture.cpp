@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/Renderer.h"
+#include "platform/host/SymbolTable.h"
 
 namespace platform {
 namespace {
@@ -55,18 +53,13 @@ Size controlSize(const ControlGeometry& geometry) {
 // Rows of the sheet: home-screen widgets, accessories, controls.
 std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Date moment, const DeviceGeometry& device) {
   std::vector<std::vector<SheetItem>> rows(3);
-  for (const auto& widget : content.widgets) {
-    // Named, not structured bindings: clang before 16 cannot capture those in a lambda.
-    const WidgetFamily family = widget.first;
-    const View& tree = widget.second;
-    const FamilyGeometry& geometry = device.family(family);
+  for (const WidgetRenderTree& tree : content.widgets) {
+    const FamilyGeometry& geometry = tree.geometry();
     rows[geometry.isAccessory ? 1 : 0].push_back(
-        SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::string(toString(family)),
-                  [&tree, family, moment, &device](Canvas& canvas) {
+        SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::string(toString(tree.family())),
+                  [&tree, moment](Canvas& canvas) {
                     // The sheet is the wallpaper already: no second one under accessories.
-                    PangoTextMeasurer measurer;
-                    const LayoutTree laidOut = LayoutEngine(measurer).layoutWidget(tree, family, device.family(family));
-                    Renderer().paint(laidOut, device.family(family), moment, canvas);
+                    tree.paint(moment, canvas, Backdrop::transparent);
                   }});
   }
   for (const GalleryControl& control : content.controls) {
@@ -80,28 +73,9 @@ std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Dat
 
 }  // namespace
 
-void paintWallpaper(Canvas& canvas, Rect frame) {
-  // Deep blue to plum to a warm dusk: a dark, varied backdrop for white text.
-  canvas.fillLinearGradient(CanvasShape::rectangle(frame), UnitPoint::topLeading(), UnitPoint::bottomTrailing(),
-                            {RGBAColor::fromBytes(0x1B, 0x2A, 0x6B), RGBAColor::fromBytes(0x5B, 0x2A, 0x6E),
-                             RGBAColor::fromBytes(0xC0, 0x6C, 0x5A)});
-}
-
-void paintWidget(const View& tree, WidgetFamily family, Date renderMoment, const DeviceGeometry& device,
-                 Canvas& canvas, Backdrop backdrop) {
-  const FamilyGeometry& geometry = device.family(family);
-  PangoTextMeasurer measurer;
-  const LayoutTree laidOut = LayoutEngine(measurer).layoutWidget(tree, family, geometry);
-  if (geometry.isAccessory && backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, laidOut.widgetSize});
-  Renderer().paint(laidOut, geometry, renderMoment, canvas);
-}
-
 Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
                      const DeviceGeometry& device, Backdrop backdrop) {
-  const FamilyGeometry& geometry = device.family(family);
-  Canvas canvas(Size{geometry.widthPoints, geometry.heightPoints}, scale);
-  paintWidget(tree, family, renderMoment, device, canvas, backdrop);
-  return canvas.encodePNG();
+  return WidgetRenderTree(family, tree, device).renderPNG(scale, renderMoment, backdrop);
 }
 
 Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device, Backdrop backdrop) {

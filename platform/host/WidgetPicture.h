@@ -8,24 +8,15 @@
 #include "platform/foundation/Date.h"
 #include "platform/host/Canvas.h"
 #include "platform/host/DeviceGeometry.h"
+#include "platform/host/Wallpaper.h"
+#include "platform/host/WidgetRenderTree.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetFamily.h"
 
 namespace platform {
 
-// The lock screen's stand-in wallpaper, painted over `frame`.
-void paintWallpaper(Canvas& canvas, Rect frame);
-
-// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
-// (transparent) for a page that shows its own lock screen behind it.
-enum class Backdrop { wallpaper, transparent };
-
-// Lays a widget's tree out for its family on the device and paints it at the
-// canvas's origin; accessories get the backdrop under them.
-void paintWidget(const View& tree, WidgetFamily family, Date renderMoment, const DeviceGeometry& device,
-                 Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper);
-
-// The widget as a PNG of the family's size × scale (1...3).
+// The widget as a PNG of the family's size × scale (1...3), laid out for
+// this one picture (a WidgetRenderTree keeps the layout for more).
 Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
                      const DeviceGeometry& device = DeviceGeometry::standard(),
                      Backdrop backdrop = Backdrop::wallpaper);
@@ -42,9 +33,9 @@ struct GalleryControl {
   View label;
 };
 
-// What a gallery sheet shows: widgets with their families, then controls.
+// What a gallery sheet shows: widgets laid out for their families, then controls.
 struct GalleryContent {
-  std::vector<std::pair<WidgetFamily, View>> widgets;
+  std::vector<WidgetRenderTree> widgets;
   std::vector<GalleryControl> controls;
 };
 

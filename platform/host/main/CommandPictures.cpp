@@ -89,7 +89,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     for (const WidgetFamily family : member.families) {
       const auto drawn = firstEntryView(client, member.kind, family, err);
       if (!drawn) return 1;
-      content.widgets.emplace_back(family, *drawn);
+      content.widgets.emplace_back(family, *drawn, **device);
     }
   }
   const auto controls = client.controls();
