@@ -35,8 +35,9 @@ void collectButtons(const LayoutBox& box, Properties& buttons) {
 
 }  // namespace
 
-HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale)
-    : client_(client), device_(device), scale_(pictureScale) {}
+HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
+                       LayoutDirection direction)
+    : client_(client), device_(device), scale_(pictureScale), direction_(direction) {}
 
 void HomeScreen::note(Date now, std::string text) {
   log_.push_back({now, std::move(text)});
@@ -98,7 +99,7 @@ HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, Date now) {
     note(now, std::string("view of ") + std::string(toString(family)) + ": " + view.error);
     return nullptr;
   }
-  return &drawn_.emplace(family, Drawn{WidgetRenderTree(family, *view.value, device_, measurer_), std::nullopt})
+  return &drawn_.emplace(family, Drawn{WidgetRenderTree(family, *view.value, device_, measurer_, direction_), std::nullopt})
               .first->second;
 }
 

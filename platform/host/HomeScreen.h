@@ -29,7 +29,9 @@ class HomeScreen {
     std::string text;
   };
 
-  HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale);
+  // The widgets are laid out in `direction`, that of the host's language.
+  HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
+             LayoutDirection direction = LayoutDirection::leftToRight);
 
   // Asks for a new timeline when there is none yet, when its reload date has
   // passed, or when `sharedStateChanged`.
@@ -63,6 +65,7 @@ class HomeScreen {
   ExtensionClient& client_;
   const DeviceGeometry& device_;
   int scale_;
+  LayoutDirection direction_;
   PangoTextMeasurer measurer_;
   std::optional<std::string> widgetKind_;
   std::vector<WidgetFamily> families_;

@@ -213,9 +213,12 @@ class Painter {
     const LiveBarState state = liveBarState(progress, moment_);
     paintBar(box.track.value_or(box.frame), state.fill, box, inherited);
     if (box.valueLabel) {
-      canvas_.drawTextInBox(state.label, *box.valueLabel,
-                            Font::caption2(), inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
-                            TextAlignment::leading);
+      // At the bar's leading end, where its fill starts.
+      canvas_.drawTextInBox(state.label, *box.valueLabel, Font::caption2(),
+                            inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
+                            box.environment.layoutDirection == LayoutDirection::rightToLeft
+                                ? TextAlignment::trailing
+                                : TextAlignment::leading);
     }
   }
 

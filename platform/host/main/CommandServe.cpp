@@ -53,7 +53,7 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
     return 1;
   }
   ExtensionClient client = makeExtensionClient(arguments);
-  HomeScreen screen(client, **device, kPictureScale);
+  HomeScreen screen(client, **device, kPictureScale, layoutDirectionOf(localeArgument(arguments)));
   SharedSuiteWatcher watcher;
 
   const std::atomic<bool>& stopRequested = stopOnSignals();
