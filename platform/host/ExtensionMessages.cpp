@@ -83,15 +83,18 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
 }
 
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json) {
-  ExtensionTimelineEntry entry{.date = Date(number(json, "date", "an entry")),
+  const Properties& id = field(json, "id", "an entry");
+  if (!id.is_number_integer()) throw UnreadableReply("an entry's id is not an integer");
+  ExtensionTimelineEntry entry{.id = id.get<std::int64_t>(),
+                               .date = Date(number(json, "date", "an entry")),
                                .snapshot = field(json, "snapshot", "an entry"),
-                               .artworkData = std::nullopt};
+                               .artworkBytes = std::nullopt};
   if (!entry.snapshot.is_object()) throw UnreadableReply("an entry's snapshot is not an object");
-  const auto artwork = json.find("artworkData");
-  if (artwork != json.end()) {
-    if (!artwork->is_string()) throw UnreadableReply("an entry's artwork is not base64 text");
-    entry.artworkData = base64Decode(artwork->get_ref<const std::string&>());
-    if (!entry.artworkData) throw UnreadableReply("an entry's artwork is not base64 text");
+  if (const auto artwork = json.find("artworkBytes"); artwork != json.end()) {
+    if (!artwork->is_number_unsigned()) {
+      throw UnreadableReply("an entry's artworkBytes is not a byte count");
+    }
+    entry.artworkBytes = artwork->get<std::uint64_t>();
   }
   return entry;
 }
@@ -132,13 +135,6 @@ std::vector<ExtensionControl> decodeControls(const Properties& json,
   return controls;
 }
 
-Properties encodeTimelineEntry(const ExtensionTimelineEntry& entry) {
-  Properties json{{"date", entry.date.timeIntervalSinceReferenceDate()},
-                  {"snapshot", entry.snapshot}};
-  if (entry.artworkData) json["artworkData"] = base64Encode(*entry.artworkData);
-  return json;
-}
-
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member) {
   out << "ExtensionBundleMember{" << member.kind << ", "
       << (member.type == ExtensionBundleMember::Type::widget ? "widget" : "control") << ", \""
@@ -152,9 +148,9 @@ std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member)
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionTimelineEntry& entry) {
-  out << "ExtensionTimelineEntry{date: " << entry.date << ", snapshot: " << entry.snapshot.dump()
-      << ", artworkData: ";
-  if (entry.artworkData) return out << *entry.artworkData << "}";
+  out << "ExtensionTimelineEntry{id: " << entry.id << " of run " << entry.run
+      << ", date: " << entry.date << ", snapshot: " << entry.snapshot.dump() << ", artworkBytes: ";
+  if (entry.artworkBytes) return out << *entry.artworkBytes << "}";
   return out << "absent}";
 }
 

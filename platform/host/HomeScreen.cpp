@@ -94,7 +94,8 @@ const HomeScreen::Drawn* HomeScreen::drawnFor(WidgetFamily family, Date now) {
   refresh(now, false);
   if (!timeline_) return nullptr;
   if (const auto found = drawn_.find(family); found != drawn_.end()) return &found->second;
-  const auto view = client_.view(*widgetKind_, family, timeline_->entries.front());
+  const auto view = client_.view(*widgetKind_, family, timeline_->entries.front(),
+                                 ExtensionDisplay::of(device_.family(family), scale_));
   if (!view) {
     note(now, std::string("view of ") + std::string(toString(family)) + ": " + view.error);
     return nullptr;

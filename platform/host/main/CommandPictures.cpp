@@ -67,7 +67,8 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = firstEntryView(client, *kind, *family, err);
+  const auto drawn =
+      firstEntryView(client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), *scale), err);
   if (!drawn) return 1;
   return writePicture(renderWidgetPNG(*drawn, *family, *scale, *moment, **device), *output, out, err) ? 0 : 1;
 }
@@ -87,7 +88,8 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& member : *members.value) {
     if (member.type != ExtensionBundleMember::Type::widget) continue;
     for (const WidgetFamily family : member.families) {
-      const auto drawn = firstEntryView(client, member.kind, family, err);
+      const auto drawn = firstEntryView(client, member.kind, family,
+                                        ExtensionDisplay::of((*device)->family(family), *scale), err);
       if (!drawn) return 1;
       content.widgets.emplace_back(family, *drawn);
     }
@@ -119,7 +121,9 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = firstEntryView(client, *kind, *family, err);
+  // Taps need no pixels: the tree is drawn at the pictures' usual scale.
+  const auto drawn = firstEntryView(
+      client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), kDefaultPictureScale), err);
   if (!drawn) return 1;
   PangoTextMeasurer measurer;
   const LayoutTree layout = LayoutEngine(measurer).layoutWidget(*drawn, *family, (*device)->family(*family));
