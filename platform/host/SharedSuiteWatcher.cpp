@@ -1,6 +1,7 @@
 #include "platform/host/SharedSuiteWatcher.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsReader.h"
 
 namespace platform {
 
@@ -9,7 +10,10 @@ SharedSuiteWatcher::SharedSuiteWatcher() : last_(look()) {}
 std::map<std::string, std::uint64_t> SharedSuiteWatcher::look() {
   std::map<std::string, std::uint64_t> fingerprints;
   for (const auto& name : UserDefaults::suiteNames()) {
-    if (const auto suite = UserDefaults::initWithSuiteName(name)) fingerprints[name] = suite->contentFingerprint();
+    // Read-only, as the extension reads: watching never writes to a suite.
+    if (const auto fingerprint = UserDefaultsReader::contentFingerprint(name)) {
+      fingerprints[name] = *fingerprint;
+    }
   }
   return fingerprints;
 }

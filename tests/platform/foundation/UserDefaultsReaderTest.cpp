@@ -62,10 +62,17 @@ TEST(UserDefaultsReaderTest, TheNextReadSeesWhatAnotherProcessWrote) {
        Data::fromString("4")},
   };
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), std::nullopt);
+  EXPECT_EQ(UserDefaultsReader::contentFingerprint(kSuite), std::nullopt);
+  std::optional<std::uint64_t> fingerprint;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     writeInAnotherProcess(step.write);
     EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), step.read);
+    // The fingerprint follows the content, as the writer's own does.
+    const auto now = UserDefaultsReader::contentFingerprint(kSuite);
+    EXPECT_NE(now, fingerprint);
+    EXPECT_EQ(now, UserDefaults::initWithSuiteName(kSuite)->contentFingerprint());
+    fingerprint = now;
   }
 }
 
@@ -97,6 +104,8 @@ TEST(UserDefaultsReaderTest, AThousandReadsChangeNoFileOfTheSuite) {
     for (int read = 0; read < 1000; ++read) {
       ASSERT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("value"));
     }
+    // A watcher's look at the content is a read too.
+    ASSERT_TRUE(UserDefaultsReader::contentFingerprint(kSuite));
     EXPECT_EQ(filesUnder(preferences), before);
     // The writer's guarantees stay: the suite is in WAL mode (header bytes 18 and 19).
     const std::string header = testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
