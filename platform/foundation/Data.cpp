@@ -11,9 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <mutex>
 
@@ -143,7 +142,8 @@ bool writeAtomically(const std::string& path, const Data& data) {
 
 // The bytes in memory, or an open file read on demand (then `bytes` fills once).
 struct Data::Storage {
-  explicit Storage(std::vector<std::uint8_t> inMemory) : bytes(std::move(inMemory)), size(bytes.size()) {
+  explicit Storage(std::vector<std::uint8_t> inMemory)
+      : bytes(std::move(inMemory)), size(bytes.size()) {
     std::call_once(filled, [] {});
   }
   Storage(int fd, std::size_t fileSize) : file(fd), size(fileSize) {}

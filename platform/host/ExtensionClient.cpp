@@ -84,13 +84,13 @@ ExtensionResult<ExtensionTimelineEntry> ExtensionClient::snapshot(const std::str
 
 ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& kind,
                                                              WidgetFamily family) {
-  return ask<ExtensionTimeline>(
-      {{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}}, "timeline",
-      [this](const Properties& json, Deadline) {
-        ExtensionTimeline timeline = decodeTimeline(json);
-        for (auto& entry : timeline.entries) entry = ofThisRun(std::move(entry));
-        return timeline;
-      });
+  return ask<ExtensionTimeline>({{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}},
+                                "timeline", [this](const Properties& json, Deadline) {
+                                  ExtensionTimeline timeline = decodeTimeline(json);
+                                  for (auto& entry : timeline.entries)
+                                    entry = ofThisRun(std::move(entry));
+                                  return timeline;
+                                });
 }
 
 ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamily family,
@@ -101,22 +101,20 @@ ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamil
         "the extension was restarted since it gave this entry; ask for a timeline again");
   }
   // The most pixels a bitmap of this view needs: the display's, rounded up.
-  const double side = std::ceil(std::max(display.widthPoints, display.heightPoints) *
-                                    display.scale -
-                                1e-6);
+  const double side =
+      std::ceil(std::max(display.widthPoints, display.heightPoints) * display.scale - 1e-6);
   const auto maxBitmapSide = static_cast<std::size_t>(std::clamp(side, 1.0, 1e6));
-  return ask<View>(
-      {{"op", "view"},
-       {"kind", kind},
-       {"family", toString(family)},
-       {"entry", entry.id},
-       {"scale", display.scale},
-       {"size", {{"width", display.widthPoints}, {"height", display.heightPoints}}}},
-      "view", [this, maxBitmapSide](const Properties& json, Deadline until) {
-        ViewArchiveLimits limits = archiveLimitsUntil(until);
-        limits.maxBitmapSide = std::min(limits.maxBitmapSide, maxBitmapSide);
-        return decodeView(json, limits);
-      });
+  return ask<View>({{"op", "view"},
+                    {"kind", kind},
+                    {"family", toString(family)},
+                    {"entry", entry.id},
+                    {"scale", display.scale},
+                    {"size", {{"width", display.widthPoints}, {"height", display.heightPoints}}}},
+                   "view", [this, maxBitmapSide](const Properties& json, Deadline until) {
+                     ViewArchiveLimits limits = archiveLimitsUntil(until);
+                     limits.maxBitmapSide = std::min(limits.maxBitmapSide, maxBitmapSide);
+                     return decodeView(json, limits);
+                   });
 }
 
 ExtensionTimelineEntry ExtensionClient::ofThisRun(ExtensionTimelineEntry entry) const {
@@ -131,7 +129,8 @@ ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
       });
 }
 
-ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(const std::string& intentTypeName) {
+ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(
+    const std::string& intentTypeName) {
   const auto delivered = [](const Properties& json, Deadline) {
     if (!json.is_string()) throw UnreadableReply("the delivered intent is not text");
     return ExtensionPerformResult{json.get<std::string>()};
@@ -199,10 +198,10 @@ ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline u
   ExtensionResult<Properties> reply = readReply(id, until);
   if (reply && !reply.value->value("ok", false)) {
     const auto why = reply.value->find("error");
-    return ExtensionResult<Properties>::failure(
-        "extension refused the request: " +
-        (why != reply.value->end() && why->is_string() ? why->get<std::string>()
-                                                        : std::string("no reason given")));
+    return ExtensionResult<Properties>::failure("extension refused the request: " +
+                                                (why != reply.value->end() && why->is_string()
+                                                     ? why->get<std::string>()
+                                                     : std::string("no reason given")));
   }
   return reply;
 }

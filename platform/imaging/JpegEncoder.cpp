@@ -69,7 +69,8 @@ bool compress(Session& session, const UIImage& image, int quality) {
 
 Data encodeJpeg(const UIImage& image, int quality) {
   Session session;
-  if (!compress(session, image, quality)) throw std::runtime_error("libjpeg could not encode the image");
+  if (!compress(session, image, quality))
+    throw std::runtime_error("libjpeg could not encode the image");
   return Data(std::vector<std::uint8_t>(session.buffer, session.buffer + session.size));
 }
 

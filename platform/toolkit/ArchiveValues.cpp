@@ -179,8 +179,8 @@ std::shared_ptr<const DecodedBitmap> readBitmap(const Properties& json, std::siz
   const bool formatMatches = jpeg ? imaging::looksLikeJpeg(*bytes) : imaging::looksLikePng(*bytes);
   auto image = formatMatches ? UIImage::fromData(*bytes) : std::nullopt;
   if (!image || image->width() != width || image->height() != height) {
-    reason = std::string("an Image bitmap is not a ") + (jpeg ? "JPEG" : "PNG") +
-             " of its stated size";
+    reason =
+        std::string("an Image bitmap is not a ") + (jpeg ? "JPEG" : "PNG") + " of its stated size";
     return nullptr;
   }
   // Decoded here once; painting reads these pixels.

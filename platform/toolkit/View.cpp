@@ -135,7 +135,8 @@ View Image::system(std::string systemName) {
 }
 std::shared_ptr<const DecodedBitmap> DecodedBitmap::encoding(const UIImage& image) {
   // A JPEG pays off from a few thousand pixels on; below that a PNG is smaller and exact.
-  if (!image.isOpaque() || static_cast<long long>(image.width()) * image.height() < kJpegFromPixels) {
+  if (!image.isOpaque() ||
+      static_cast<long long>(image.width()) * image.height() < kJpegFromPixels) {
     return std::make_shared<const DecodedBitmap>(
         DecodedBitmap{image, Format::png, base64Encode(image.encodePNG())});
   }

@@ -16,10 +16,10 @@
 #include "extension/views/RectangularAccessoryView.h"
 #include "extension/views/SmallNowPlayingView.h"
 #include "platform/foundation/Clock.h"
-#include "shared/NowPlayingWidgetStore.h"
-#include "tests/support/TestSupport.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetEnvironment.h"
+#include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/TestSupport.h"
 
 namespace melodrift {
 namespace {
@@ -60,9 +60,9 @@ TEST(WidgetBundleTest, TheWidgetIsConfiguredWithItsTextsAndSixFamilies) {
   const auto configuration = NowPlayingWidget().body();
   EXPECT_EQ(configuration.kind(), "NowPlayingWidget");
   EXPECT_EQ(configuration.displayNameKey(), platform::LocalizedStringKey("Now Playing"));
-  EXPECT_EQ(configuration.descriptionKey(),
-            platform::LocalizedStringKey(
-                "Interactive playback controls, cover art, and live progress."));
+  EXPECT_EQ(
+      configuration.descriptionKey(),
+      platform::LocalizedStringKey("Interactive playback controls, cover art, and live progress."));
   EXPECT_EQ(configuration.families(),
             (std::vector<WidgetFamily>{WidgetFamily::systemSmall, WidgetFamily::systemMedium,
                                        WidgetFamily::systemLarge, WidgetFamily::accessoryCircular,
@@ -131,7 +131,8 @@ TEST(WidgetBundleTest, EntriesStayInTheExtensionAndViewsAreAskedForById) {
 
   // A new timeline replaces the entries of the last one; placeholder and
   // snapshot entries are kept beside them; an id never given has no view.
-  const auto placeholderId = member.placeholder(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
+  const auto placeholderId =
+      member.placeholder(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
   const auto snapshotId = member.snapshot(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
   const auto secondId =
       member.timeline(WidgetFamily::systemSmall)["entries"].at(0).at("id").get<std::int64_t>();

@@ -53,9 +53,11 @@ TEST(UserDefaultsReaderTest, TheNextReadSeesWhatAnotherProcessWrote) {
   const Step steps[] = {
       {"a first value", [](UserDefaults& s) { return s.setObject(Data::fromString("one"), "key"); },
        Data::fromString("one")},
-      {"a longer one", [](UserDefaults& s) { return s.setObject(Data::fromString("three"), "key"); },
+      {"a longer one",
+       [](UserDefaults& s) { return s.setObject(Data::fromString("three"), "key"); },
        Data::fromString("three")},
-      {"text", [](UserDefaults& s) { return s.setObject(std::string("text"), "key"); }, std::nullopt},
+      {"text", [](UserDefaults& s) { return s.setObject(std::string("text"), "key"); },
+       std::nullopt},
       {"an empty byte string", [](UserDefaults& s) { return s.setObject(Data(), "key"); }, Data()},
       {"removal", [](UserDefaults& s) { return s.removeObjectForKey("key"); }, std::nullopt},
       {"a value again", [](UserDefaults& s) { return s.setObject(Data::fromString("4"), "key"); },
@@ -108,7 +110,8 @@ TEST(UserDefaultsReaderTest, AThousandReadsChangeNoFileOfTheSuite) {
     ASSERT_TRUE(UserDefaultsReader::contentFingerprint(kSuite));
     EXPECT_EQ(filesUnder(preferences), before);
     // The writer's guarantees stay: the suite is in WAL mode (header bytes 18 and 19).
-    const std::string header = testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
+    const std::string header =
+        testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
     EXPECT_EQ(header, std::string("\2\2"));
   }
 }
