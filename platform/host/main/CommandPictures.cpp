@@ -2,12 +2,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/layout/HitTest.h"
+#include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
