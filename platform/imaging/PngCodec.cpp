@@ -124,23 +124,23 @@ struct WriteSession {
   WriteSession& operator=(const WriteSession&) = delete;
 };
 
-bool write(WriteSession& session, const UIImage& image) {
+bool write(WriteSession& session, int width, int height, PngRowFilter filter,
+           const std::function<const std::uint8_t*(int y)>& row) {
   png_structp png = session.png;
   png_infop info = session.info;
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, &session.bytes, appendOutput, flushOutput);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
-               static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // The PNG is rebuilt with every view of the widget and read once: speed
-  // matters more than size, so the fastest compression with one cheap filter.
+  // Every PNG here is made to be read soon, often once: speed matters more
+  // than size, so the fastest compression with one cheap filter.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filter == PngRowFilter::sub ? PNG_FILTER_SUB : PNG_FILTER_UP);
   png_write_info(png, info);
-  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  for (int y = 0; y < image.height(); ++y) {
+  for (int y = 0; y < height; ++y) {
     // libpng's row type is non-const, but writing only reads it.
-    png_write_row(png, const_cast<png_bytep>(image.rgba().data() + stride * y));
+    png_write_row(png, const_cast<png_bytep>(row(y)));
   }
   png_write_end(png, nullptr);
   return true;
@@ -165,8 +165,15 @@ std::optional<UIImage> decodePng(const Data& data, PixelSize drawn, const Decode
 }
 
 Data encodePng(const UIImage& image) {
+  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+  return encodePngRows(image.width(), image.height(), PngRowFilter::sub,
+                       [&](int y) { return image.rgba().data() + stride * static_cast<std::size_t>(y); });
+}
+
+Data encodePngRows(int width, int height, PngRowFilter filter,
+                   const std::function<const std::uint8_t*(int y)>& row) {
   WriteSession session;
-  if (session.info == nullptr || !write(session, image)) {
+  if (session.info == nullptr || !write(session, width, height, filter, row)) {
     throw std::runtime_error("PNG encoding failed");
   }
   return Data(std::move(session.bytes));
