@@ -13,7 +13,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/URL.h"
-#include "platform/host/DeviceGeometry.h"
+#include "platform/host/geometry/DeviceGeometry.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "platform/widgets/WidgetFamily.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/host/DeviceGeometry.h"
+#include "platform/host/geometry/DeviceGeometry.h"
 
 #include <chrono>
 #include <optional>
