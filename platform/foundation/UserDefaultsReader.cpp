@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/ReverseDNSName.h"
+#include "platform/foundation/SuiteFingerprint.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace platform {
@@ -51,6 +52,8 @@ class KeptSuite {
     return owner_ == ::getpid() && file.st_dev == device_ && file.st_ino == inode_;
   }
 
+  std::uint64_t fingerprint() const { return suiteFingerprint(database_); }
+
   std::optional<Data> dataForKey(std::string_view key) {
     // A null pointer would bind NULL; an empty key is still a key.
     const char* text = key.data() != nullptr ? key.data() : "";
@@ -91,12 +94,11 @@ std::vector<std::unique_ptr<KeptSuite>>& keptSuites() {
   return suites;
 }
 
-}  // namespace
-
-std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
-                                                   std::string_view key) {
+// This thread's connection to the suite, opened or opened afresh as needed;
+// nothing when the suite does not exist or cannot be read.
+KeptSuite* keptSuite(std::string_view suiteName) {
   // The name becomes a file name: anything that could leave the directory is refused.
-  if (!isReverseDNSName(suiteName)) return std::nullopt;
+  if (!isReverseDNSName(suiteName)) return nullptr;
   const std::string path = UserDefaults::databasePath(suiteName);
   auto& suites = keptSuites();
   auto kept = suites.begin();
@@ -105,7 +107,7 @@ std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
   struct stat file {};
   if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
     if (kept != suites.end()) suites.erase(kept);
-    return std::nullopt;
+    return nullptr;
   }
   if (kept != suites.end() && !(*kept)->opens(file)) {
     suites.erase(kept);
@@ -113,11 +115,26 @@ std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
   }
   if (kept == suites.end()) {
     auto opened = KeptSuite::open(path, file);
-    if (!opened) return std::nullopt;
+    if (!opened) return nullptr;
     suites.push_back(std::move(opened));
     kept = suites.end() - 1;
   }
-  return (*kept)->dataForKey(key);
+  return kept->get();
+}
+
+}  // namespace
+
+std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
+                                                   std::string_view key) {
+  KeptSuite* suite = keptSuite(suiteName);
+  if (suite == nullptr) return std::nullopt;
+  return suite->dataForKey(key);
+}
+
+std::optional<std::uint64_t> UserDefaultsReader::contentFingerprint(std::string_view suiteName) {
+  KeptSuite* suite = keptSuite(suiteName);
+  if (suite == nullptr) return std::nullopt;
+  return suite->fingerprint();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,9 @@ class UserDefaultsReader {
   // The byte string under `key` in the suite; nothing when the suite or the
   // key does not exist, the value is text, or the suite cannot be read.
   static std::optional<Data> dataForKey(std::string_view suiteName, std::string_view key);
+  // The suite's content fingerprint (see UserDefaults::contentFingerprint);
+  // nothing when the suite does not exist or cannot be read.
+  static std::optional<std::uint64_t> contentFingerprint(std::string_view suiteName);
 };
 
 }  // namespace platform

@@ -2,12 +2,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/layout/HitTest.h"
+#include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
@@ -67,7 +67,8 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = firstEntryView(client, *kind, *family, err);
+  const auto drawn =
+      firstEntryView(client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), *scale), err);
   if (!drawn) return 1;
   const Data picture = renderWidgetPNG(*drawn, *family, *scale, *moment, **device, Backdrop::wallpaper,
                                        layoutDirectionOf(localeArgument(arguments)));
@@ -101,7 +102,8 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& member : *members.value) {
     if (member.type != ExtensionBundleMember::Type::widget) continue;
     for (const WidgetFamily family : member.families) {
-      const auto drawn = firstEntryView(client, member.kind, family, err);
+      const auto drawn = firstEntryView(client, member.kind, family,
+                                        ExtensionDisplay::of((*device)->family(family), *scale), err);
       if (!drawn) return 1;
       content.widgets.emplace_back(family, *drawn, **device, direction);
     }
@@ -110,7 +112,8 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
       CommandArguments inOtherLocale = arguments;
       inOtherLocale.values["--locale"] = also->second.identifier();
       ExtensionClient other = makeExtensionClient(inOtherLocale);
-      const auto drawn = firstEntryView(other, member.kind, also->first, err);
+      const auto drawn = firstEntryView(other, member.kind, also->first,
+                                        ExtensionDisplay::of((*device)->family(also->first), *scale), err);
       if (!drawn) return 1;
       content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
     }
@@ -142,7 +145,9 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = firstEntryView(client, *kind, *family, err);
+  // Taps need no pixels: the tree is drawn at the pictures' usual scale.
+  const auto drawn = firstEntryView(
+      client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), kDefaultPictureScale), err);
   if (!drawn) return 1;
   PangoTextMeasurer measurer;
   const LayoutTree layout = LayoutEngine(measurer).layoutWidget(*drawn, *family, (*device)->family(*family),

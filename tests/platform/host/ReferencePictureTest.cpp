@@ -7,12 +7,12 @@
 
 #include <pango/pangocairo.h>
 
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/Renderer.h"
-#include "platform/host/SymbolTable.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/Renderer.h"
+#include "platform/host/paint/SymbolTable.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/platform/host/PngComparison.h"
 #include "tests/support/TestSupport.h"

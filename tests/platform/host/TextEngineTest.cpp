@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Canvas.h"
-#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 namespace platform {
 namespace {
