@@ -10,13 +10,13 @@
 
 #include "bench/SampleGallery.h"
 #include "platform/foundation/Clock.h"
-#include "platform/host/Canvas.h"
-#include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/Renderer.h"
-#include "platform/host/WidgetPicture.h"
-#include "platform/host/WidgetRenderTree.h"
+#include "platform/host/layout/HitTest.h"
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/Renderer.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/paint/WidgetRenderTree.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "bench/SampleEntry.h"
 #include "extension/actions/ControlWidgets.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/paint/WidgetPicture.h"
 #include "platform/toolkit/ViewArchive.h"
 
 namespace benchsample {

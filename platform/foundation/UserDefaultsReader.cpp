@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/ReverseDNSName.h"
+#include "platform/foundation/SuiteFingerprint.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace platform {
@@ -51,6 +52,8 @@ class KeptSuite {
   bool opens(const struct stat& file) const {
     return owner_ == ::getpid() && file.st_dev == device_ && file.st_ino == inode_;
   }
+
+  std::uint64_t fingerprint() const { return suiteFingerprint(database_); }
 
   std::optional<Data> dataForKey(std::string_view key) {
     // A null pointer would bind NULL; an empty key is still a key.
@@ -111,8 +114,8 @@ std::vector<std::unique_ptr<KeptSuite>>& keptSuites() {
   return suites;
 }
 
-// The suite's kept connection for this thread, opened (again) as needed; null
-// when the suite does not exist or cannot be opened.
+// This thread's connection to the suite, opened or opened afresh as needed;
+// nothing when the suite does not exist or cannot be read.
 KeptSuite* keptSuite(std::string_view suiteName) {
   // The name becomes a file name: anything that could leave the directory is refused.
   if (!isReverseDNSName(suiteName)) return nullptr;
@@ -144,7 +147,14 @@ KeptSuite* keptSuite(std::string_view suiteName) {
 std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
                                                    std::string_view key) {
   KeptSuite* suite = keptSuite(suiteName);
-  return suite != nullptr ? suite->dataForKey(key) : std::nullopt;
+  if (suite == nullptr) return std::nullopt;
+  return suite->dataForKey(key);
+}
+
+std::optional<std::uint64_t> UserDefaultsReader::contentFingerprint(std::string_view suiteName) {
+  KeptSuite* suite = keptSuite(suiteName);
+  if (suite == nullptr) return std::nullopt;
+  return suite->fingerprint();
 }
 
 std::optional<UserDefaultsReader::Version> UserDefaultsReader::version(std::string_view suiteName) {

@@ -5,14 +5,14 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/host/ExecutableWatcher.h"
-#include "platform/host/HomeScreen.h"
-#include "platform/host/HomeScreenEvents.h"
-#include "platform/host/HomeScreenRoutes.h"
-#include "platform/host/HttpServer.h"
-#include "platform/host/SharedSuiteWatcher.h"
 #include "platform/host/main/ListenHost.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/process/ExecutableWatcher.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/HomeScreenEvents.h"
+#include "platform/host/screen/HomeScreenRoutes.h"
+#include "platform/host/screen/HttpServer.h"
+#include "platform/host/screen/SharedSuiteWatcher.h"
 
 namespace platform {
 namespace {
@@ -60,7 +60,7 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
     return 1;
   }
   ExtensionClient client = makeExtensionClient(arguments);
-  HomeScreen screen(client, **device, kPictureScale);
+  HomeScreen screen(client, **device, kPictureScale, layoutDirectionOf(localeArgument(arguments)));
   // Both watchers wait in the kernel: an idle serve does nothing until something happens.
   SharedSuiteWatcher watcher;
   ExecutableWatcher extensionBinary(ExtensionClient::defaultExecutablePath());

@@ -53,19 +53,28 @@ TEST(UserDefaultsReaderTest, TheNextReadSeesWhatAnotherProcessWrote) {
   const Step steps[] = {
       {"a first value", [](UserDefaults& s) { return s.setObject(Data::fromString("one"), "key"); },
        Data::fromString("one")},
-      {"a longer one", [](UserDefaults& s) { return s.setObject(Data::fromString("three"), "key"); },
+      {"a longer one",
+       [](UserDefaults& s) { return s.setObject(Data::fromString("three"), "key"); },
        Data::fromString("three")},
-      {"text", [](UserDefaults& s) { return s.setObject(std::string("text"), "key"); }, std::nullopt},
+      {"text", [](UserDefaults& s) { return s.setObject(std::string("text"), "key"); },
+       std::nullopt},
       {"an empty byte string", [](UserDefaults& s) { return s.setObject(Data(), "key"); }, Data()},
       {"removal", [](UserDefaults& s) { return s.removeObjectForKey("key"); }, std::nullopt},
       {"a value again", [](UserDefaults& s) { return s.setObject(Data::fromString("4"), "key"); },
        Data::fromString("4")},
   };
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), std::nullopt);
+  EXPECT_EQ(UserDefaultsReader::contentFingerprint(kSuite), std::nullopt);
+  std::optional<std::uint64_t> fingerprint;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     writeInAnotherProcess(step.write);
     EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), step.read);
+    // The fingerprint follows the content, as the writer's own does.
+    const auto now = UserDefaultsReader::contentFingerprint(kSuite);
+    EXPECT_NE(now, fingerprint);
+    EXPECT_EQ(now, UserDefaults::initWithSuiteName(kSuite)->contentFingerprint());
+    fingerprint = now;
   }
 }
 
@@ -97,9 +106,12 @@ TEST(UserDefaultsReaderTest, AThousandReadsChangeNoFileOfTheSuite) {
     for (int read = 0; read < 1000; ++read) {
       ASSERT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("value"));
     }
+    // A watcher's look at the content is a read too.
+    ASSERT_TRUE(UserDefaultsReader::contentFingerprint(kSuite));
     EXPECT_EQ(filesUnder(preferences), before);
     // The writer's guarantees stay: the suite is in WAL mode (header bytes 18 and 19).
-    const std::string header = testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
+    const std::string header =
+        testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
     EXPECT_EQ(header, std::string("\2\2"));
   }
 }

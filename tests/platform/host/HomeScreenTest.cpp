@@ -1,5 +1,5 @@
-#include "platform/host/HomeScreen.h"
-#include "platform/host/HomeScreenRoutes.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/HomeScreenRoutes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host/HitTest.h"
+#include "platform/host/layout/HitTest.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/support/TestSupport.h"
 

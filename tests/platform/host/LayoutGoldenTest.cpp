@@ -8,7 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/JSONDecoder.h"
-#include "platform/host/WidgetRenderTree.h"
+#include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"

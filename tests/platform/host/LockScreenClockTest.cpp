@@ -1,4 +1,4 @@
-#include "platform/host/LockScreenClock.h"
+#include "platform/host/screen/LockScreenClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/SharedSuiteWatcher.h"
+#include "platform/host/screen/SharedSuiteWatcher.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

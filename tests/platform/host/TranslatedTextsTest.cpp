@@ -5,10 +5,10 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/StringTables.h"
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/ExtensionClient.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/process/ExtensionClient.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "shared/NowPlayingWidgetSnapshot.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/support/TestSupport.h"
@@ -25,7 +25,9 @@ void collectLines(const LayoutBox& box, std::vector<std::string>& lines) {
 std::vector<std::string> shownLines(ExtensionClient& client, WidgetFamily family) {
   const auto timeline = client.timeline("NowPlayingWidget", family);
   if (!timeline || timeline.value->entries.empty()) return {};
-  const auto view = client.view("NowPlayingWidget", family, timeline.value->entries.front());
+  const auto view =
+      client.view("NowPlayingWidget", family, timeline.value->entries.front(),
+                  ExtensionDisplay::of(DeviceGeometry::standard().family(family), 3));
   if (!view) return {};
   const PangoTextMeasurer measurer;
   const LayoutTree tree = LayoutEngine(measurer).layoutWidget(
