@@ -69,11 +69,14 @@ bool HomeScreen::ensureBundle(Date now) {
 }
 
 void HomeScreen::refresh(Date now, bool sharedStateChanged) {
-  const bool due = !timeline_ || (reloadAt_ && now >= *reloadAt_);
+  // A restarted extension keeps none of the entries it gave before.
+  const bool restarted = timeline_ && !client_.keeps(timeline_->entries.front());
+  const bool due = !timeline_ || restarted || (reloadAt_ && now >= *reloadAt_);
   if (!due && !sharedStateChanged) return;
   if (!ensureBundle(now)) return;
-  const std::string reason = !timeline_ ? "first timeline"
+  const std::string reason = !timeline_           ? "first timeline"
                              : sharedStateChanged ? "the host application published"
+                             : restarted          ? "the extension restarted"
                                                   : "the reload date passed";
   const auto timeline = client_.timeline(*widgetKind_, WidgetFamily::systemMedium);
   if (!timeline || timeline.value->entries.empty()) {

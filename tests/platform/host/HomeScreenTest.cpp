@@ -49,6 +49,10 @@ TEST_F(HomeScreenTest, KeepsTheLastGoodPictureWhenTheExtensionDiesAndStartsItAfr
   const auto during = screen_.widgetPicture(WidgetFamily::systemMedium, kNow);
   ASSERT_TRUE(during.has_value());
   EXPECT_EQ(*during, *first);
+  // The restarted extension keeps none of the old entries: the screen asks
+  // for a timeline again before it draws a family it had not drawn.
+  EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemSmall, kNow).has_value());
+  EXPECT_TRUE(logMentions(screen_, "the extension restarted"));
 
   // The next reload starts the extension again.
   screen_.refresh(kNow.addingTimeInterval(10), /*sharedStateChanged=*/true);
