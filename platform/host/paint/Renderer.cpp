@@ -182,7 +182,13 @@ class Painter {
   void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {
     std::vector<RGBAColor> colors;
     for (const Color& entry : gradient.colors) colors.push_back(color(entry));
-    canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), gradient.startPoint, gradient.endPoint, colors);
+    // Leading and trailing unit points are on the other side right to left.
+    auto placed = [&box](UnitPoint point) {
+      return box.environment.layoutDirection == LayoutDirection::rightToLeft ? UnitPoint{1 - point.x, point.y}
+                                                                             : point;
+    };
+    canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), placed(gradient.startPoint),
+                               placed(gradient.endPoint), colors);
   }
 
   // A capsule track in the foreground and a capsule fill in the tint from its leading end.
@@ -193,7 +199,10 @@ class Painter {
     // Both ends round; inside the track, so a fill shorter than it is high stays in it.
     const CanvasStateGuard clipped(canvas_);
     canvas_.clip(trackShape);
-    canvas_.fill(CanvasShape::capsule(Rect{track.origin, {track.size.width * fraction, track.size.height}},
+    const double length = track.size.width * fraction;
+    const double start =
+        box.environment.layoutDirection == LayoutDirection::rightToLeft ? track.maxX() - length : track.minX();
+    canvas_.fill(CanvasShape::capsule(Rect{{start, track.minY()}, {length, track.size.height}},
                                       RoundedCornerStyle::continuous),
                  tint(box, inherited));
   }
@@ -202,9 +211,12 @@ class Painter {
     const LiveBarState state = liveBarState(progress, moment_);
     paintBar(box.track.value_or(box.frame), state.fill, box, inherited);
     if (box.valueLabel) {
-      canvas_.drawTextInBox(state.label, *box.valueLabel,
-                            Font::caption2(), inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
-                            TextAlignment::leading);
+      // At the bar's leading end, where its fill starts.
+      canvas_.drawTextInBox(state.label, *box.valueLabel, Font::caption2(),
+                            inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
+                            box.environment.layoutDirection == LayoutDirection::rightToLeft
+                                ? TextAlignment::trailing
+                                : TextAlignment::leading);
     }
   }
 

@@ -50,6 +50,8 @@ class ExtensionClient {
   // restarted since it gave the entry.
   bool keeps(const ExtensionTimelineEntry& entry) const { return process_ && entry.run == run_; }
   ExtensionResult<std::vector<ExtensionControl>> controls();
+  // The intents the extension runs, with their titles.
+  ExtensionResult<std::vector<ExtensionIntent>> intents();
   // Runs an intent in the extension; succeeds once its perform has completed.
   ExtensionResult<ExtensionPerformResult> perform(const std::string& intentTypeName);
   // Sends one raw line and reads the reply object (for probing the protocol).

@@ -206,6 +206,30 @@ TEST(RendererTest, TheProgressFillIsACapsule) {
   EXPECT_LT(canvas.pixel(1, 0)[3], 128);
 }
 
+TEST(RendererTest, RightToLeftBarsFillFromTheRightAndGradientsMirror) {
+  const View tree = VStack({}, {ProgressView(0.25, 1).tint(Color::yellow()),
+                                LinearGradient({Color::white(), Color::black()}, UnitPoint::leading(),
+                                               UnitPoint::trailing())
+                                    .frame(300, 20)})
+                        .foregroundStyle(Color::white());
+  PangoTextMeasurer measurer;
+  const FamilyGeometry& geometry = DeviceGeometry::standard().medium;
+  const LayoutTree laidOut =
+      LayoutEngine(measurer).layoutWidget(tree, WidgetFamily::systemMedium, geometry, LayoutDirection::rightToLeft);
+  Canvas canvas(Size{geometry.widthPoints, geometry.heightPoints}, 1);
+  Renderer().paint(laidOut, geometry, kMoment, canvas);
+  const LayoutBox& bar = laidOut.root.children.at(0);
+  const Rect track = bar.track.value_or(bar.frame);
+  const int barY = static_cast<int>(track.minY() + 2);
+  EXPECT_EQ(canvas.pixel(static_cast<int>(track.maxX() - 20), barY), (std::array<std::uint8_t, 4>{255, 214, 10, 255}));
+  EXPECT_LT(canvas.pixel(static_cast<int>(track.minX() + 20), barY)[3], 128);  // the track alone
+  // Leading is on the right: the white end of the gradient is there.
+  const Rect gradient = laidOut.root.children.at(1).frame;
+  const int gradientY = static_cast<int>(gradient.minY() + 10);
+  EXPECT_GT(canvas.pixel(static_cast<int>(gradient.maxX() - 3), gradientY)[0], 240);
+  EXPECT_LT(canvas.pixel(static_cast<int>(gradient.minX() + 3), gradientY)[0], 15);
+}
+
 TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
   const View tree = circularTree().foregroundStyle(Color::white());
   Canvas canvas(Size{72, 72}, 1);
