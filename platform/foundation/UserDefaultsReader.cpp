@@ -40,6 +40,7 @@ class KeptSuite {
   ~KeptSuite() {
     // A connection opened before a fork belongs to the parent: the child leaves it alone.
     if (owner_ != ::getpid()) return;
+    sqlite3_finalize(dataVersion_);
     sqlite3_finalize(select_);
     sqlite3_close(database_);
   }
@@ -72,20 +73,39 @@ class KeptSuite {
     return value;
   }
 
+  std::optional<UserDefaultsReader::Version> version() {
+    if (dataVersion_ == nullptr &&
+        sqlite3_prepare_v3(database_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                           &dataVersion_, nullptr) != SQLITE_OK) {
+      return std::nullopt;
+    }
+    std::optional<UserDefaultsReader::Version> version;
+    if (sqlite3_step(dataVersion_) == SQLITE_ROW) {
+      version = UserDefaultsReader::Version{opening_, sqlite3_column_int64(dataVersion_, 0)};
+    }
+    sqlite3_reset(dataVersion_);
+    return version;
+  }
+
  private:
   KeptSuite(std::string path, const struct stat& file, sqlite3* database)
       : path_(std::move(path)),
         device_(file.st_dev),
         inode_(file.st_ino),
         owner_(::getpid()),
+        opening_(++openings_),
         database_(database) {}
+
+  static inline thread_local std::uint64_t openings_ = 0;
 
   std::string path_;
   dev_t device_;
   ino_t inode_;
   pid_t owner_;
+  std::uint64_t opening_;
   sqlite3* database_;
   sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;
 };
 
 // Per thread: a connection is used by one thread only, so reads take no lock.
@@ -135,6 +155,11 @@ std::optional<std::uint64_t> UserDefaultsReader::contentFingerprint(std::string_
   KeptSuite* suite = keptSuite(suiteName);
   if (suite == nullptr) return std::nullopt;
   return suite->fingerprint();
+}
+
+std::optional<UserDefaultsReader::Version> UserDefaultsReader::version(std::string_view suiteName) {
+  KeptSuite* suite = keptSuite(suiteName);
+  return suite != nullptr ? suite->version() : std::nullopt;
 }
 
 }  // namespace platform

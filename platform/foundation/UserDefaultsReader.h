@@ -22,6 +22,17 @@ class UserDefaultsReader {
   // The suite's content fingerprint (see UserDefaults::contentFingerprint);
   // nothing when the suite does not exist or cannot be read.
   static std::optional<std::uint64_t> contentFingerprint(std::string_view suiteName);
+
+  // Where the suite's content stands, read on the kept connection without
+  // reading any value: it moves with every transaction another connection
+  // commits, and with the suite being replaced by another file.
+  struct Version {
+    std::uint64_t opening;  // which opening of the suite in this process
+    std::int64_t dataVersion;
+    bool operator==(const Version&) const = default;
+  };
+  // Nothing when the suite does not exist or cannot be read.
+  static std::optional<Version> version(std::string_view suiteName);
 };
 
 }  // namespace platform

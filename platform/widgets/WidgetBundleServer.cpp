@@ -151,12 +151,13 @@ int WidgetBundleServer::serve(int inputFd, int outputFd) {
 Properties WidgetBundleServer::announcement() const {
   Properties members = Properties::array();
   for (const WidgetBundleMember& member : members_) {
-    Properties json{{"kind", member.kind()},
-                    {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
-                    {"displayName", member.displayName()},
-                    {"description", member.description()},
-                    {"localizedDisplayName", member.localizedDisplayName()},
-                    {"localizedDescription", member.localizedDescription()}};
+    Properties json{
+        {"kind", member.kind()},
+        {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
+        {"displayName", member.displayName()},
+        {"description", member.description()},
+        {"localizedDisplayName", member.localizedDisplayName()},
+        {"localizedDescription", member.localizedDescription()}};
     if (member.type() == WidgetBundleMember::Type::widget) {
       Properties families = Properties::array();
       for (WidgetFamily family : member.families()) families.push_back(toString(family));
@@ -215,6 +216,8 @@ Properties WidgetBundleServer::answer(const Properties& request, const Propertie
     ok["view"] = std::move(*view);
   } else if (op == "controls") {
     ok["controls"] = controls();
+  } else if (op == "intents") {
+    ok["intents"] = intents();
   } else if (op == "perform") {
     return perform(request, id);
   } else {
@@ -241,6 +244,14 @@ Properties WidgetBundleServer::controls() const {
     if (member.type() == WidgetBundleMember::Type::control) controls.push_back(member.control());
   }
   return controls;
+}
+
+Properties WidgetBundleServer::intents() const {
+  Properties intents = Properties::array();
+  for (const IntentRunner::Declaration& declaration : runner_.declarations()) {
+    intents.push_back({{"type", declaration.typeName}, {"title", declaration.title.resolved()}});
+  }
+  return intents;
 }
 
 Properties WidgetBundleServer::perform(const Properties& request, const Properties& id) {

@@ -129,6 +129,12 @@ ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
       });
 }
 
+ExtensionResult<std::vector<ExtensionIntent>> ExtensionClient::intents() {
+  return ask<std::vector<ExtensionIntent>>(
+      {{"op", "intents"}}, "intents",
+      [](const Properties& json, Deadline) { return decodeIntents(json); });
+}
+
 ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(
     const std::string& intentTypeName) {
   const auto delivered = [](const Properties& json, Deadline) {

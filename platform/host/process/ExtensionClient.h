@@ -47,6 +47,8 @@ class ExtensionClient {
   ExtensionResult<View> view(const std::string& kind, WidgetFamily family,
                              const ExtensionTimelineEntry& entry, const ExtensionDisplay& display);
   ExtensionResult<std::vector<ExtensionControl>> controls();
+  // The intents the extension runs, with their titles.
+  ExtensionResult<std::vector<ExtensionIntent>> intents();
   // Runs an intent in the extension; succeeds once its perform has completed.
   ExtensionResult<ExtensionPerformResult> perform(const std::string& intentTypeName);
   // Sends one raw line and reads the reply object (for probing the protocol).

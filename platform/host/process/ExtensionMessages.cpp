@@ -42,7 +42,8 @@ const Properties& array(const Properties& object, const char* key, const char* w
 }
 
 // A name or text as the extension shows it: its translation when it sent one, else its key.
-std::string shown(const Properties& json, const char* key, const char* localizedKey, const char* what) {
+std::string shown(const Properties& json, const char* key, const char* localizedKey,
+                  const char* what) {
   const auto localized = json.find(localizedKey);
   if (localized != json.end() && localized->is_string()) return localized->get<std::string>();
   return text(json, key, what);
@@ -53,8 +54,9 @@ std::string shown(const Properties& json, const char* key, const char* localized
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement) {
   const double version = number(announcement, "protocol", "the announcement");
   if (version != kWidgetProtocolVersion) {
-    throw UnreadableReply("the announcement speaks protocol " + field(announcement, "protocol", "").dump() +
-                          ", not " + std::to_string(kWidgetProtocolVersion));
+    throw UnreadableReply("the announcement speaks protocol " +
+                          field(announcement, "protocol", "").dump() + ", not " +
+                          std::to_string(kWidgetProtocolVersion));
   }
   std::vector<ExtensionBundleMember> members;
   for (const Properties& json : array(announcement, "members", "the announcement")) {
@@ -71,8 +73,8 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
         .families = {}};
     if (member.type == ExtensionBundleMember::Type::widget) {
       for (const Properties& name : array(json, "families", "a widget")) {
-        const auto family = name.is_string() ? widgetFamilyFromString(name.get<std::string>())
-                                             : std::nullopt;
+        const auto family =
+            name.is_string() ? widgetFamilyFromString(name.get<std::string>()) : std::nullopt;
         if (!family) throw UnreadableReply("a widget names an unknown family " + name.dump());
         member.families.push_back(*family);
       }
@@ -133,6 +135,16 @@ std::vector<ExtensionControl> decodeControls(const Properties& json,
         .label = decodeView(field(control, "label", "a control"), limits)});
   }
   return controls;
+}
+
+std::vector<ExtensionIntent> decodeIntents(const Properties& json) {
+  if (!json.is_array()) throw UnreadableReply("the intents are not a list");
+  std::vector<ExtensionIntent> intents;
+  for (const Properties& intent : json) {
+    intents.push_back(ExtensionIntent{.typeName = text(intent, "type", "an intent"),
+                                      .title = text(intent, "title", "an intent")});
+  }
+  return intents;
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member) {

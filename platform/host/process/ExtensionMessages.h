@@ -26,7 +26,9 @@ struct ExtensionResult {
   std::string error;
 
   static ExtensionResult success(T made) { return ExtensionResult{std::move(made), {}}; }
-  static ExtensionResult failure(std::string why) { return ExtensionResult{std::nullopt, std::move(why)}; }
+  static ExtensionResult failure(std::string why) {
+    return ExtensionResult{std::nullopt, std::move(why)};
+  }
   explicit operator bool() const { return value.has_value(); }
 };
 
@@ -92,6 +94,13 @@ struct ExtensionControl {
 };
 std::ostream& operator<<(std::ostream& out, const ExtensionControl& control);
 
+// An intent the extension can run, with the title a person knows it by.
+struct ExtensionIntent {
+  std::string typeName;
+  std::string title;
+  bool operator==(const ExtensionIntent&) const = default;
+};
+
 // A finished intent run: the type name the intent system delivered.
 struct ExtensionPerformResult {
   std::string deliveredTypeName;
@@ -114,6 +123,8 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
 ExtensionTimeline decodeTimeline(const Properties& json);
 View decodeView(const Properties& json, const ViewArchiveLimits& limits);
-std::vector<ExtensionControl> decodeControls(const Properties& json, const ViewArchiveLimits& limits);
+std::vector<ExtensionControl> decodeControls(const Properties& json,
+                                             const ViewArchiveLimits& limits);
+std::vector<ExtensionIntent> decodeIntents(const Properties& json);
 
 }  // namespace platform

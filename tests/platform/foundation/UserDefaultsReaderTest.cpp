@@ -126,5 +126,26 @@ TEST(UserDefaultsReaderTest, ASuiteRemovedOrReplacedIsReadAfresh) {
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("new"));
 }
 
+TEST(UserDefaultsReaderTest, ItsVersionMovesWithAnotherProcesssCommitsOnly) {
+  testsupport::TemporaryDeviceRoot root;
+  EXPECT_FALSE(UserDefaultsReader::version(kSuite)) << "no suite, no version";
+  writeInAnotherProcess([](UserDefaults& suite) { return suite.setObject(Data(std::vector<std::uint8_t>{1}), "k"); });
+  const auto first = UserDefaultsReader::version(kSuite);
+  ASSERT_TRUE(first);
+  (void)UserDefaultsReader::dataForKey(kSuite, "k");
+  EXPECT_EQ(UserDefaultsReader::version(kSuite), first) << "a read is no commit";
+  writeInAnotherProcess([](UserDefaults& suite) { return suite.setObject(Data(std::vector<std::uint8_t>{2}), "k"); });
+  const auto second = UserDefaultsReader::version(kSuite);
+  EXPECT_NE(second, first);
+
+  // Another file in the suite's place is another opening, whatever its own count says.
+  const std::string path = UserDefaults::databasePath(kSuite);
+  std::filesystem::copy_file(path, path + ".copy");
+  std::filesystem::rename(path + ".copy", path);
+  const auto replaced = UserDefaultsReader::version(kSuite);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(replaced->opening, second->opening);
+}
+
 }  // namespace
 }  // namespace platform
