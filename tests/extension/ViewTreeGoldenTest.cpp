@@ -181,6 +181,17 @@ void collectVerbatimTexts(const Properties& node, std::vector<std::string>& text
   }
 }
 
+// What the host reads, written again, is the archive it read, byte for byte.
+TEST_F(ViewTreeGoldenTest, EveryGoldenReadsBackAndWritesTheSameBytes) {
+  for (const auto& file : std::filesystem::directory_iterator(expectedDirectory())) {
+    SCOPED_TRACE(file.path().filename().string());
+    const std::string text = testsupport::readFile(file.path().string());
+    const auto decoded = platform::decodeViewArchiveText(text);
+    ASSERT_TRUE(decoded.view) << decoded.error;
+    EXPECT_EQ(platform::encodeViewArchive(*decoded.view).dump(2) + "\n", text);
+  }
+}
+
 TEST_F(ViewTreeGoldenTest, SnapshotTextsReachTheArchiveVerbatim) {
   const std::string title = "<b>%@ & {x}";
   const std::string artist = "%s\\n%n {0} </span>";
