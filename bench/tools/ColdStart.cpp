@@ -172,6 +172,15 @@ nlohmann::json okReply(const std::string& line, const std::string& what) {
   return reply;
 }
 
+// How many bitmaps a view archive holds: the cover, when it is drawn.
+int bitmapsIn(const nlohmann::json& node) {
+  int count = node.is_object() && node.contains("bitmap") && node["bitmap"].is_object() ? 1 : 0;
+  if (node.is_structured()) {
+    for (const auto& child : node) count += bitmapsIn(child);
+  }
+  return count;
+}
+
 struct Sample {
   double milliseconds;
   long maxRssKiB;
@@ -357,14 +366,21 @@ int main(int argc, char** argv) {
       Child child = spawn({extension}, environment, true);
       announcement(readLine(child));
       writeLine(child, timelineRequest);
-      const auto entryId = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0).at("id");
+      const auto entry = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0);
+      const auto& entryId = entry.at("id");
       int id = 2;
+      std::string drawn;
       for (const FamilySize& family : kFamilies) {
         writeLine(child, viewRequest(id++, family, entryId).dump());
-        okReply(readLine(child), std::string("view of ") + family.family);
+        const int bitmaps = bitmapsIn(okReply(readLine(child), std::string("view of ") + family.family));
+        if (bitmaps > 0) drawn += std::string(drawn.empty() ? "" : ", ") + family.family;
       }
       const double elapsed = millisecondsSince(start);
       views.samples.push_back({elapsed, peakResidentKiB(child.pid)});
+      if (run == 0) {
+        std::cout << "entry artworkBytes: " << (entry.contains("artworkBytes") ? entry["artworkBytes"].dump() : "none")
+                  << "; the cover is drawn in: " << (drawn.empty() ? "no family (placeholder)" : drawn) << "\n";
+      }
       // A warm process: what one more view request costs.
       const std::string line = viewRequest(id++, kFamilies[2], entryId).dump();
       const auto viewStart = Clock::now();
