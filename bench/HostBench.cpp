@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "bench/SampleEntry.h"
-#include "extension/actions/ControlWidgets.h"
+#include "bench/SampleGallery.h"
 #include "platform/foundation/Clock.h"
-#include "platform/host/Canvas.h"
-#include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/Renderer.h"
-#include "platform/host/WidgetPicture.h"
-#include "platform/toolkit/ViewArchive.h"
+#include "platform/host/layout/HitTest.h"
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/Renderer.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/paint/WidgetRenderTree.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 namespace {
 
@@ -27,14 +26,7 @@ using platform::WidgetFamily;
 // A phone's screen scale, as `widget-host render` uses by default.
 constexpr int kScale = 3;
 
-// The tree as the host holds it: archived by the extension and read back, so
-// the cover is the bounded bitmap that travels, not the original file.
-platform::View hostTree(const melodrift::NowPlayingWidgetEntry& entry, WidgetFamily family) {
-  const std::string text = platform::encodeViewArchive(benchsample::familyTree(entry, family)).dump();
-  auto decoded = platform::decodeViewArchiveText(text);
-  if (!decoded.view) throw std::runtime_error("the archive did not decode: " + decoded.error);
-  return *decoded.view;
-}
+using benchsample::hostTree;
 
 WidgetFamily familyOf(const benchmark::State& state) {
   return kFamilies.at(static_cast<std::size_t>(state.range(0)));
@@ -70,6 +62,21 @@ void BM_Paint(benchmark::State& state) {
   state.SetLabel(std::string(platform::toString(family)));
 }
 
+// Painting a render tree: laid out once with its bitmaps prepared, as every
+// picture after the first of an entry, family and device is painted.
+void BM_PaintRenderTree(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const platform::WidgetRenderTree tree(family, hostTree(entry, family));
+  for (auto _ : state) {
+    platform::Canvas canvas(platform::Size{tree.geometry().widthPoints, tree.geometry().heightPoints}, kScale);
+    tree.paint(entry.date(), canvas);
+    benchmark::DoNotOptimize(&canvas);
+  }
+  state.SetLabel(std::string(platform::toString(family)));
+}
+
 // `widget-host render`: layout, painting and PNG encoding.
 void BM_RenderWidgetPNG(benchmark::State& state) {
   const auto entry = benchsample::sampleEntry();
@@ -85,20 +92,12 @@ void BM_RenderWidgetPNG(benchmark::State& state) {
   state.SetLabel(std::string(platform::toString(family)) + ", " + std::to_string(bytes / 1024) + " KiB PNG");
 }
 
-// `widget-host gallery`: the six families and the three controls on one sheet.
+// `widget-host gallery` in a process that keeps its trees: the six families,
+// laid out once, and the three controls painted on one sheet and written as PNG.
 void BM_RenderGalleryPNG(benchmark::State& state) {
   const auto entry = benchsample::sampleEntry();
   const platform::ScopedFixedClock clock(entry.date());
-  platform::GalleryContent content;
-  for (const WidgetFamily family : kFamilies) content.widgets.emplace_back(family, hostTree(entry, family));
-  const auto archivedLabel = [](const platform::View& label) {
-    auto decoded = platform::decodeViewArchiveText(platform::encodeViewArchive(label).dump());
-    if (!decoded.view) throw std::runtime_error("a control label did not decode: " + decoded.error);
-    return *decoded.view;
-  };
-  content.controls.push_back({"playPauseControl", archivedLabel(melodrift::PlayPauseControl{}.body().content().label())});
-  content.controls.push_back({"skipNextControl", archivedLabel(melodrift::SkipNextControl{}.body().content().label())});
-  content.controls.push_back({"shuffleControl", archivedLabel(melodrift::ShuffleControl{}.body().content().label())});
+  const platform::GalleryContent content = benchsample::galleryContent(entry);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto png = platform::renderGalleryPNG(content, kScale, entry.date());
@@ -139,6 +138,24 @@ void BM_HitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
+// Laying out a title of 24 bytes and of 1 MB: the small view shows two lines
+// of it, the large view one.
+void BM_LayoutTitle(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntryWith(3, static_cast<std::size_t>(state.range(1)));
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const auto tree = hostTree(entry, family);
+  const auto& geometry = platform::DeviceGeometry::standard().family(family);
+  const platform::PangoTextMeasurer measurer;
+  const platform::LayoutEngine engine(measurer);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.layoutWidget(tree, family, geometry));
+  state.SetLabel(std::string(platform::toString(family)));
+}
+BENCHMARK(BM_LayoutTitle)
+    ->ArgNames({"family", "titleBytes"})
+    ->ArgsProduct({{0, 2}, {24, 1 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
 // Arguments are indexes into kFamilies: small, medium, large, circular, rectangular, inline.
 void families(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("family")->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)->Unit(benchmark::kMicrosecond);
@@ -148,4 +165,5 @@ void families(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_Layout)->Apply(families);
 BENCHMARK(BM_Paint)->Apply(families);
+BENCHMARK(BM_PaintRenderTree)->Apply(families);
 BENCHMARK(BM_RenderWidgetPNG)->Apply(families);

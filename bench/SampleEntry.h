@@ -6,6 +6,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "extension/timeline/NowPlayingWidgetEntry.h"
 #include "extension/views/NowPlayingWidgetView.h"
@@ -41,6 +42,29 @@ inline melodrift::NowPlayingWidgetEntry sampleEntry() {
       sourceFile("examples/demo-player/sample/snapshot.json"), melodrift::decodeNowPlayingWidgetSnapshot);
   const platform::Date date = snapshot.updatedAt().addingTimeInterval(kSecondsAfterUpdate);
   return melodrift::NowPlayingWidgetEntry(date, snapshot, sourceFile("examples/demo-player/sample/cover.jpg"));
+}
+
+// The sample entry with `tracks` queued tracks and, when `titleBytes` is
+// given, a title of that many bytes.
+inline melodrift::NowPlayingWidgetEntry sampleEntryWith(std::size_t tracks, std::size_t titleBytes = 0) {
+  const auto sample = sampleEntry();
+  const auto& s = sample.snapshot();
+  std::vector<melodrift::UpcomingTrackSnapshot> queue;
+  queue.reserve(tracks);
+  for (std::size_t i = 0; i < tracks; ++i) {
+    queue.emplace_back("Queued Track Number " + std::to_string(i), "Some Artist " + std::to_string(i % 17));
+  }
+  std::string title = s.title();
+  if (titleBytes > 0) {
+    title.clear();
+    while (title.size() < titleBytes) title += "Lanterns Over Tidewater ";
+    title.resize(titleBytes);
+  }
+  return melodrift::NowPlayingWidgetEntry(
+      sample.date(),
+      melodrift::NowPlayingWidgetSnapshot(title, s.artist(), s.album(), s.isPlaying(), s.elapsed(), s.duration(),
+                                          s.updatedAt(), s.isStarred(), std::move(queue), s.formatBadge()),
+      sample.artworkData());
 }
 
 // The widget's root view body as the host builds it for `family`.

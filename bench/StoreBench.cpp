@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bench/SampleEntry.h"
 #include "extension/timeline/NowPlayingWidgetProvider.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "shared/NowPlayingWidgetStore.h"
@@ -66,7 +72,14 @@ void BM_Load(benchmark::State& state) {
     state.SkipWithError("the record did not round-trip");
   }
 }
-BENCHMARK(BM_Load)->ArgName("tracks")->Arg(3)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Load)
+    ->ArgName("tracks")
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LoadArtworkData(benchmark::State& state) {
   const ScratchDeviceRoot root;
@@ -96,5 +109,62 @@ void BM_GetTimeline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetTimeline)->Unit(benchmark::kMicrosecond);
+
+// P1: a timeline of the demo player's sample record and cover, read against
+// the floor for the same bytes below.
+void BM_GetTimelineOfSample(benchmark::State& state) {
+  const ScratchDeviceRoot root;
+  const auto sample = benchsample::sampleEntry();
+  NowPlayingWidgetStore::save(sample.snapshot());
+  NowPlayingWidgetStore::saveArtworkData(sample.artworkData());
+  const melodrift::NowPlayingWidgetProvider provider;
+  for (auto _ : state) {
+    provider.getTimeline({}, [](platform::Timeline<melodrift::NowPlayingWidgetEntry> timeline) {
+      benchmark::DoNotOptimize(timeline);
+    });
+  }
+}
+BENCHMARK(BM_GetTimelineOfSample)->Unit(benchmark::kMicrosecond);
+
+// The floor of a timeline: the same row from a connection opened once, with a
+// statement prepared once, and the same cover file read whole.
+void BM_KeptOpenRawRead(benchmark::State& state) {
+  const ScratchDeviceRoot root;
+  const auto sample = benchsample::sampleEntry();
+  NowPlayingWidgetStore::save(sample.snapshot());
+  NowPlayingWidgetStore::saveArtworkData(sample.artworkData());
+  const std::string suite = platform::DeviceRoot::path() + "/Preferences/" +
+                            NowPlayingWidgetStore::appGroup() + ".sqlite";
+  const std::string cover = NowPlayingWidgetStore::artworkURL()->path();
+  sqlite3* database = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(suite.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(database, "SELECT value FROM entries WHERE key = ?1", -1, &statement,
+                         nullptr) != SQLITE_OK) {
+    state.SkipWithError("cannot open the suite");
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    sqlite3_bind_text(statement, 1, NowPlayingWidgetStore::kSnapshotKey, -1, SQLITE_STATIC);
+    if (sqlite3_step(statement) != SQLITE_ROW) state.SkipWithError("no row");
+    std::vector<std::uint8_t> record(
+        static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 0)),
+        static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 0)) +
+            sqlite3_column_bytes(statement, 0));
+    sqlite3_reset(statement);
+    const int file = ::open(cover.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(file, &info);
+    std::vector<std::uint8_t> artwork(static_cast<std::size_t>(info.st_size));
+    bytes = static_cast<std::size_t>(::read(file, artwork.data(), artwork.size()));
+    ::close(file);
+    benchmark::DoNotOptimize(record.data());
+    benchmark::DoNotOptimize(artwork.data());
+  }
+  if (bytes != sample.artworkData()->size()) state.SkipWithError("the cover was not read whole");
+  sqlite3_finalize(statement);
+  sqlite3_close(database);
+}
+BENCHMARK(BM_KeptOpenRawRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

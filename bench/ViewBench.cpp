@@ -69,3 +69,26 @@ void families(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_BuildTree)->Apply(families);
 BENCHMARK(BM_ArchiveTree)->Apply(families);
 BENCHMARK(BM_DecodeArchive)->Apply(families);
+
+namespace {
+
+// The large view, which shows three of the queued tracks, over queues of any length.
+void BM_BuildLargeWithQueue(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntryWith(static_cast<std::size_t>(state.range(0)));
+  const platform::ScopedFixedClock clock(entry.date());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        platform::encodeViewArchive(benchsample::familyTree(entry, platform::WidgetFamily::systemLarge)));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildLargeWithQueue)
+    ->ArgName("tracks")
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);

@@ -38,8 +38,10 @@ void encodeNowPlayingWidgetSnapshot(const NowPlayingWidgetSnapshot& snapshot,
 
 NowPlayingWidgetSnapshot decodeNowPlayingWidgetSnapshot(
     const platform::KeyedDecodingContainer& container) {
+  const auto trackContainers = container.decodeObjects("upcomingTracks");
   std::vector<UpcomingTrackSnapshot> tracks;
-  for (const auto& track : container.decodeObjects("upcomingTracks")) {
+  tracks.reserve(trackContainers.size());
+  for (const auto& track : trackContainers) {
     tracks.push_back(decodeTrack(track));
   }
   return NowPlayingWidgetSnapshot(

@@ -6,6 +6,7 @@
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONError.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsReader.h"
 #include "shared/Configuration.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
@@ -16,13 +17,22 @@ std::string NowPlayingWidgetStore::appGroup() {
   return std::string("group.") + kAppIdentifierPrefix;
 }
 
-std::optional<platform::URL> NowPlayingWidgetStore::containerURL() {
+namespace {
+
+platform::FileManager& groupFileManager() {
   auto& fileManager = platform::FileManager::defaultManager();
   // Programs built with this store belong to the configured App Group, as an
   // entitlement would declare; MELODRIFT_APP_GROUPS can still say otherwise.
-  static const bool declared = (fileManager.addDefaultApplicationGroup(appGroup()), true);
+  static const bool declared =
+      (fileManager.addDefaultApplicationGroup(NowPlayingWidgetStore::appGroup()), true);
   static_cast<void>(declared);
-  return fileManager.containerURLForSecurityApplicationGroupIdentifier(appGroup());
+  return fileManager;
+}
+
+}  // namespace
+
+std::optional<platform::URL> NowPlayingWidgetStore::containerURL() {
+  return groupFileManager().containerURLForSecurityApplicationGroupIdentifier(appGroup());
 }
 
 std::optional<platform::URL> NowPlayingWidgetStore::artworkURL() {
@@ -31,11 +41,11 @@ std::optional<platform::URL> NowPlayingWidgetStore::artworkURL() {
   return container->appendingPathComponent(kArtworkFileName);
 }
 
+// The reading operations only read: a kept read-only connection, and the
+// container's location without creating it.
 NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
   try {
-    const auto defaults = platform::UserDefaults::initWithSuiteName(appGroup());
-    if (!defaults) return NowPlayingWidgetSnapshot::empty();
-    const auto bytes = defaults->dataForKey(kSnapshotKey);
+    const auto bytes = platform::UserDefaultsReader::dataForKey(appGroup(), kSnapshotKey);
     if (!bytes || bytes->size() > kMaximumSnapshotBytes) return NowPlayingWidgetSnapshot::empty();
     return platform::JSONDecoder().decode(*bytes, decodeNowPlayingWidgetSnapshot);
   } catch (const platform::DecodingError&) {
@@ -47,9 +57,10 @@ NowPlayingWidgetSnapshot NowPlayingWidgetStore::load() {
 }
 
 std::optional<platform::Data> NowPlayingWidgetStore::loadArtworkData() {
-  const auto url = artworkURL();
-  if (!url) return std::nullopt;
-  return platform::Data::contentsOf(*url, {.maximumBytes = kMaximumArtworkBytes});
+  const auto container = groupFileManager().existingContainerURL(appGroup());
+  if (!container) return std::nullopt;
+  return platform::Data::contentsOf(container->appendingPathComponent(kArtworkFileName),
+                                    {.maximumBytes = kMaximumArtworkBytes});
 }
 
 void NowPlayingWidgetStore::save(const NowPlayingWidgetSnapshot& snapshot) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 // After <cstdio>: it uses FILE without including it.
+#include "platform/foundation/URL.h"
 #include "tests/platform/imaging/ImageFixtures.h"
 
 extern char** environ;
@@ -41,6 +42,10 @@ constexpr const char* kFamilies[] = {"systemSmall",          "systemMedium",    
 struct Options {
   int runs = 10;
   int coverSide = 0;  // 0: the sample cover from the source tree
+  std::size_t coverBytes = 0;  // 0: the cover as made; else grown to this size
+  std::size_t queue = 3;       // tracks queued in the published record
+  std::size_t titleBytes = 0;  // 0: the sample's title
+  bool gallery = true;
   fs::path buildDir;
 };
 
@@ -168,6 +173,10 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 void print(const Figures& figures) {
+  if (figures.samples.empty()) {
+    std::cout << std::left << std::setw(58) << figures.name << "  not measured (refused or skipped)\n";
+    return;
+  }
   std::vector<double> times;
   std::vector<double> memory;
   for (const auto& sample : figures.samples) {
@@ -180,12 +189,30 @@ void print(const Figures& figures) {
             << *std::max_element(memory.begin(), memory.end()) << "\n";
 }
 
-// A baseline JPEG of side × side with a diagonal gradient.
-void writeGradientJpeg(const fs::path& path, int side) {
-  const platform::Data jpeg = imagefixtures::gradientJpeg(side);
+void writeFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) fail("cannot write " + path.string());
+}
+
+// The sample record with the queue and title the options ask for.
+nlohmann::json publishedRecord(const fs::path& sample, const Options& options) {
+  std::ifstream in(sample);
+  nlohmann::json record = nlohmann::json::parse(in);
+  nlohmann::json queue = nlohmann::json::array();
+  for (std::size_t i = 0; i < options.queue; ++i) {
+    const auto& model = record["upcomingTracks"][i % record["upcomingTracks"].size()];
+    queue.push_back({{"title", model["title"].get<std::string>() + " " + std::to_string(i)},
+                     {"artist", model["artist"]}});
+  }
+  record["upcomingTracks"] = std::move(queue);
+  if (options.titleBytes > 0) {
+    std::string title;
+    while (title.size() < options.titleBytes) title += "Lanterns Over Tidewater ";
+    title.resize(options.titleBytes);
+    record["title"] = title;
+  }
+  return record;
 }
 
 void runToCompletion(const std::vector<std::string>& argv) {
@@ -204,11 +231,23 @@ Options parseOptions(int argc, char** argv) {
       options.runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--cover-side" && hasValue) {
       options.coverSide = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--cover-bytes" && hasValue) {
+      options.coverBytes = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--queue" && hasValue) {
+      options.queue = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--title-bytes" && hasValue) {
+      options.titleBytes = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--no-gallery") {
+      options.gallery = false;
     } else if (arg == "--build" && hasValue) {
       options.buildDir = argv[++i];
     } else {
-      std::cerr << "usage: cold-start-bench [--runs N] [--cover-side PIXELS] [--build DIR]\n"
-                   "  --cover-side  publish a generated baseline JPEG of that side instead of the sample cover\n";
+      std::cerr << "usage: cold-start-bench [--runs N] [--cover-side PIXELS] [--cover-bytes N] [--queue N]\n"
+                   "                        [--title-bytes N] [--no-gallery] [--build DIR]\n"
+                   "  --cover-side   publish a generated baseline JPEG of that side instead of the sample cover\n"
+                   "  --cover-bytes  grow the cover to N bytes with comment segments\n"
+                   "  --queue        queue N tracks in the published record (default 3, the sample's)\n"
+                   "  --title-bytes  publish a title of N bytes\n";
       std::exit(arg == "--help" ? 0 : 2);
     }
   }
@@ -245,12 +284,16 @@ int main(int argc, char** argv) {
   const ScratchRoot root;
   const fs::path device = root.path / "device";
   fs::path cover = source / "examples/demo-player/sample/cover.jpg";
-  if (options.coverSide > 0) {
+  if (options.coverSide > 0 || options.coverBytes > 0) {
+    platform::Data jpeg = options.coverSide > 0 ? imagefixtures::gradientJpeg(options.coverSide)
+                                                : *platform::Data::contentsOf(platform::URL::fileURL(cover));
+    if (options.coverBytes > 0) jpeg = imagefixtures::paddedJpeg(jpeg, options.coverBytes);
     cover = root.path / "cover.jpg";
-    writeGradientJpeg(cover, options.coverSide);
+    writeFile(cover, jpeg.view());
   }
-  runToCompletion({demoPlayer, "publish", "--root", device,
-                   "--from", source / "examples/demo-player/sample/snapshot.json"});
+  const fs::path snapshot = root.path / "snapshot.json";
+  writeFile(snapshot, publishedRecord(source / "examples/demo-player/sample/snapshot.json", options).dump());
+  runToCompletion({demoPlayer, "publish", "--root", device, "--from", snapshot});
   runToCompletion({demoPlayer, "artwork", "--root", device, cover});
 
   // The bytes a timeline needs: the suite's database and the shared cover.
@@ -274,19 +317,26 @@ int main(int argc, char** argv) {
   Figures readOnly{"reference: cold-start-reference reads the same files", {}};
   Figures cat{"reference: cat of the same files", {}};
   Figures gallery{"widget-host gallery (the host process alone)", {}};
+  Figures largeView{"melodrift-widget: one systemLarge view request", {}};
 
+  std::string refusal;
   for (int run = 0; run < options.runs; ++run) {
     {
       const auto start = Clock::now();
       Child child = spawn({extension}, environment, true);
       announcement(readLine(child));
       writeLine(child, timelineRequest);
-      okReply(readLine(child), "timeline");
+      const auto reply = nlohmann::json::parse(readLine(child));
       const double elapsed = millisecondsSince(start);
       timeline.samples.push_back({elapsed, peakResidentKiB(child.pid)});
+      if (reply.value("ok", false) != true) {
+        refusal = reply.value("error", std::string("no error given"));
+        std::cout << "timeline refused: " << refusal << "; peak " << peakResidentKiB(child.pid) / 1024.0
+                  << " MiB\n";
+      }
       finish(child, "melodrift-widget");
     }
-    {
+    if (refusal.empty()) {
       const auto start = Clock::now();
       Child child = spawn({extension}, environment, true);
       announcement(readLine(child));
@@ -301,6 +351,14 @@ int main(int argc, char** argv) {
       }
       const double elapsed = millisecondsSince(start);
       views.samples.push_back({elapsed, peakResidentKiB(child.pid)});
+      // A warm process: what one more view request costs.
+      const nlohmann::json request{
+          {"id", id++}, {"op", "view"}, {"kind", "NowPlayingWidget"}, {"family", "systemLarge"}, {"entry", entry}};
+      const std::string line = request.dump();
+      const auto viewStart = Clock::now();
+      writeLine(child, line);
+      okReply(readLine(child), "view of systemLarge");
+      largeView.samples.push_back({millisecondsSince(viewStart), peakResidentKiB(child.pid)});
       finish(child, "melodrift-widget");
     }
     {
@@ -329,7 +387,7 @@ int main(int argc, char** argv) {
       finish(waiting, "cat");
     }
     // A gallery takes seconds: three runs give its median.
-    if (run < 3) {
+    if (run < 3 && options.gallery && refusal.empty()) {
       const auto start = Clock::now();
       Child child = spawn({widgetHost, "gallery", "--root", device, "-o", root.path / "gallery.png"}, environment,
                           false);
@@ -357,10 +415,12 @@ int main(int argc, char** argv) {
   std::cout << "cover: " << (options.coverSide > 0 ? std::to_string(options.coverSide) + "x" +
                                                          std::to_string(options.coverSide) + " baseline JPEG"
                                                    : std::string("examples/demo-player/sample/cover.jpg"))
-            << ", " << fs::file_size(cover) << " bytes; shared files read: " << sharedBytes << " bytes; "
+            << ", " << fs::file_size(cover) << " bytes; " << options.queue << " queued tracks; title of "
+            << (options.titleBytes > 0 ? std::to_string(options.titleBytes) + " bytes" : std::string("the sample"))
+            << "; shared files read: " << sharedBytes << " bytes; "
             << options.runs << " runs; " << std::thread::hardware_concurrency() << " CPUs\n";
   std::cout << std::left << std::setw(58) << "process" << std::right << std::setw(10) << "ms p50" << std::setw(10)
             << "ms p90" << std::setw(12) << "MiB p50" << std::setw(10) << "MiB max" << "\n";
-  for (const auto* figures : {&timeline, &views, &readOnly, &cat, &gallery}) print(*figures);
+  for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery}) print(*figures);
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -10,22 +11,28 @@
 namespace melodrift {
 
 // One timeline entry: shown from `date` on. The artwork bytes are as read,
-// neither decoded nor validated.
+// neither decoded nor validated. Copies share the snapshot and the bytes, so
+// handing an entry to each view piece copies neither a long queue nor a cover.
 class NowPlayingWidgetEntry {
  public:
   NowPlayingWidgetEntry(platform::Date date, NowPlayingWidgetSnapshot snapshot,
                         std::optional<platform::Data> artworkData)
-      : date_(date), snapshot_(std::move(snapshot)), artworkData_(std::move(artworkData)) {}
+      : date_(date),
+        snapshot_(std::make_shared<const NowPlayingWidgetSnapshot>(std::move(snapshot))),
+        artworkData_(std::move(artworkData)) {}
 
   platform::Date date() const { return date_; }
-  const NowPlayingWidgetSnapshot& snapshot() const { return snapshot_; }
+  const NowPlayingWidgetSnapshot& snapshot() const { return *snapshot_; }
   const std::optional<platform::Data>& artworkData() const { return artworkData_; }
 
-  bool operator==(const NowPlayingWidgetEntry&) const = default;
+  bool operator==(const NowPlayingWidgetEntry& other) const {
+    return date_ == other.date_ && snapshot() == other.snapshot() &&
+           artworkData_ == other.artworkData_;
+  }
 
  private:
   platform::Date date_;
-  NowPlayingWidgetSnapshot snapshot_;
+  std::shared_ptr<const NowPlayingWidgetSnapshot> snapshot_;
   std::optional<platform::Data> artworkData_;
 };
 

@@ -12,7 +12,7 @@ std::ostream& operator<<(std::ostream& out, const ArtworkTileStyle& style) {
 }
 
 View artworkTile(const NowPlayingWidgetEntry& entry, const ArtworkTileStyle& style) {
-  const auto image = artworkImage(entry);
+  const auto image = artworkImage(entry, style.side, style.side);
   View content =
       image ? Image::bitmap(*image).resizable().aspectRatio(std::nullopt, ContentMode::fill)
             : RoundedRectangle(style.cornerRadius, RoundedCornerStyle::continuous)

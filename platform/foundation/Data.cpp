@@ -12,7 +12,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/URL.h"
@@ -103,27 +106,6 @@ void removeStaleTemporaries(const SplitPath& target) {
 
 // The rest of the file; nothing when a read fails or it holds more than
 // `maximumBytes` (the file may still be growing).
-std::optional<Data> readToEnd(int fd, std::size_t maximumBytes) {
-  std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.reserve(std::min(static_cast<std::uintmax_t>(info.st_size),
-                           static_cast<std::uintmax_t>(maximumBytes)));
-  }
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    if (static_cast<std::size_t>(got) > maximumBytes - bytes.size()) return std::nullopt;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return Data(std::move(bytes));
-}
-
 bool syncDirectory(const std::string& path) {
   FileDescriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return directory.valid() && ::fsync(directory.get()) == 0;
@@ -159,11 +141,72 @@ bool writeAtomically(const std::string& path, const Data& data) {
 
 }  // namespace
 
+// The bytes in memory, or an open file read on demand (then `bytes` fills once).
+struct Data::Storage {
+  explicit Storage(std::vector<std::uint8_t> inMemory) : bytes(std::move(inMemory)), size(bytes.size()) {
+    std::call_once(filled, [] {});
+  }
+  Storage(int fd, std::size_t fileSize) : file(fd), size(fileSize) {}
+
+  const std::vector<std::uint8_t>& whole() const {
+    std::call_once(filled, [this] {
+      bytes.resize(size);
+      bytes.resize(readAt(0, bytes.data(), size));
+    });
+    return bytes;
+  }
+
+  std::size_t readAt(std::size_t offset, std::uint8_t* destination, std::size_t count) const {
+    std::size_t copied = 0;
+    while (copied < count) {
+      const ssize_t got = ::pread(file.get(), destination + copied, count - copied,
+                                  static_cast<off_t>(offset + copied));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      copied += static_cast<std::size_t>(got);
+    }
+    return copied;
+  }
+
+  FileDescriptor file{-1};
+  mutable std::once_flag filled;
+  mutable std::vector<std::uint8_t> bytes;
+  std::size_t size;
+};
+
+Data::Data(std::vector<std::uint8_t> bytes)
+    : storage_(std::make_shared<const Storage>(std::move(bytes))) {}
+
+const std::vector<std::uint8_t>& Data::bytes() const {
+  static const std::vector<std::uint8_t> none;
+  return storage_ ? storage_->whole() : none;
+}
+
+std::size_t Data::size() const { return storage_ ? storage_->size : 0; }
+
+std::size_t Data::copyBytes(std::size_t offset, std::uint8_t* destination,
+                            std::size_t count) const {
+  if (offset >= size()) return 0;
+  count = std::min(count, size() - offset);
+  if (!storage_->file.valid()) {
+    std::memcpy(destination, storage_->bytes.data() + offset, count);
+    return count;
+  }
+  return storage_->readAt(offset, destination, count);
+}
+
+bool Data::operator==(const Data& other) const {
+  return size() == other.size() && (storage_ == other.storage_ || bytes() == other.bytes());
+}
+
 std::optional<Data> Data::contentsOf(const URL& url) {
   if (!url.isFileURL()) return std::nullopt;
   FileDescriptor file(::open(url.path().c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return std::nullopt;
-  return readToEnd(file.get(), std::numeric_limits<std::size_t>::max());
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::nullopt;
+  return readOpened(file, S_ISREG(info.st_mode), static_cast<std::size_t>(info.st_size),
+                    std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<Data> Data::contentsOf(const URL& url, ReadingOptions options) {
@@ -178,7 +221,38 @@ std::optional<Data> Data::contentsOf(const URL& url, ReadingOptions options) {
       static_cast<std::uintmax_t>(info.st_size) > options.maximumBytes) {
     return std::nullopt;
   }
-  return readToEnd(file.get(), options.maximumBytes);
+  return readOpened(file, true, static_cast<std::size_t>(info.st_size), options.maximumBytes);
+}
+
+std::optional<Data> Data::readOpened(FileDescriptor& file, bool regular, std::size_t size,
+                                     std::size_t maximumBytes) {
+  if (regular && size >= kFileBackedBytes) {
+    return Data(std::make_shared<const Storage>(file.release(), size));
+  }
+  // Straight into a buffer of the file's size.
+  std::vector<std::uint8_t> bytes(regular ? size : 0);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  // A regular file is read as long as it was when opened; anything else
+  // (a pipe, a device) has no size and is read on to its end, within the bound.
+  if (regular) return Data(std::move(bytes));
+  std::uint8_t more[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), more, sizeof more);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    if (static_cast<std::size_t>(got) > maximumBytes - bytes.size()) return std::nullopt;
+    bytes.insert(bytes.end(), more, more + got);
+  }
+  return Data(std::move(bytes));
 }
 
 bool Data::write(const URL& url, WritingOptions options) const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,25 +11,33 @@
 
 namespace platform {
 
+class FileDescriptor;
 class URL;
 
-// An immutable-by-convention byte buffer.
+// An immutable byte buffer. Copies share one buffer, so handing bytes on costs
+// nothing. A large file read with `contentsOf` stays in the file until its
+// bytes are asked for: `copyBytes` reads pieces of it (a decoder streams a
+// 50 MB cover with a few kilobytes of memory), and `bytes`, `data` and `view`
+// read it whole once, on first use.
 class Data {
  public:
   Data() = default;
-  explicit Data(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit Data(std::vector<std::uint8_t> bytes);
   static Data fromString(std::string_view text) {
     return Data(std::vector<std::uint8_t>(text.begin(), text.end()));
   }
 
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  const std::uint8_t* data() const { return bytes_.data(); }
-  std::size_t size() const { return bytes_.size(); }
-  bool empty() const { return bytes_.empty(); }
+  const std::vector<std::uint8_t>& bytes() const;
+  const std::uint8_t* data() const { return bytes().data(); }
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
   std::string_view view() const {
-    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
+    return {reinterpret_cast<const char*>(data()), bytes().size()};
   }
   std::string toString() const { return std::string(view()); }
+  // Copies up to `count` bytes from `offset` on into `destination`; how many
+  // were copied (fewer only at the end, or when a file cannot be read).
+  std::size_t copyBytes(std::size_t offset, std::uint8_t* destination, std::size_t count) const;
 
   enum class WritingOptions {
     none,
@@ -36,6 +45,9 @@ class Data {
     atomic,
   };
   // The whole file at a file URL; nothing when it is missing or cannot be read.
+  // A file of kFileBackedBytes or more is kept open and read when used: the
+  // bytes are those of the file as opened, which an atomic writer never
+  // changes (it replaces the file with another).
   static std::optional<Data> contentsOf(const URL& url);
 
   // For a file another process may have put in place.
@@ -49,10 +61,18 @@ class Data {
   // Writes the bytes to a file URL, replacing any earlier file; false on failure.
   bool write(const URL& url, WritingOptions options) const;
 
-  bool operator==(const Data&) const = default;
+  static constexpr std::size_t kFileBackedBytes = 1024 * 1024;
+
+  bool operator==(const Data& other) const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  struct Storage;
+  explicit Data(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+  // The opened file, kept open (taken from `file`) or read whole.
+  static std::optional<Data> readOpened(FileDescriptor& file, bool regular, std::size_t size,
+                                        std::size_t maximumBytes);
+
+  std::shared_ptr<const Storage> storage_;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Data& data) {

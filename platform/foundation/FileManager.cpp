@@ -45,15 +45,14 @@ void FileManager::overrideApplicationGroups(std::optional<std::vector<std::strin
 
 bool FileManager::belongsTo(std::string_view group) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> groups;
-  if (overriddenGroups_) {
-    groups = *overriddenGroups_;
-  } else if (const char* setting = std::getenv("MELODRIFT_APP_GROUPS"); setting != nullptr) {
-    groups = splitGroups(setting);
-  } else {
-    groups = defaultGroups_;
+  const auto listed = [group](const std::vector<std::string>& groups) {
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+  };
+  if (overriddenGroups_) return listed(*overriddenGroups_);
+  if (const char* setting = std::getenv("MELODRIFT_APP_GROUPS"); setting != nullptr) {
+    return listed(splitGroups(setting));
   }
-  return std::find(groups.begin(), groups.end(), group) != groups.end();
+  return listed(defaultGroups_);
 }
 
 std::optional<URL> FileManager::containerURLForSecurityApplicationGroupIdentifier(
@@ -63,6 +62,13 @@ std::optional<URL> FileManager::containerURLForSecurityApplicationGroupIdentifie
   const auto directory = DeviceRoot::ensureDirectory("AppGroups/" + std::string(group));
   if (!directory) return std::nullopt;
   return URL::fileURL(*directory + "/");
+}
+
+std::optional<URL> FileManager::existingContainerURL(std::string_view group) {
+  if (!isReverseDNSName(group) || !belongsTo(group)) return std::nullopt;
+  std::string root = DeviceRoot::path();
+  if (!root.empty() && root.back() != '/') root += '/';
+  return URL::fileURL(root + "AppGroups/" + std::string(group) + "/");
 }
 
 bool FileManager::removeItemAtURL(const URL& url, std::error_code& error) {

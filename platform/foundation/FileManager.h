@@ -29,6 +29,9 @@ class FileManager {
   // The group's shared container directory <root>/AppGroups/<group>/, created
   // (0700) on first use; nothing when the process does not belong to the group.
   std::optional<URL> containerURLForSecurityApplicationGroupIdentifier(std::string_view group);
+  // Where that container is or will be, without creating it: for a process
+  // that only reads, which must leave the device as it found it.
+  std::optional<URL> existingContainerURL(std::string_view group);
 
   // Deletes the file at a file URL; false with `error` set on failure (a
   // missing file is one).

@@ -12,19 +12,29 @@ KeyedDecodingContainer::KeyedDecodingContainer(std::shared_ptr<const nlohmann::j
 }
 
 KeyedDecodingContainer::KeyedDecodingContainer(std::shared_ptr<const nlohmann::json> document,
-                                               const nlohmann::json* object, std::string codingPath)
-    : document_(std::move(document)), object_(object), codingPath_(std::move(codingPath)) {}
+                                               const nlohmann::json* object,
+                                               std::shared_ptr<const std::string> arrayPath,
+                                               std::size_t index)
+    : document_(std::move(document)),
+      object_(object),
+      arrayPath_(std::move(arrayPath)),
+      index_(index) {}
+
+std::string KeyedDecodingContainer::codingPath() const {
+  if (!arrayPath_) return {};
+  return *arrayPath_ + "[" + std::to_string(index_) + "].";
+}
 
 const nlohmann::json& KeyedDecodingContainer::required(std::string_view key) const {
   const auto found = object_->find(key);
   if (found == object_->end() || found->is_null()) {
-    throw DecodingError("missing value for key \"" + codingPath_ + std::string(key) + "\"");
+    throw DecodingError("missing value for key \"" + codingPath() + std::string(key) + "\"");
   }
   return *found;
 }
 
 void KeyedDecodingContainer::mismatch(std::string_view key, std::string_view expected) const {
-  throw DecodingError("expected " + std::string(expected) + " for key \"" + codingPath_ +
+  throw DecodingError("expected " + std::string(expected) + " for key \"" + codingPath() +
                       std::string(key) + "\"");
 }
 
@@ -62,14 +72,15 @@ std::vector<KeyedDecodingContainer> KeyedDecodingContainer::decodeObjects(
     std::string_view key) const {
   const auto& value = required(key);
   if (!value.is_array()) mismatch(key, "an array");
+  const auto arrayPath = std::make_shared<const std::string>(codingPath() + std::string(key));
   std::vector<KeyedDecodingContainer> objects;
   objects.reserve(value.size());
   for (std::size_t index = 0; index < value.size(); ++index) {
-    std::string path = codingPath_ + std::string(key) + "[" + std::to_string(index) + "]";
     if (!value[index].is_object()) {
-      throw DecodingError("expected an object at \"" + path + "\"");
+      throw DecodingError("expected an object at \"" + *arrayPath + "[" + std::to_string(index) +
+                          "]\"");
     }
-    objects.push_back(KeyedDecodingContainer(document_, &value[index], path + "."));
+    objects.push_back(KeyedDecodingContainer(document_, &value[index], arrayPath, index));
   }
   return objects;
 }

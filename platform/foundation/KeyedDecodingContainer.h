@@ -33,15 +33,20 @@ class KeyedDecodingContainer {
 
  private:
   KeyedDecodingContainer(std::shared_ptr<const nlohmann::json> document,
-                         const nlohmann::json* object, std::string codingPath);
+                         const nlohmann::json* object,
+                         std::shared_ptr<const std::string> arrayPath, std::size_t index);
+  // Where this object sits, for error messages ("upcomingTracks[2].").
+  std::string codingPath() const;
   const nlohmann::json& required(std::string_view key) const;
   [[noreturn]] void mismatch(std::string_view key, std::string_view expected) const;
 
   // Keeps the parsed document alive for the containers nested in it.
   std::shared_ptr<const nlohmann::json> document_;
   const nlohmann::json* object_;
-  // Where this object sits, for error messages ("upcomingTracks[2]").
-  std::string codingPath_;
+  // For an element of an array, the array's path and the element's index:
+  // the path is spelt out only for an error, not for every element.
+  std::shared_ptr<const std::string> arrayPath_;
+  std::size_t index_ = 0;
 };
 
 }  // namespace platform

@@ -19,9 +19,6 @@ namespace {
 // The folder of the device root that holds the suites.
 constexpr const char* kStorageFolder = "Preferences";
 
-// How long a write waits for another process's transaction before giving up.
-constexpr int kBusyTimeoutMilliseconds = 5000;
-
 struct Finalize {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -48,7 +45,7 @@ bool bindKey(sqlite3_stmt* statement, std::string_view key) {
 // busy is tried again until the busy timeout has passed.
 int retryWhileBusy(const std::function<int()>& attempt) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(UserDefaults::kBusyTimeoutMilliseconds);
   for (;;) {
     const int result = attempt();
     const int primary = result & 0xff;
@@ -98,14 +95,19 @@ bool createPrivateFile(const std::string& path) {
 
 }  // namespace
 
+std::string UserDefaults::databasePath(std::string_view suiteName) {
+  std::string root = DeviceRoot::path();
+  if (!root.empty() && root.back() != '/') root += '/';
+  return root + kStorageFolder + "/" + std::string(suiteName) + ".sqlite";
+}
+
 void UserDefaults::Close::operator()(sqlite3* database) const { sqlite3_close(database); }
 
 std::optional<UserDefaults> UserDefaults::initWithSuiteName(std::string_view suiteName) {
   // The name becomes a file name: anything that could leave the directory is refused.
   if (!isReverseDNSName(suiteName)) return std::nullopt;
-  const auto directory = DeviceRoot::ensureDirectory(kStorageFolder);
-  if (!directory) return std::nullopt;
-  const std::string path = *directory + "/" + std::string(suiteName) + ".sqlite";
+  if (!DeviceRoot::ensureDirectory(kStorageFolder)) return std::nullopt;
+  const std::string path = databasePath(suiteName);
   // A suite this process may only read (a read-only device root) is still
   // read; its writes then fail and say so.
   const bool writable = createPrivateFile(path);

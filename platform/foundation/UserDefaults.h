@@ -23,6 +23,11 @@ class UserDefaults {
   static std::optional<UserDefaults> initWithSuiteName(std::string_view suiteName);
   // The names of the suites that exist under the device root.
   static std::vector<std::string> suiteNames();
+  // Where the suite's database is or would be; the name must be vetted first.
+  static std::string databasePath(std::string_view suiteName);
+
+  // How long a connection waits for another process's transaction before giving up.
+  static constexpr int kBusyTimeoutMilliseconds = 5000;
 
   // The byte string under `key`; nothing when there is none or the value is text.
   std::optional<Data> dataForKey(std::string_view key) const;

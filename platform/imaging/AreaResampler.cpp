@@ -20,6 +20,17 @@ PixelSize fitWithin(PixelSize source, int maxSide) {
   return {scaled(source.width), scaled(source.height)};
 }
 
+PixelSize coverWithin(PixelSize source, PixelSize drawn, int maxSide) {
+  const double scale =
+      std::max(static_cast<double>(drawn.width) / source.width,
+               static_cast<double>(drawn.height) / source.height);
+  if (scale >= 1) return fitWithin(source, maxSide);
+  const auto scaled = [&](int side) {
+    return std::max(1, static_cast<int>(std::ceil(side * scale - 1e-9)));
+  };
+  return fitWithin({scaled(source.width), scaled(source.height)}, maxSide);
+}
+
 AreaResampler::AreaResampler(PixelSize source, PixelSize target, RowOrder order)
     : source_(source),
       target_(target),
@@ -104,8 +115,9 @@ void AreaResampler::flushRow(int targetRow) {
   const int slots = order_ == RowOrder::topToBottom ? 2 : target_.height;
   float* sums = &sums_[static_cast<std::size_t>(targetRow % slots) * target_.width * 4];
   std::uint8_t* out = output_.data() + static_cast<std::size_t>(targetRow) * target_.width * 4;
+  // Sums are never negative: adding a half and truncating rounds them.
   const auto toByte = [](float value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0l, 255l));
+    return static_cast<std::uint8_t>(std::min(value + 0.5f, 255.0f));
   };
   for (int x = 0; x < target_.width; ++x) {
     const float* cell = sums + static_cast<std::size_t>(x) * 4;

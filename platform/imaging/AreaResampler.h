@@ -18,6 +18,11 @@ std::ostream& operator<<(std::ostream& out, const PixelSize& size);
 // unchanged when it already fits. Neither side drops below 1.
 PixelSize fitWithin(PixelSize source, int maxSide);
 
+// The smallest size of `source`'s aspect ratio that still covers `drawn` on
+// both sides (a fill draws it there without enlarging it), never larger than
+// `source`, and with its longer side at most `maxSide`.
+PixelSize coverWithin(PixelSize source, PixelSize drawn, int maxSide);
+
 // Shrinks an RGBA8 image with an area (box) filter while its rows arrive, so
 // the source never has to be held whole. Averaging is weighted by alpha, so
 // the colour of transparent pixels does not bleed into their neighbours.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "platform/imaging/AreaResampler.h"
 
@@ -35,6 +37,51 @@ constexpr long kMaxDecoderMemoryBytes = 32L * 1024 * 1024;
 // Warnings and errors are counted or acted on, never printed.
 void discardMessage(j_common_ptr) {}
 
+// The piece of the file libjpeg reads at a time.
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
+
+// Feeds libjpeg the bytes in pieces, so a cover kept in its file is never
+// read whole, and segments it skips (comments, thumbnails) are not read at all.
+struct ChunkSource {
+  jpeg_source_mgr base{};
+  const Data* data = nullptr;
+  std::size_t offset = 0;
+  std::vector<JOCTET> chunk;
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<ChunkSource*>(cinfo->src);
+  const std::size_t got = source->data->copyBytes(source->offset, source->chunk.data(), source->chunk.size());
+  if (got == 0) {
+    // As libjpeg's memory source does at the end: warn, and end the image.
+    static const JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->base.next_input_byte = kEndOfImage;
+    source->base.bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
+  }
+  source->offset += got;
+  source->base.next_input_byte = source->chunk.data();
+  source->base.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+  auto* source = reinterpret_cast<ChunkSource*>(cinfo->src);
+  if (count <= 0) return;
+  const auto skip = static_cast<std::size_t>(count);
+  if (skip <= source->base.bytes_in_buffer) {
+    source->base.next_input_byte += skip;
+    source->base.bytes_in_buffer -= skip;
+    return;
+  }
+  source->offset += skip - source->base.bytes_in_buffer;
+  source->base.bytes_in_buffer = 0;
+}
+
 // libjpeg calls the progress monitor over and over while it reads and decodes:
 // the place to stop a file that costs more than its budget, as an error.
 struct ProgressMonitor {
@@ -57,6 +104,7 @@ struct Session {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
   ProgressMonitor monitor;
+  ChunkSource source;
   std::vector<JSAMPLE> scanline;
 
   explicit Session(const DecodeBudget& budget)
@@ -76,7 +124,15 @@ bool readHeader(Session& session, const Data& data) {
   jpeg_create_decompress(&session.cinfo);
   session.cinfo.mem->max_memory_to_use = kMaxDecoderMemoryBytes;
   session.cinfo.progress = &session.monitor.base;
-  jpeg_mem_src(&session.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  ChunkSource& source = session.source;
+  source.data = &data;
+  source.chunk.resize(kReadChunkBytes);
+  source.base.init_source = initSource;
+  source.base.fill_input_buffer = fillInputBuffer;
+  source.base.skip_input_data = skipInputData;
+  source.base.resync_to_restart = jpeg_resync_to_restart;
+  source.base.term_source = termSource;
+  session.cinfo.src = &source.base;
   jpeg_read_header(&session.cinfo, TRUE);
   return true;
 }
@@ -120,12 +176,18 @@ bool readRows(Session& session, AreaResampler& resampler, std::vector<std::uint8
   return true;
 }
 
-// The smallest DCT scale M/8 whose result still covers the budget, so the
-// area filter only finishes the job.
-unsigned scaleNumerator(unsigned longerSide) {
-  const unsigned target = std::min<unsigned>(longerSide, UIImage::kMaxDecodedSide);
-  for (unsigned m = 1; m < 8; ++m) {
-    if ((longerSide * m + 7) / 8 >= target) return m;
+// The smallest DCT scale of 1/8, 1/4 and 1/2 whose result still covers the
+// target, so the area filter only finishes the job. libjpeg-turbo has fast
+// code for these; the other eighths would cost more than decoding whole.
+unsigned scaleNumerator(PixelSize source, PixelSize target) {
+  const auto covers = [](unsigned side, unsigned m, int wanted) {
+    return (side * m + 7) / 8 >= static_cast<unsigned>(wanted);
+  };
+  for (unsigned m = 1; m < 8; m *= 2) {
+    if (covers(static_cast<unsigned>(source.width), m, target.width) &&
+        covers(static_cast<unsigned>(source.height), m, target.height)) {
+      return m;
+    }
   }
   return 8;
 }
@@ -133,10 +195,12 @@ unsigned scaleNumerator(unsigned longerSide) {
 }  // namespace
 
 bool looksLikeJpeg(const Data& data) {
-  return data.size() >= 2 && data.bytes()[0] == 0xFF && data.bytes()[1] == 0xD8;
+  std::uint8_t marker[2];
+  return data.copyBytes(0, marker, sizeof marker) == sizeof marker && marker[0] == 0xFF &&
+         marker[1] == 0xD8;
 }
 
-std::optional<UIImage> decodeJpeg(const Data& data, const DecodeBudget& budget) {
+std::optional<UIImage> decodeJpeg(const Data& data, PixelSize drawn, const DecodeBudget& budget) {
   Session session(budget);
   if (!readHeader(session, data)) return std::nullopt;
   jpeg_decompress_struct& cinfo = session.cinfo;
@@ -161,13 +225,17 @@ std::optional<UIImage> decodeJpeg(const Data& data, const DecodeBudget& budget) 
     default:
       return std::nullopt;
   }
-  cinfo.scale_num = scaleNumerator(static_cast<unsigned>(std::max(width, height)));
+  const PixelSize source{static_cast<int>(width), static_cast<int>(height)};
+  const PixelSize wanted = coverWithin(source, drawn, UIImage::kMaxDecodedSide);
+  cinfo.scale_num = scaleNumerator(source, wanted);
   cinfo.scale_denom = 8;
   if (!start(session)) return std::nullopt;
 
   const PixelSize decoded{static_cast<int>(cinfo.output_width),
                           static_cast<int>(cinfo.output_height)};
-  const PixelSize target = fitWithin(decoded, UIImage::kMaxDecodedSide);
+  // The DCT's rounding can leave a side a pixel short of the wanted one.
+  const PixelSize target{std::min(wanted.width, decoded.width),
+                         std::min(wanted.height, decoded.height)};
   AreaResampler resampler(decoded, target, AreaResampler::RowOrder::topToBottom);
   session.scanline.resize(static_cast<std::size_t>(decoded.width) * cinfo.output_components);
   std::vector<std::uint8_t> converted(

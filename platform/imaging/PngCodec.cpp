@@ -1,6 +1,5 @@
 #include "platform/imaging/PngCodec.h"
 
-#include <algorithm>
 #include <csetjmp>
 #include <optional>
 #include <stdexcept>
@@ -22,22 +21,24 @@ namespace {
 // Ancillary chunks (ICC profiles, text) larger than this are dropped unread.
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 
-// The bytes are handed to libpng this many at a time, the deadline checked
+// The piece of the file handed to libpng at a time; the deadline is checked
 // between pieces and at every row.
-constexpr std::size_t kBytesPerPiece = 64 * 1024;
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
 
 void jumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignoreWarning(png_structp, png_const_charp) {}
 
 // Everything libpng touches lives here, outside the frame that calls setjmp.
 struct ReadSession {
+  DecodeDeadline deadline;
   png_structp png = nullptr;
   png_infop info = nullptr;
+  PixelSize drawn;
   PixelSize size;
   PixelSize target;
   std::optional<AreaResampler> resampler;
+  std::vector<png_byte> chunk;
   int rowsRead = 0;
-  DecodeDeadline deadline;
 
   explicit ReadSession(const DecodeBudget& budget) : deadline(budget) {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
@@ -58,7 +59,7 @@ void onHeader(png_structp png, png_infop info) {
   const std::uint64_t height = png_get_image_height(png, info);
   if (width * height > UIImage::kMaxHeaderPixels) png_error(png, "image too large");
   session->size = {static_cast<int>(width), static_cast<int>(height)};
-  session->target = fitWithin(session->size, UIImage::kMaxDecodedSide);
+  session->target = coverWithin(session->size, session->drawn, UIImage::kMaxDecodedSide);
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   session->resampler.emplace(
       session->size, session->target,
@@ -72,6 +73,7 @@ void onHeader(png_structp png, png_infop info) {
 
 void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
   auto* session = static_cast<ReadSession*>(png_get_progressive_ptr(png));
+  if (session->deadline.passed()) png_error(png, "out of time");
   const auto width = static_cast<png_uint_32>(session->size.width);
   if (png_get_interlace_type(png, session->info) == PNG_INTERLACE_NONE) {
     session->resampler->addPixels(static_cast<int>(rowNumber), 0, 1, session->size.width, row);
@@ -82,7 +84,6 @@ void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
                                   static_cast<int>(PNG_PASS_COLS(width, pass)), row);
   }
   ++session->rowsRead;
-  if (session->deadline.passed()) png_error(png, "out of time");
 }
 
 bool read(ReadSession& session, const Data& data) {
@@ -91,11 +92,13 @@ bool read(ReadSession& session, const Data& data) {
   png_set_user_limits(png, UIImage::kMaxHeaderSide, UIImage::kMaxHeaderSide);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_progressive_read_fn(png, &session, onHeader, onRow, nullptr);
-  for (std::size_t offset = 0; offset < data.size(); offset += kBytesPerPiece) {
+  // In pieces, so a PNG kept in its file is never read whole.
+  for (std::size_t offset = 0; offset < data.size();) {
     if (session.deadline.passed()) return false;
-    // libpng's buffer type is non-const, but reading only reads it.
-    png_process_data(png, session.info, const_cast<png_bytep>(data.data() + offset),
-                     std::min(kBytesPerPiece, data.size() - offset));
+    const std::size_t got = data.copyBytes(offset, session.chunk.data(), session.chunk.size());
+    if (got == 0) break;
+    png_process_data(png, session.info, session.chunk.data(), got);
+    offset += got;
   }
   return true;
 }
@@ -121,23 +124,23 @@ struct WriteSession {
   WriteSession& operator=(const WriteSession&) = delete;
 };
 
-bool write(WriteSession& session, const UIImage& image) {
+bool write(WriteSession& session, int width, int height, PngRowFilter filter,
+           const std::function<const std::uint8_t*(int y)>& row) {
   png_structp png = session.png;
   png_infop info = session.info;
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, &session.bytes, appendOutput, flushOutput);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
-               static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // The PNG is rebuilt with every view of the widget and read once: speed
-  // matters more than size, so the fastest compression with one cheap filter.
+  // Every PNG here is made to be read soon, often once: speed matters more
+  // than size, so the fastest compression with one cheap filter.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filter == PngRowFilter::sub ? PNG_FILTER_SUB : PNG_FILTER_UP);
   png_write_info(png, info);
-  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  for (int y = 0; y < image.height(); ++y) {
+  for (int y = 0; y < height; ++y) {
     // libpng's row type is non-const, but writing only reads it.
-    png_write_row(png, const_cast<png_bytep>(image.rgba().data() + stride * y));
+    png_write_row(png, const_cast<png_bytep>(row(y)));
   }
   png_write_end(png, nullptr);
   return true;
@@ -146,11 +149,15 @@ bool write(WriteSession& session, const UIImage& image) {
 }  // namespace
 
 bool looksLikePng(const Data& data) {
-  return data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0;
+  png_byte signature[8];
+  return data.copyBytes(0, signature, sizeof signature) == sizeof signature &&
+         png_sig_cmp(signature, 0, 8) == 0;
 }
 
-std::optional<UIImage> decodePng(const Data& data, const DecodeBudget& budget) {
+std::optional<UIImage> decodePng(const Data& data, PixelSize drawn, const DecodeBudget& budget) {
   ReadSession session(budget);
+  session.drawn = drawn;
+  session.chunk.resize(kReadChunkBytes);
   if (session.info == nullptr || !read(session, data) || session.rowsRead == 0) {
     return std::nullopt;
   }
@@ -158,8 +165,15 @@ std::optional<UIImage> decodePng(const Data& data, const DecodeBudget& budget) {
 }
 
 Data encodePng(const UIImage& image) {
+  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+  return encodePngRows(image.width(), image.height(), PngRowFilter::sub,
+                       [&](int y) { return image.rgba().data() + stride * static_cast<std::size_t>(y); });
+}
+
+Data encodePngRows(int width, int height, PngRowFilter filter,
+                   const std::function<const std::uint8_t*(int y)>& row) {
   WriteSession session;
-  if (session.info == nullptr || !write(session, image)) {
+  if (session.info == nullptr || !write(session, width, height, filter, row)) {
     throw std::runtime_error("PNG encoding failed");
   }
   return Data(std::move(session.bytes));

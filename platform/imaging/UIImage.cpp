@@ -1,5 +1,6 @@
 #include "platform/imaging/UIImage.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +19,14 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
 }
 
 std::optional<UIImage> UIImage::fromData(const Data& data, const DecodeBudget& budget) {
-  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, budget);
-  if (imaging::looksLikePng(data)) return imaging::decodePng(data, budget);
+  return fromData(data, kMaxDecodedSide, kMaxDecodedSide, budget);
+}
+
+std::optional<UIImage> UIImage::fromData(const Data& data, int drawnWidth, int drawnHeight,
+                                         const DecodeBudget& budget) {
+  const imaging::PixelSize drawn{std::max(1, drawnWidth), std::max(1, drawnHeight)};
+  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, drawn, budget);
+  if (imaging::looksLikePng(data)) return imaging::decodePng(data, drawn, budget);
   return std::nullopt;
 }
 

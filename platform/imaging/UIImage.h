@@ -30,6 +30,12 @@ class UIImage {
   // The JPEG or PNG in `data`, scaled down to fit kMaxDecodedSide, or nothing
   // when the bytes are not an image this platform reads within `budget`.
   static std::optional<UIImage> fromData(const Data& data, const DecodeBudget& budget = {});
+  // The same, decoded for filling drawnWidth × drawnHeight pixels: scaled down
+  // (never up, aspect ratio kept) to the smallest size that covers both, so it
+  // holds no pixel more than is drawn. JPEGs are scaled while decoding (by
+  // 1/2, 1/4 or 1/8) and then resampled.
+  static std::optional<UIImage> fromData(const Data& data, int drawnWidth, int drawnHeight,
+                                         const DecodeBudget& budget = {});
 
   int width() const { return width_; }
   int height() const { return height_; }

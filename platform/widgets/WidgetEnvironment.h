@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/TimelineProviderContext.h"
 #include "platform/widgets/WidgetFamily.h"
 
 namespace platform {
@@ -7,6 +8,11 @@ namespace platform {
 // The rendering environment a view body reads while the host builds it.
 struct WidgetEnvironment {
   WidgetFamily widgetFamily = WidgetFamily::systemMedium;
+  // The widget's size in points and the host's pixels per point, as the host
+  // tells them: a bitmap needs no more pixels than they make. A size of zero
+  // is not known; bitmaps then keep the platform's bound.
+  TimelineProviderContext::Size displaySize;
+  double displayScale = 3;
 
   // The environment of the build in progress on this thread.
   static const WidgetEnvironment& current();

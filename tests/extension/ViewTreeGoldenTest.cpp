@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +19,7 @@
 #include "tests/extension/ViewFixtures.h"
 #include "tests/platform/imaging/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextGolden.h"
 
 namespace melodrift {
 namespace {
@@ -35,55 +32,10 @@ std::filesystem::path expectedDirectory() {
   return std::filesystem::path(testsupport::sourceDirectory()) / "tests" / "extension" / "expected";
 }
 
-// Kept after the run so the mismatch can be looked at or copied over by hand.
-std::filesystem::path writeActual(const std::string& name, const std::string& text) {
-  const auto directory = std::filesystem::temp_directory_path() / "melodrift-actual-trees";
-  std::filesystem::create_directories(directory);
-  const auto path = directory / (name + ".json");
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
-// `diff -u expected actual`, run without a shell so that no path is ever parsed as a command.
-std::string unifiedDiff(const std::filesystem::path& expected,
-                        const std::filesystem::path& actual) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "(no diff: pipe failed)";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execlp("diff", "diff", "-u", expected.c_str(), actual.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string diff;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) diff.append(buffer, n);
-  ::close(fds[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return diff;
-}
-
 // Compares the archived tree with expected/<name>.json, or rewrites it when updating goldens.
 void expectMatchesGolden(const std::string& name, const View& view) {
-  const std::string actual = platform::encodeViewArchive(view).dump(2) + "\n";
-  const auto goldenPath = expectedDirectory() / (name + ".json");
-  if (testsupport::updatingGoldens()) {
-    std::filesystem::create_directories(goldenPath.parent_path());
-    std::ofstream(goldenPath, std::ios::binary) << actual;
-    SUCCEED() << "rewrote " << goldenPath;
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(goldenPath))
-      << goldenPath << " is missing; run ./run update-goldens and review the result";
-  const std::string expected = testsupport::readFile(goldenPath.string());
-  if (actual == expected) return;
-  const auto actualPath = writeActual(name, actual);
-  ADD_FAILURE() << "archived tree of " << name << " differs from its golden (actual kept in "
-                << actualPath << "):\n"
-                << unifiedDiff(goldenPath, actualPath);
+  testsupport::expectMatchesTextGolden(expectedDirectory() / (name + ".json"),
+                                       platform::encodeViewArchive(view).dump(2) + "\n");
 }
 
 std::vector<UpcomingTrackSnapshot> queueOf(int count) {

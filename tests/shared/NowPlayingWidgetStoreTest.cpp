@@ -310,6 +310,13 @@ TEST_F(NowPlayingWidgetStoreTest, ASnapshotThatCannotBeEncodedLeavesTheEarlierRe
   EXPECT_EQ(NowPlayingWidgetStore::load(), kValid);
 }
 
+TEST_F(NowPlayingWidgetStoreTest, ReadingANewDeviceCreatesNothing) {
+  EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), std::nullopt);
+  // Neither the suite nor the container: reading leaves the device as it was.
+  EXPECT_TRUE(std::filesystem::is_empty(root.path()));
+}
+
 TEST_F(NowPlayingWidgetStoreTest, ArtworkIsStoredWholeAndClearRemovesEverything) {
   const auto url = NowPlayingWidgetStore::artworkURL();
   ASSERT_TRUE(url);

@@ -2,12 +2,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/host/HitTest.h"
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/layout/HitTest.h"
+#include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
@@ -89,7 +89,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     for (const WidgetFamily family : member.families) {
       const auto drawn = firstEntryView(client, member.kind, family, err);
       if (!drawn) return 1;
-      content.widgets.emplace_back(family, *drawn);
+      content.widgets.emplace_back(family, *drawn, **device);
     }
   }
   const auto controls = client.controls();

@@ -3,12 +3,12 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/host/HomeScreen.h"
-#include "platform/host/HomeScreenRoutes.h"
-#include "platform/host/HttpServer.h"
-#include "platform/host/SharedSuiteWatcher.h"
 #include "platform/host/main/ListenHost.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/HomeScreenRoutes.h"
+#include "platform/host/screen/HttpServer.h"
+#include "platform/host/screen/SharedSuiteWatcher.h"
 
 namespace platform {
 namespace {

@@ -3,10 +3,10 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/host/HomeScreen.h"
-#include "platform/host/SharedSuiteWatcher.h"
 #include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/SharedSuiteWatcher.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/foundation/Locale.h"
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/ExtensionClient.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/process/ExtensionClient.h"
 #include "platform/widgets/WidgetFamily.h"
 
 namespace platform {

@@ -47,6 +47,31 @@ TEST_F(DataTest, ReadsWholeFilesAndFailsWhenThereIsNone) {
   EXPECT_EQ(Data::contentsOf(URL::fileURL(file("empty"))), Data());
 }
 
+TEST_F(DataTest, FilesOfEverySizeReadWholeAndInPieces) {
+  // Around the size from which a file stays open and is read when used.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{70'000}, Data::kFileBackedBytes - 1,
+                                 Data::kFileBackedBytes, 3 * Data::kFileBackedBytes + 5}) {
+    SCOPED_TRACE(size);
+    const Data written = pattern(size);
+    const URL url = URL::fileURL(file("blob"));
+    ASSERT_TRUE(written.write(url, Data::WritingOptions::atomic));
+    const auto read = Data::contentsOf(url);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), size);
+    std::vector<std::uint8_t> pieces(size);
+    std::size_t offset = 0;
+    for (std::size_t got; (got = read->copyBytes(offset, pieces.data() + offset, 65'521)) > 0;) {
+      offset += got;
+    }
+    EXPECT_EQ(offset, size);
+    EXPECT_EQ(Data(std::move(pieces)), written);
+    // An atomic writer replaces the file: what was read stays the file as opened.
+    ASSERT_TRUE(Data::fromString("replaced").write(url, Data::WritingOptions::atomic));
+    EXPECT_EQ(*read, written);
+    EXPECT_EQ(read->copyBytes(size, pieces.data(), 1), 0u);
+  }
+}
+
 TEST_F(DataTest, WritesReplaceTheFileWholeAndLeaveNothingBehind) {
   const auto url = URL::fileURL(file("art.jpg"));
   for (const auto options : {Data::WritingOptions::atomic, Data::WritingOptions::none}) {

@@ -48,6 +48,28 @@ TEST(JSONParserTest, AcceptsEveryValidAndRejectsEveryInvalidConformanceDocument)
   EXPECT_GT(checked, 250);
 }
 
+TEST(JSONParserTest, ReadsEveryValidConformanceDocumentAsNlohmannDoes) {
+  // The same values and the same number types (dump tells 1 from 1.0).
+  const auto corpora = testsupport::corporaDirectory();
+  if (!corpora) GTEST_SKIP() << "conformance corpora not found beside the checkout";
+  const auto folder = std::filesystem::path(*corpora) / "JSONTestSuite" / "test_parsing";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    // Duplicate keys are read differently on purpose; huge exponents round either way.
+    if (!name.starts_with("y_") || name.find("duplicate") != std::string::npos) continue;
+    SCOPED_TRACE(name);
+    const std::string text = testsupport::readFile(entry.path().string());
+    EXPECT_EQ(parseJSONText(text).dump(), nlohmann::json::parse(text).dump());
+  }
+  for (const char* text : {"[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, "
+                           "-9223372036854775808, -9223372036854775809, 1.5, 1e2, 1E-2, 123e-10000000]",
+                           R"({"a":"\u00e9\ud83c\udfb5\n\/","b":[true,false,null],"c":{}})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parseJSONText(text).dump(), nlohmann::json::parse(text).dump());
+  }
+}
+
 TEST(JSONParserTest, RejectsWhatNlohmannAloneWouldLetThrough) {
   const struct {
     const char* name;

@@ -1,10 +1,10 @@
-#include "platform/host/Canvas.h"
+#include "platform/host/paint/Canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/host/BoxBlur.h"
+#include "platform/host/paint/BoxBlur.h"
 #include "tests/platform/host/PngComparison.h"
 
 namespace platform {
@@ -53,10 +53,11 @@ TEST(CanvasTest, CapsuleAndCircleAreRoundToTheShortSide) {
 
 TEST(CanvasTest, ClipLimitsLaterDrawingUntilRestored) {
   Canvas canvas(Size{40, 40}, 1);
-  canvas.save();
-  canvas.clip(CanvasShape::rectangle(Rect{{0, 0}, {20, 40}}));
-  canvas.fill(CanvasShape::rectangle(Rect{{0, 0}, {40, 40}}), kRed);
-  canvas.restore();
+  {
+    const CanvasStateGuard clipped(canvas);
+    canvas.clip(CanvasShape::rectangle(Rect{{0, 0}, {20, 40}}));
+    canvas.fill(CanvasShape::rectangle(Rect{{0, 0}, {40, 40}}), kRed);
+  }
   EXPECT_EQ(alphaAt(canvas, 10, 20), 255);
   EXPECT_EQ(alphaAt(canvas, 30, 20), 0);
 }

@@ -8,7 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
-#include "platform/host/ExtensionClient.h"
+#include "platform/host/process/ExtensionClient.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetProtocol.h"
 #include "shared/NowPlayingWidgetSnapshot.h"

@@ -1,4 +1,4 @@
-#include "platform/host/HitTest.h"
+#include "platform/host/layout/HitTest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/URL.h"
-#include "platform/host/LayoutEngine.h"
+#include "platform/host/layout/LayoutEngine.h"
 #include "platform/toolkit/View.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/support/TestSupport.h"

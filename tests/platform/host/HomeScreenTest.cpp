@@ -1,5 +1,5 @@
-#include "platform/host/HomeScreen.h"
-#include "platform/host/HomeScreenRoutes.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/HomeScreenRoutes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

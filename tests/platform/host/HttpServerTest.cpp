@@ -1,4 +1,4 @@
-#include "platform/host/HttpServer.h"
+#include "platform/host/screen/HttpServer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

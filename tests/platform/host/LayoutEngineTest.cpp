@@ -1,4 +1,4 @@
-#include "platform/host/LayoutEngine.h"
+#include "platform/host/layout/LayoutEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/foundation/URL.h"
-#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/UIImage.h"
 #include "platform/toolkit/View.h"
 

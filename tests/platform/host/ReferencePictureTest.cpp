@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/host/DeviceGeometry.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/paint/WidgetPicture.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/platform/host/PngComparison.h"
 #include "tests/support/TestSupport.h"

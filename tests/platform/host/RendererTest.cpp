@@ -1,4 +1,4 @@
-#include "platform/host/Renderer.h"
+#include "platform/host/paint/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/LayoutEngine.h"
-#include "platform/host/PangoTextMeasurer.h"
-#include "platform/host/WidgetPicture.h"
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/UIImage.h"
 #include "tests/platform/host/PngComparison.h"
 

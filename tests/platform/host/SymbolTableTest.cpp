@@ -1,4 +1,4 @@
-#include "platform/host/SymbolTable.h"
+#include "platform/host/paint/SymbolTable.h"
 
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/FontTable.h"
+#include "platform/host/text/FontTable.h"
 
 namespace platform {
 namespace {

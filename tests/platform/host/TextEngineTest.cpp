@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Canvas.h"
-#include "platform/host/PangoTextMeasurer.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/text/PangoTextMeasurer.h"
 
 namespace platform {
 namespace {
@@ -193,7 +193,9 @@ TEST(TextEngineTest, LinesAreCutWithAnEllipsisAtTheLineLimit) {
     std::vector<std::string> lines;
     for (const auto& line : layout.lines) lines.push_back(line.text);
     EXPECT_EQ(lines, row.lines);
-    if (row.paragraph.wrapWidth) EXPECT_LE(layout.size.width, *row.paragraph.wrapWidth);
+    if (row.paragraph.wrapWidth) {
+      EXPECT_LE(layout.size.width, *row.paragraph.wrapWidth);
+    }
   }
 }
 

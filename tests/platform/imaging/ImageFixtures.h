@@ -230,4 +230,23 @@ inline platform::Data gradientJpeg(int side) {
   });
 }
 
+// `jpeg` grown to `totalBytes` with comment segments after its start marker: a
+// cover of any file size that still decodes to the same pixels.
+inline platform::Data paddedJpeg(const platform::Data& jpeg, std::size_t totalBytes) {
+  const std::vector<std::uint8_t>& original = jpeg.bytes();
+  std::vector<std::uint8_t> bytes(original.begin(), original.begin() + 2);
+  bytes.reserve(std::max(totalBytes, original.size()));
+  // A segment costs 4 bytes of marker and length, so the last one must carry at least 0.
+  while (bytes.size() + (original.size() - 2) + 4 <= totalBytes) {
+    const std::size_t room = totalBytes - bytes.size() - (original.size() - 2) - 4;
+    const std::size_t payload = std::min<std::size_t>(room, 65533);
+    const std::size_t length = payload + 2;
+    bytes.insert(bytes.end(), {0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8),
+                               static_cast<std::uint8_t>(length)});
+    bytes.insert(bytes.end(), payload, 'x');
+  }
+  bytes.insert(bytes.end(), original.begin() + 2, original.end());
+  return platform::Data(std::move(bytes));
+}
+
 }  // namespace imagefixtures

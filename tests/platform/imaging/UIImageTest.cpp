@@ -182,4 +182,49 @@ TEST(UIImageTest, InterlacedAndSequentialPngShrinkToTheSameImage) {
   EXPECT_LE(maxChannelDifference(*plain, *adam7), 1);
 }
 
+TEST(UIImageTest, DecodesToTheSizeItIsDrawnAt) {
+  const auto gradient = [](int width, int height) {
+    return [width, height](int y, std::uint8_t* row) {
+      for (int x = 0; x < width; ++x) {
+        row[x * 3] = static_cast<std::uint8_t>(x * 255 / width);
+        row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / height);
+        row[x * 3 + 2] = 90;
+      }
+    };
+  };
+  const Data square = makeJpeg({.width = 1600, .height = 1600}, gradient(1600, 1600));
+  const Data wide = makeJpeg({.width = 2000, .height = 1000}, gradient(2000, 1000));
+  const Data png = makePng({.width = 1000, .height = 500, .colorType = PNG_COLOR_TYPE_RGB}, [](int y, std::uint8_t* row) {
+    for (int x = 0; x < 1000; ++x) std::fill_n(row + x * 3, 3, static_cast<std::uint8_t>(x ^ y));
+  });
+  struct Case {
+    const char* what;
+    const Data& image;
+    int drawnWidth, drawnHeight;
+    int width, height;
+  };
+  const Case cases[] = {
+      // The small widget at @3x; the medium widget's 60-point tile at @2x.
+      {"square, small widget", square, 474, 474, 474, 474},
+      {"square, tile", square, 120, 120, 120, 120},
+      // Filling a square: the shorter side covers it.
+      {"wide, small widget", wide, 474, 474, 948, 474},
+      {"wide into a wide frame", wide, 900, 100, 900, 450},
+      {"drawn larger than the image", wide, 3000, 3000, 1024, 512},
+      {"png", png, 200, 200, 400, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto image = UIImage::fromData(c.image, c.drawnWidth, c.drawnHeight);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), c.width);
+    EXPECT_EQ(image->height(), c.height);
+  }
+  // The corners keep their colour through DCT scaling and resampling.
+  const auto small = UIImage::fromData(square, 100, 100);
+  ASSERT_TRUE(small);
+  EXPECT_LT(small->pixel(0, 0)[0], 8);
+  EXPECT_GT(small->pixel(99, 99)[0], 247);
+}
+
 }  // namespace

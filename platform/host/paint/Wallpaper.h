@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/host/paint/Canvas.h"
+
+namespace platform {
+
+// The lock screen's stand-in wallpaper, painted over `frame`.
+void paintWallpaper(Canvas& canvas, Rect frame);
+
+// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
+// (transparent) for a page that shows its own lock screen behind it.
+enum class Backdrop { wallpaper, transparent };
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/host/paint/WidgetRenderTree.h"
+
+#include <cmath>
+
+#include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/Renderer.h"
+#include "platform/host/text/PangoTextMeasurer.h"
+
+namespace platform {
+namespace {
+
+void collectLiveBars(const LayoutBox& box, Date moment, int scale, DrawnStep& step) {
+  if (const auto* progress = box.view.as<primitive::TimerProgress>();
+      progress && box.layer == LayoutBox::Layer::content) {
+    const LiveBarState state = liveBarState(*progress, moment);
+    const Rect track = box.track.value_or(box.frame);
+    // Cairo places edges to a 256th of a pixel: finer differences draw nothing new.
+    const double end = (track.minX() + track.size.width * state.fill) * scale * 256;
+    step.push_back(LiveBarStep{std::isfinite(end) ? std::llround(end) : 0,
+                               box.valueLabel ? state.label : std::string()});
+  }
+  for (const LayoutBox& child : box.children) collectLiveBars(child, moment, scale, step);
+}
+
+}  // namespace
+
+WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device)
+    : WidgetRenderTree(family, std::move(view), device, PangoTextMeasurer()) {}
+
+WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
+                                   const TextMeasurer& measurer)
+    : view_(std::move(view)),
+      geometry_(device.family(family)),
+      layout_(LayoutEngine(measurer).layoutWidget(view_, family, geometry_)),
+      bitmaps_(layout_) {}
+
+void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) const {
+  if (geometry_.isAccessory && backdrop == Backdrop::wallpaper) {
+    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize});
+  }
+  Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
+}
+
+Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop) const {
+  Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
+  paint(moment, canvas, backdrop);
+  return canvas.encodePNG();
+}
+
+DrawnStep WidgetRenderTree::drawnStep(Date moment, int scale) const {
+  DrawnStep step;
+  collectLiveBars(layout_.root, moment, scale, step);
+  return step;
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/layout/LayoutTree.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/PreparedBitmaps.h"
+#include "platform/host/paint/Wallpaper.h"
+#include "platform/host/text/TextMeasurer.h"
+#include "platform/toolkit/View.h"
+#include "platform/widgets/WidgetFamily.h"
+
+namespace platform {
+
+// What a live bar shows at a moment: where its fill ends, to a 256th of a
+// device pixel, and its value label. Equal steps draw equal pictures.
+struct LiveBarStep {
+  long long fillEnd = 0;
+  std::string label;
+  bool operator==(const LiveBarStep&) const = default;
+};
+using DrawnStep = std::vector<LiveBarStep>;
+
+// A widget's tree laid out once for its family on a device, with its bitmaps
+// ready to draw: made once per entry, family and device, painted for every
+// picture of them without laying out or decoding anything again.
+class WidgetRenderTree {
+ public:
+  WidgetRenderTree(WidgetFamily family, View view,
+                   const DeviceGeometry& device = DeviceGeometry::standard());
+  WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
+                   const TextMeasurer& measurer);
+
+  WidgetFamily family() const { return layout_.family; }
+  const View& view() const { return view_; }
+  const FamilyGeometry& geometry() const { return geometry_; }
+  const LayoutTree& layout() const { return layout_; }
+
+  // Paints the widget at the canvas's origin at a moment; accessories get the backdrop under them.
+  void paint(Date moment, Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper) const;
+  // The widget as a PNG of its family's size × scale (1...3).
+  Data renderPNG(int scale, Date moment, Backdrop backdrop = Backdrop::wallpaper) const;
+  // What changes with time in a picture at `scale`: two moments with equal
+  // steps give equal pictures, so one can stand for the other.
+  DrawnStep drawnStep(Date moment, int scale) const;
+
+ private:
+  View view_;
+  FamilyGeometry geometry_;
+  LayoutTree layout_;
+  PreparedBitmaps bitmaps_;
+};
+
+}  // namespace platform

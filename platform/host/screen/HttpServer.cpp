@@ -1,0 +1,229 @@
+#include "platform/host/screen/HttpServer.h"
+
+#include <microhttpd.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Headers and the read buffer of one connection; a request with larger headers is refused.
+constexpr std::size_t kConnectionMemoryBytes = 32 * 1024;
+constexpr unsigned kMaxConnections = 512;
+// A client that stops reading its response is dropped after this long without progress.
+constexpr unsigned kStalledResponseSeconds = 30;
+
+// One request's body as it arrives.
+struct Exchange {
+  std::string body;
+};
+
+MHD_Result queue(MHD_Connection* connection, const HttpResponse& response,
+                 const std::string* setCookie) {
+  MHD_Response* made = MHD_create_response_from_buffer(
+      response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
+  if (made == nullptr) return MHD_NO;
+  MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+  MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+  if (setCookie != nullptr)
+    MHD_add_response_header(made, MHD_HTTP_HEADER_SET_COOKIE, setCookie->c_str());
+  const MHD_Result queued =
+      MHD_queue_response(connection, static_cast<unsigned>(response.status), made);
+  MHD_destroy_response(made);
+  return queued;
+}
+
+std::optional<std::string> lookup(MHD_Connection* connection, MHD_ValueKind kind,
+                                  const char* name) {
+  const char* value = MHD_lookup_connection_value(connection, kind, name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+MHD_Result collectArgument(void* query, MHD_ValueKind, const char* key, const char* value) {
+  // The secret stays with the server.
+  if (std::strcmp(key, "token") != 0) {
+    static_cast<std::map<std::string, std::string>*>(query)->emplace(key,
+                                                                     value == nullptr ? "" : value);
+  }
+  return MHD_YES;
+}
+
+bool bodyTooLarge(MHD_Connection* connection) {
+  const char* length =
+      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (length == nullptr) return false;
+  std::size_t bytes = 0;
+  const char* end = length + std::strlen(length);
+  const auto parsed = std::from_chars(length, end, bytes);
+  return parsed.ec != std::errc() || parsed.ptr != end || bytes > HttpServer::kMaxBodyBytes;
+}
+
+}  // namespace
+
+// The library's callbacks, with the server as their context.
+struct HttpServer::Callbacks {
+  static MHD_Result request(void* context, MHD_Connection* connection, const char* url,
+                            const char* method, const char*, const char* uploadData,
+                            std::size_t* uploadDataSize, void** requestContext) {
+    auto& server = *static_cast<HttpServer*>(context);
+    if (*requestContext == nullptr) {
+      *requestContext = new Exchange;
+      if (bodyTooLarge(connection))
+        return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
+      return MHD_YES;
+    }
+    auto& exchange = *static_cast<Exchange*>(*requestContext);
+    if (*uploadDataSize != 0) {
+      // Without a length given up front the body may still outgrow the bound.
+      if (exchange.body.size() + *uploadDataSize > kMaxBodyBytes) {
+        return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
+      }
+      exchange.body.append(uploadData, *uploadDataSize);
+      *uploadDataSize = 0;
+      return MHD_YES;
+    }
+    // The request is read whole: its time limit is met.
+    if (const auto watched = server.connections_.find(connection);
+        watched != server.connections_.end()) {
+      watched->second.deadline.reset();
+    }
+    RequestCredentials credentials;
+    credentials.changesState = std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
+                               std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0;
+    credentials.host = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    credentials.origin = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ORIGIN);
+    credentials.cookieSecret =
+        lookup(connection, MHD_COOKIE_KIND, server.guard_.cookieName().c_str());
+    credentials.offeredSecret = lookup(connection, MHD_GET_ARGUMENT_KIND, "token");
+    const auto verdict = server.guard_.check(credentials);
+    if (verdict != RequestGuard::Verdict::allowed) {
+      server.options_.refused(describe(verdict));
+      return queue(connection, {403, "text/plain", "forbidden\n"}, nullptr);
+    }
+    HttpRequest request{method, url, {}, std::move(exchange.body)};
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
+    const HttpResponse response = (*server.handler_)(request);
+    // The first visit with the secret in the address leaves it in a cookie.
+    const std::string cookie = server.guard_.setCookieHeader();
+    return queue(connection, response, credentials.offeredSecret ? &cookie : nullptr);
+  }
+
+  static void connection(void* context, MHD_Connection* connection, void**,
+                         MHD_ConnectionNotificationCode event) {
+    auto& server = *static_cast<HttpServer*>(context);
+    if (event == MHD_CONNECTION_NOTIFY_STARTED) {
+      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      server.connections_[connection] =
+          Watched{info->connect_fd, Clock::now() + server.options_.requestTimeLimit};
+    } else {
+      server.connections_.erase(connection);
+    }
+  }
+
+  static void completed(void* context, MHD_Connection* connection, void** requestContext,
+                        MHD_RequestTerminationCode) {
+    auto& server = *static_cast<HttpServer*>(context);
+    delete static_cast<Exchange*>(*requestContext);
+    *requestContext = nullptr;
+    // A kept-alive connection has the same time for its next request.
+    if (const auto watched = server.connections_.find(connection);
+        watched != server.connections_.end()) {
+      watched->second.deadline = Clock::now() + server.options_.requestTimeLimit;
+    }
+  }
+};
+
+std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port, Options options,
+                                               std::string& error) {
+  auto address = ListenAddress::parse(host, port);
+  if (!address) {
+    error = "not an IPv4 or IPv6 address: " + host;
+    return nullptr;
+  }
+  std::unique_ptr<HttpServer> server(
+      new HttpServer(RequestGuard(*address, makeRunSecret()), std::move(options)));
+  const sockaddr_storage socketAddress = address->socketAddress();
+  unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (address->isIPv6()) flags |= MHD_USE_IPv6;
+  errno = 0;
+  server->daemon_ = MHD_start_daemon(
+      flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Callbacks::request, server.get(),
+      MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection,
+      server.get(), MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, server.get(),
+      MHD_OPTION_CONNECTION_LIMIT, kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
+      kStalledResponseSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes,
+      MHD_OPTION_END);
+  if (server->daemon_ == nullptr) {
+    error = "cannot listen on " + address->authority() +
+            (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+    return nullptr;
+  }
+  const auto* bound = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  const auto* epoll = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_EPOLL_FD);
+  if (bound == nullptr || epoll == nullptr) {
+    error = "the HTTP library gives no port or event descriptor";
+    return nullptr;
+  }
+  address->setPort(bound->port);
+  server->guard_ = RequestGuard(*address, server->guard_.secret());
+  server->pollFd_ = epoll->epoll_fd;
+  return server;
+}
+
+HttpServer::~HttpServer() {
+  if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
+}
+
+std::string HttpServer::addressWithSecret() const {
+  return "http://" + guard_.address().authority() + "/?token=" + guard_.secret();
+}
+
+void HttpServer::cutOverdueRequests(Clock::time_point now) {
+  for (auto& [connection, watched] : connections_) {
+    if (watched.deadline && *watched.deadline <= now) {
+      // The library sees the end of the stream and closes the connection itself.
+      ::shutdown(watched.fd, SHUT_RDWR);
+      watched.deadline.reset();
+    }
+  }
+}
+
+std::optional<HttpServer::Clock::time_point> HttpServer::nextDeadline() const {
+  std::optional<Clock::time_point> next;
+  for (const auto& [connection, watched] : connections_) {
+    if (watched.deadline && (!next || *watched.deadline < *next)) next = watched.deadline;
+  }
+  return next;
+}
+
+void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler) {
+  handler_ = &handler;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  for (;;) {
+    // Between runs of the library every connection in the table is still open, so a cut hits the
+    // right one.
+    const auto now = Clock::now();
+    cutOverdueRequests(now);
+    if (now >= end) break;
+    auto wake = end;
+    if (const auto deadline = nextDeadline()) wake = std::min(wake, *deadline);
+    MHD_UNSIGNED_LONG_LONG libraryTimeout = 0;
+    if (MHD_get_timeout(daemon_, &libraryTimeout) == MHD_YES) {
+      wake = std::min(wake, now + std::chrono::milliseconds(libraryTimeout));
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    pollfd ready{pollFd_, POLLIN, 0};
+    ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(wait, 0)));
+    MHD_run(daemon_);
+  }
+  handler_ = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include "platform/host/text/PangoTextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <pango/pangocairo.h>
+
+#include "platform/host/paint/SymbolTable.h"
+#include "platform/host/text/FontTable.h"
+
+namespace platform {
+namespace {
+
+PangoWeight pangoWeight(Font::Weight weight) {
+  switch (weight) {
+    case Font::Weight::regular:
+      return PANGO_WEIGHT_NORMAL;
+    case Font::Weight::medium:
+      return PANGO_WEIGHT_MEDIUM;
+    case Font::Weight::semibold:
+      return PANGO_WEIGHT_SEMIBOLD;
+    case Font::Weight::bold:
+      return PANGO_WEIGHT_BOLD;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+double points(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
+
+// No line of a widget shows anywhere near this many bytes; longer input is cut before shaping.
+constexpr std::size_t kMaxShapedBytesPerLine = 4096;
+constexpr std::size_t kMaxShapedBytes = 16 * 1024;
+
+std::size_t codePointStart(std::string_view text, std::size_t index) {
+  while (index > 0 && index < text.size() &&
+         (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
+    --index;
+  return index;
+}
+
+// The characters a paragraph shapes: bounded, and without a wrap width only
+// the hard lines that the line limit allows, the last one marked as cut.
+std::string shapedText(const TextParagraph& paragraph) {
+  std::string_view text = paragraph.text;
+  const std::size_t lines = paragraph.maxLines && *paragraph.maxLines > 0
+                                ? static_cast<std::size_t>(*paragraph.maxLines)
+                                : 0;
+  const std::size_t bound =
+      lines > 0 ? std::min(kMaxShapedBytes, lines * kMaxShapedBytesPerLine) : kMaxShapedBytes;
+  if (text.size() > bound) text = text.substr(0, codePointStart(text, bound));
+  if (paragraph.wrapWidth || lines == 0) return std::string(text);
+  std::size_t end = 0;
+  std::size_t from = 0;
+  for (std::size_t kept = 0; kept < lines; ++kept) {
+    end = text.find('\n', from);
+    if (end == std::string_view::npos) return std::string(text);
+    from = end + 1;
+  }
+  std::string shown(text.substr(0, end));
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown + std::string(kEllipsis);
+}
+
+// The characters of a laid-out line in logical order, "…" where the line was cut.
+std::string lineText(PangoLayoutLine* line, const char* text) {
+  struct Piece {
+    int offset;
+    std::string characters;
+  };
+  std::vector<Piece> pieces;
+  for (GSList* run = line->runs; run != nullptr; run = run->next) {
+    const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
+    if ((item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) != 0) {
+      pieces.push_back({item->offset, std::string(kEllipsis)});
+    } else {
+      pieces.push_back(
+          {item->offset, std::string(text + item->offset, static_cast<std::size_t>(item->length))});
+    }
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  std::string shown;
+  for (const Piece& piece : pieces) shown += piece.characters;
+  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\n')) shown.pop_back();
+  return shown;
+}
+
+std::string layoutKey(const TextParagraph& paragraph) {
+  std::string key = paragraph.font.toJson().dump();
+  key += paragraph.italic ? "/i/" : "/r/";
+  if (paragraph.wrapWidth) key += std::to_string(std::lround(*paragraph.wrapWidth * PANGO_SCALE));
+  key += '/';
+  if (paragraph.maxLines) key += std::to_string(*paragraph.maxLines);
+  key += '/';
+  key += paragraph.text;
+  return key;
+}
+
+}  // namespace
+
+PangoFontDescription* createTextFontDescription(const Font& font, bool italic) {
+  PangoFontDescription* description = pango_font_description_new();
+  // A family list: fontconfig takes each character from the first family that has it.
+  pango_font_description_set_family(description, kTextFontFamilies);
+  pango_font_description_set_weight(description, pangoWeight(effectiveWeight(font)));
+  pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(description, pointSize(font) * PANGO_SCALE);
+  return description;
+}
+
+void configureTextContext(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
+  pango_layout_context_changed(layout);
+  PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  // Each paragraph takes its base direction from its first strong character.
+  pango_layout_set_auto_dir(layout, TRUE);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  const std::string text = shapedText(paragraph);
+  // Plain text only: snapshot strings are data, never markup.
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  const std::optional<double> width = paragraph.wrapWidth;
+  if (width && std::isfinite(*width)) {
+    // Whole Pango units, rounded up: a width measured unbounded fits again exactly.
+    const double units = std::ceil(std::max(0.0, *width) * PANGO_SCALE - 1e-6);
+    pango_layout_set_width(layout, static_cast<int>(std::min(units, 1e9)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    const bool limited = paragraph.maxLines && *paragraph.maxLines > 0;
+    pango_layout_set_height(layout, limited ? -*paragraph.maxLines : -1);
+    pango_layout_set_ellipsize(layout, limited ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  } else {
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_height(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  }
+}
+
+double paragraphOriginX(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return points(logical.x);
+}
+
+PangoRectangle symbolInkExtents(PangoLayout* layout, std::string_view glyphs, double sizePoints) {
+  pango_layout_context_changed(layout);
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, kSymbolFontFamily);
+  pango_font_description_set_absolute_size(description, sizePoints * PANGO_SCALE);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_width(layout, -1);
+  pango_layout_set_height(layout, -1);
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_text(layout, glyphs.data(), static_cast<int>(glyphs.size()));
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  return ink;
+}
+
+PangoTextMeasurer::PangoTextMeasurer()
+    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+  configureTextContext(context_);
+  layout_ = pango_layout_new(context_);
+}
+
+PangoTextMeasurer::~PangoTextMeasurer() {
+  g_object_unref(layout_);
+  g_object_unref(context_);
+}
+
+TextLayout PangoTextMeasurer::layout(const TextParagraph& paragraph) const {
+  // Bounded, so a long-running host does not grow without end.
+  constexpr std::size_t kMaxCachedLayouts = 4096;
+  constexpr std::size_t kMaxCachedLength = 256;
+  std::string key = layoutKey(paragraph);
+  if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
+
+  shapeParagraph(layout_, paragraph);
+  const double originX = paragraphOriginX(layout_);
+  const char* text = pango_layout_get_text(layout_);
+  TextLayout result;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    result.lines.push_back(
+        TextLayoutLine{.text = lineText(pango_layout_iter_get_line_readonly(iter), text),
+                       .frame = Rect{{points(logical.x) - originX, points(logical.y)},
+                                     {points(logical.width), points(logical.height)}},
+                       .baseline = points(pango_layout_iter_get_baseline(iter))});
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  result.size = Size{points(logical.width), points(logical.height)};
+
+  if (paragraph.text.size() > kMaxCachedLength) return result;
+  if (layouts_.size() >= kMaxCachedLayouts) layouts_.clear();
+  layouts_.emplace(std::move(key), result);
+  return result;
+}
+
+FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
+  const std::string key = font.toJson().dump();
+  if (const auto found = metrics_.find(key); found != metrics_.end()) return found->second;
+  shapeParagraph(layout_, TextParagraph{.text = "Ag", .font = font});
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  FontMetrics result{.lineHeight = points(logical.height),
+                     .ascent = points(pango_layout_get_baseline(layout_))};
+  // The cap height is the ink height of a capital with a flat top and bottom.
+  shapeParagraph(layout_, TextParagraph{.text = "H", .font = font});
+  PangoRectangle ink;
+  pango_layout_get_extents(layout_, &ink, nullptr);
+  result.capHeight = points(ink.height);
+  metrics_.emplace(key, result);
+  return result;
+}
+
+SymbolLayout PangoTextMeasurer::symbol(std::string_view systemName, const Font& font) const {
+  const SymbolGlyph glyph = SymbolTable::lookup(systemName).value_or(SymbolTable::placeholder());
+  // The glyph's own proportions, at a size where rounding does not matter.
+  constexpr double kReferenceSize = 100;
+  const PangoRectangle reference = symbolInkExtents(layout_, glyph.utf8(), kReferenceSize);
+  const FontMetrics fontMetrics = metrics(font);
+  const double inkHeight = glyph.inkHeight * pointSize(font);
+  const double inkWidth =
+      reference.height > 0 ? inkHeight * reference.width / reference.height : inkHeight;
+  const double height = std::max(fontMetrics.lineHeight, inkHeight);
+  // Centred on the cap height, as the platform sets symbols among text.
+  const double centre = fontMetrics.ascent - fontMetrics.capHeight / 2;
+  const double top = std::clamp(centre - inkHeight / 2, 0.0, height - inkHeight);
+  return SymbolLayout{.size = {inkWidth, height}, .ink = Rect{{0, top}, {inkWidth, inkHeight}}};
+}
+
+}  // namespace platform
