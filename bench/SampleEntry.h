@@ -13,6 +13,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/URL.h"
+#include "platform/host/geometry/DeviceGeometry.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "platform/widgets/WidgetFamily.h"
@@ -67,9 +68,12 @@ inline melodrift::NowPlayingWidgetEntry sampleEntryWith(std::size_t tracks, std:
       sample.artworkData());
 }
 
-// The widget's root view body as the host builds it for `family`.
+// The widget's root view body as the extension builds it for `family` on the
+// standard phone at @3x, the size and scale the host asks for.
 inline platform::View familyTree(const melodrift::NowPlayingWidgetEntry& entry, platform::WidgetFamily family) {
-  const platform::ScopedWidgetEnvironment environment({.widgetFamily = family});
+  const auto& geometry = platform::DeviceGeometry::standard().family(family);
+  const platform::ScopedWidgetEnvironment environment(
+      {.widgetFamily = family, .displaySize = {geometry.widthPoints, geometry.heightPoints}, .displayScale = 3});
   return melodrift::NowPlayingWidgetView(entry).body();
 }
 

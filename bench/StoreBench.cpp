@@ -65,10 +65,14 @@ platform::Data artworkOfSize(std::size_t bytes) {
 
 void BM_Load(benchmark::State& state) {
   const ScratchDeviceRoot root;
-  NowPlayingWidgetStore::save(snapshotWithQueue(static_cast<int>(state.range(0))));
+  const auto snapshot = snapshotWithQueue(static_cast<int>(state.range(0)));
+  NowPlayingWidgetStore::save(snapshot);
   for (auto _ : state) benchmark::DoNotOptimize(NowPlayingWidgetStore::load());
-  if (NowPlayingWidgetStore::load().upcomingTracks().size() !=
-      static_cast<std::size_t>(state.range(0))) {
+  // A record past the store's bound reads as empty, and costs only the look at its size.
+  const auto loaded = NowPlayingWidgetStore::load();
+  if (loaded == NowPlayingWidgetSnapshot::empty()) {
+    state.SetLabel("past the record bound: reads as empty");
+  } else if (loaded != snapshot) {
     state.SkipWithError("the record did not round-trip");
   }
 }

@@ -31,8 +31,9 @@ struct NowPlayingWidgetStore {
   // The key of the snapshot in the shared suite, and the artwork's file name.
   static constexpr const char* kSnapshotKey = "nowPlayingSnapshot";
   static constexpr const char* kArtworkFileName = "nowPlayingArtwork.jpg";
-  // A longer record reads as empty: decoding it could take more memory than
-  // the extension has. 1 MiB holds a queue of thousands of tracks.
+  // A longer record reads as empty, and writing one is refused: decoding it
+  // could take more memory than the extension has. 1 MiB holds a queue of
+  // thousands of tracks.
   static constexpr std::size_t kMaximumSnapshotBytes = 1024 * 1024;
   // Longer artwork reads as absent. 8 MiB, as base64 in a timeline entry,
   // stays well inside the 16 MiB line of the extension's protocol.

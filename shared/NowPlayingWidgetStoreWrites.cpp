@@ -19,6 +19,11 @@ NowPlayingWidgetStoreWrites::Failure NowPlayingWidgetStoreWrites::save(
   } catch (const platform::EncodingError& error) {
     return std::string("the record cannot be encoded: ") + error.what();
   }
+  // The widget would read a longer record as empty and show nothing.
+  if (bytes.size() > NowPlayingWidgetStore::kMaximumSnapshotBytes) {
+    return "the record is " + std::to_string(bytes.size()) + " bytes, more than the " +
+           std::to_string(NowPlayingWidgetStore::kMaximumSnapshotBytes) + " the widget reads";
+  }
   auto defaults = platform::UserDefaults::initWithSuiteName(NowPlayingWidgetStore::appGroup());
   if (!defaults) return "the shared store cannot be opened";
   if (!defaults->setObject(bytes, NowPlayingWidgetStore::kSnapshotKey)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,12 @@ struct NowPlayingWidgetStoreWrites {
   // Nothing when the write landed; otherwise why it did not.
   using Failure = std::optional<std::string>;
 
+  // A record the widget would not read (longer than
+  // NowPlayingWidgetStore::kMaximumSnapshotBytes) is refused, and the earlier one stays.
   static Failure save(const NowPlayingWidgetSnapshot& snapshot);
+  // The tools publish no more upcoming tracks than this: the large widget shows
+  // three, and a long queue then stays far inside the record's bound.
+  static constexpr std::size_t kPublishedUpcomingTracks = 32;
   // Stores the cover art, or removes it when `data` is absent.
   static Failure saveArtworkData(const std::optional<platform::Data>& data);
   // Removes the record and the cover art.

@@ -36,8 +36,24 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kFamilies[] = {"systemSmall",          "systemMedium",        "systemLarge",
-                                     "accessoryCircular", "accessoryRectangular", "accessoryInline"};
+// The families with their size in points on the standard 390-point phone,
+// drawn at @3x as the host does by default.
+struct FamilySize {
+  const char* family;
+  double width;
+  double height;
+};
+constexpr FamilySize kFamilies[] = {{"systemSmall", 158, 158},         {"systemMedium", 338, 158},
+                                    {"systemLarge", 338, 354},         {"accessoryCircular", 72, 72},
+                                    {"accessoryRectangular", 160, 72}, {"accessoryInline", 234, 26}};
+constexpr double kScale = 3;
+
+// A view request for the entry the timeline gave under `entryId`.
+nlohmann::json viewRequest(int id, const FamilySize& size, const nlohmann::json& entryId) {
+  return {{"id", id},          {"op", "view"},      {"kind", "NowPlayingWidget"},
+          {"family", size.family}, {"entry", entryId}, {"scale", kScale},
+          {"size", {{"width", size.width}, {"height", size.height}}}};
+}
 
 struct Options {
   int runs = 10;
@@ -341,20 +357,16 @@ int main(int argc, char** argv) {
       Child child = spawn({extension}, environment, true);
       announcement(readLine(child));
       writeLine(child, timelineRequest);
-      const auto entry = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0);
+      const auto entryId = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0).at("id");
       int id = 2;
-      for (const char* family : kFamilies) {
-        const nlohmann::json request{
-            {"id", id++}, {"op", "view"}, {"kind", "NowPlayingWidget"}, {"family", family}, {"entry", entry}};
-        writeLine(child, request.dump());
-        okReply(readLine(child), std::string("view of ") + family);
+      for (const FamilySize& family : kFamilies) {
+        writeLine(child, viewRequest(id++, family, entryId).dump());
+        okReply(readLine(child), std::string("view of ") + family.family);
       }
       const double elapsed = millisecondsSince(start);
       views.samples.push_back({elapsed, peakResidentKiB(child.pid)});
       // A warm process: what one more view request costs.
-      const nlohmann::json request{
-          {"id", id++}, {"op", "view"}, {"kind", "NowPlayingWidget"}, {"family", "systemLarge"}, {"entry", entry}};
-      const std::string line = request.dump();
+      const std::string line = viewRequest(id++, kFamilies[2], entryId).dump();
       const auto viewStart = Clock::now();
       writeLine(child, line);
       okReply(readLine(child), "view of systemLarge");

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "shared/NowPlayingWidgetStoreWrites.h"
+
 namespace melodrift {
 namespace {
 
@@ -134,7 +136,9 @@ const PlaylistTrack& PlayerEngine::currentTrack() const { return tracks_[queue_[
 
 NowPlayingWidgetSnapshot PlayerEngine::snapshot(platform::Date now) const {
   std::vector<UpcomingTrackSnapshot> upcoming;
-  for (std::size_t i = position_ + 1; i < queue_.size(); ++i) {
+  const std::size_t end = std::min(
+      queue_.size(), position_ + 1 + NowPlayingWidgetStoreWrites::kPublishedUpcomingTracks);
+  for (std::size_t i = position_ + 1; i < end; ++i) {
     upcoming.emplace_back(tracks_[queue_[i]].title, tracks_[queue_[i]].artist);
   }
   const PlaylistTrack& track = currentTrack();

@@ -35,7 +35,8 @@ class PlayerEngine {
   bool perform(std::string_view intentTypeName, platform::Date now);
 
   // The state to publish at `now`: the current track, the tracks after it in
-  // queue order, and the position taken at `now`.
+  // queue order (at most NowPlayingWidgetStoreWrites::kPublishedUpcomingTracks),
+  // and the position taken at `now`.
   NowPlayingWidgetSnapshot snapshot(platform::Date now) const;
   const PlaylistTrack& currentTrack() const;
   // The playlist, in its own order; queue() holds indices into it.

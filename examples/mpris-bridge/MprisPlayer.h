@@ -11,6 +11,7 @@
 #include "examples/mpris-bridge/TrackMetadata.h"
 #include "examples/mpris/GLibHandles.h"
 #include "platform/foundation/Date.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 #include "shared/UpcomingTrackSnapshot.h"
 
 namespace melodrift {
@@ -49,9 +50,9 @@ class MprisPlayer {
   // Asks the player to carry out a command; a failure is logged.
   void perform(const MprisCommand& command);
 
-  // No more tracks than this are asked for after the current one; the large
-  // widget shows three.
-  static constexpr std::size_t kMaxUpcomingTracks = 32;
+  // No more tracks than are published are asked for after the current one.
+  static constexpr std::size_t kMaxUpcomingTracks =
+      NowPlayingWidgetStoreWrites::kPublishedUpcomingTracks;
 
  private:
   static void onProxyReady(GObject* source, GAsyncResult* result, gpointer self);

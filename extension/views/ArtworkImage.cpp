@@ -7,8 +7,8 @@
 
 namespace melodrift {
 
-std::optional<platform::UIImage> artworkImage(const NowPlayingWidgetEntry& entry,
-                                              double drawnWidth, double drawnHeight) {
+std::optional<platform::UIImage> artworkImage(const NowPlayingWidgetEntry& entry, double drawnWidth,
+                                              double drawnHeight) {
   // Decoded on every build: the entry owns only bytes, and no view keeps state.
   if (!entry.artworkData()) return std::nullopt;
   const auto& environment = platform::WidgetEnvironment::current();

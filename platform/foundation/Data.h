@@ -13,6 +13,7 @@ namespace platform {
 
 class FileDescriptor;
 class URL;
+struct FileReading;
 
 // An immutable byte buffer. Copies share one buffer, so handing bytes on costs
 // nothing. A large file read with `contentsOf` stays in the file until its
@@ -53,11 +54,15 @@ class Data {
   // For a file another process may have put in place.
   struct ReadingOptions {
     std::size_t maximumBytes;
+    // Also refuses a symbolic link on the way to the file, not only at its end.
+    bool refusesLinksOnTheWay = false;
   };
   // The whole file, read as a file: nothing, at once, when the path names a
   // symbolic link, a FIFO, a device, a directory or anything else but a regular
   // file, or a file longer than `options.maximumBytes`.
   static std::optional<Data> contentsOf(const URL& url, ReadingOptions options);
+  // The same, saying why when nothing is read.
+  static FileReading readFile(const URL& url, ReadingOptions options);
   // Writes the bytes to a file URL, replacing any earlier file; false on failure.
   bool write(const URL& url, WritingOptions options) const;
 
@@ -73,6 +78,12 @@ class Data {
                                         std::size_t maximumBytes);
 
   std::shared_ptr<const Storage> storage_;
+};
+
+// A file read as a file: its bytes, or why there are none.
+struct FileReading {
+  std::optional<Data> data;
+  std::string problem;  // empty when the file was read
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Data& data) {

@@ -83,7 +83,8 @@ struct ReleaseOnThrow {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  explicit Parser(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   Document document() {
     skipSpace();
@@ -136,7 +137,8 @@ class Parser {
   }
 
   void literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word) {
       fail("invalid literal");
     }
     p_ += word.size();
@@ -270,21 +272,41 @@ class Parser {
     const char c = peek();
     ++p_;
     switch (c) {
-      case '"': out.push_back('"'); return;
-      case '\\': out.push_back('\\'); return;
-      case '/': out.push_back('/'); return;
-      case 'b': out.push_back('\b'); return;
-      case 'f': out.push_back('\f'); return;
-      case 'n': out.push_back('\n'); return;
-      case 'r': out.push_back('\r'); return;
-      case 't': out.push_back('\t'); return;
-      case 'u': break;
-      default: --p_; fail("invalid escape");
+      case '"':
+        out.push_back('"');
+        return;
+      case '\\':
+        out.push_back('\\');
+        return;
+      case '/':
+        out.push_back('/');
+        return;
+      case 'b':
+        out.push_back('\b');
+        return;
+      case 'f':
+        out.push_back('\f');
+        return;
+      case 'n':
+        out.push_back('\n');
+        return;
+      case 'r':
+        out.push_back('\r');
+        return;
+      case 't':
+        out.push_back('\t');
+        return;
+      case 'u':
+        break;
+      default:
+        --p_;
+        fail("invalid escape");
     }
     unsigned codePoint = hex4();
     if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) fail("a low surrogate without its high one");
     if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') fail("a high surrogate without its low one");
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+        fail("a high surrogate without its low one");
       p_ += 2;
       const unsigned low = hex4();
       if (low < 0xDC00 || low > 0xDFFF) fail("a high surrogate without its low one");

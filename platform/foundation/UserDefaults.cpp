@@ -172,27 +172,6 @@ bool UserDefaults::removeObjectForKey(std::string_view key) {
   return stepWrite(statement.get());
 }
 
-std::uint64_t UserDefaults::contentFingerprint() const {
-  // FNV-1a over key, type and value of every row, in key order.
-  std::uint64_t hash = 14695981039346656037ull;
-  const auto mix = [&hash](const void* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-      hash = (hash ^ static_cast<const std::uint8_t*>(bytes)[i]) * 1099511628211ull;
-    }
-  };
-  const auto statement = prepare(database_.get(), "SELECT key, typeof(value), value FROM entries ORDER BY key");
-  if (!statement) return 0;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-    for (int column = 0; column < 3; ++column) {
-      const void* bytes = sqlite3_column_blob(statement.get(), column);
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column));
-      mix(&size, sizeof size);
-      if (bytes != nullptr) mix(bytes, size);
-    }
-  }
-  return hash;
-}
-
 std::vector<std::string> UserDefaults::suiteNames() {
   std::vector<std::string> names;
   std::error_code error;

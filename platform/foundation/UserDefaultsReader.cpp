@@ -39,6 +39,7 @@ class KeptSuite {
   ~KeptSuite() {
     // A connection opened before a fork belongs to the parent: the child leaves it alone.
     if (owner_ != ::getpid()) return;
+    sqlite3_finalize(dataVersion_);
     sqlite3_finalize(select_);
     sqlite3_close(database_);
   }
@@ -50,6 +51,7 @@ class KeptSuite {
   bool opens(const struct stat& file) const {
     return owner_ == ::getpid() && file.st_dev == device_ && file.st_ino == inode_;
   }
+
 
   std::optional<Data> dataForKey(std::string_view key) {
     // A null pointer would bind NULL; an empty key is still a key.
@@ -69,20 +71,39 @@ class KeptSuite {
     return value;
   }
 
+  std::optional<UserDefaultsReader::Version> version() {
+    if (dataVersion_ == nullptr &&
+        sqlite3_prepare_v3(database_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                           &dataVersion_, nullptr) != SQLITE_OK) {
+      return std::nullopt;
+    }
+    std::optional<UserDefaultsReader::Version> version;
+    if (sqlite3_step(dataVersion_) == SQLITE_ROW) {
+      version = UserDefaultsReader::Version{opening_, sqlite3_column_int64(dataVersion_, 0)};
+    }
+    sqlite3_reset(dataVersion_);
+    return version;
+  }
+
  private:
   KeptSuite(std::string path, const struct stat& file, sqlite3* database)
       : path_(std::move(path)),
         device_(file.st_dev),
         inode_(file.st_ino),
         owner_(::getpid()),
+        opening_(++openings_),
         database_(database) {}
+
+  static inline thread_local std::uint64_t openings_ = 0;
 
   std::string path_;
   dev_t device_;
   ino_t inode_;
   pid_t owner_;
+  std::uint64_t opening_;
   sqlite3* database_;
   sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;
 };
 
 // Per thread: a connection is used by one thread only, so reads take no lock.
@@ -91,12 +112,11 @@ std::vector<std::unique_ptr<KeptSuite>>& keptSuites() {
   return suites;
 }
 
-}  // namespace
-
-std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
-                                                   std::string_view key) {
+// This thread's connection to the suite, opened or opened afresh as needed;
+// nothing when the suite does not exist or cannot be read.
+KeptSuite* keptSuite(std::string_view suiteName) {
   // The name becomes a file name: anything that could leave the directory is refused.
-  if (!isReverseDNSName(suiteName)) return std::nullopt;
+  if (!isReverseDNSName(suiteName)) return nullptr;
   const std::string path = UserDefaults::databasePath(suiteName);
   auto& suites = keptSuites();
   auto kept = suites.begin();
@@ -105,7 +125,7 @@ std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
   struct stat file {};
   if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
     if (kept != suites.end()) suites.erase(kept);
-    return std::nullopt;
+    return nullptr;
   }
   if (kept != suites.end() && !(*kept)->opens(file)) {
     suites.erase(kept);
@@ -113,11 +133,26 @@ std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
   }
   if (kept == suites.end()) {
     auto opened = KeptSuite::open(path, file);
-    if (!opened) return std::nullopt;
+    if (!opened) return nullptr;
     suites.push_back(std::move(opened));
     kept = suites.end() - 1;
   }
-  return (*kept)->dataForKey(key);
+  return kept->get();
+}
+
+}  // namespace
+
+std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
+                                                   std::string_view key) {
+  KeptSuite* suite = keptSuite(suiteName);
+  if (suite == nullptr) return std::nullopt;
+  return suite->dataForKey(key);
+}
+
+
+std::optional<UserDefaultsReader::Version> UserDefaultsReader::version(std::string_view suiteName) {
+  KeptSuite* suite = keptSuite(suiteName);
+  return suite != nullptr ? suite->version() : std::nullopt;
 }
 
 }  // namespace platform

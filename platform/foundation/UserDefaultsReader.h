@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,17 @@ class UserDefaultsReader {
   // The byte string under `key` in the suite; nothing when the suite or the
   // key does not exist, the value is text, or the suite cannot be read.
   static std::optional<Data> dataForKey(std::string_view suiteName, std::string_view key);
+
+  // Where the suite's content stands, read on the kept connection without
+  // reading any value: it moves with every transaction another connection
+  // commits, and with the suite being replaced by another file.
+  struct Version {
+    std::uint64_t opening;  // which opening of the suite in this process
+    std::int64_t dataVersion;
+    bool operator==(const Version&) const = default;
+  };
+  // Nothing when the suite does not exist or cannot be read.
+  static std::optional<Version> version(std::string_view suiteName);
 };
 
 }  // namespace platform

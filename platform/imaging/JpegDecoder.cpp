@@ -54,7 +54,8 @@ void termSource(j_decompress_ptr) {}
 
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
   auto* source = reinterpret_cast<ChunkSource*>(cinfo->src);
-  const std::size_t got = source->data->copyBytes(source->offset, source->chunk.data(), source->chunk.size());
+  const std::size_t got =
+      source->data->copyBytes(source->offset, source->chunk.data(), source->chunk.size());
   if (got == 0) {
     // As libjpeg's memory source does at the end: warn, and end the image.
     static const JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};

@@ -37,6 +37,13 @@ std::array<std::uint8_t, 4> UIImage::pixel(int x, int y) const {
 
 Data UIImage::encodePNG() const { return imaging::encodePng(*this); }
 
+bool UIImage::isOpaque() const {
+  for (std::size_t alpha = 3; alpha < rgba_.size(); alpha += 4) {
+    if (rgba_[alpha] != 255) return false;
+  }
+  return true;
+}
+
 std::ostream& operator<<(std::ostream& out, const UIImage& image) {
   return out << "UIImage(" << image.width() << "x" << image.height() << ")";
 }

@@ -46,6 +46,8 @@ class UIImage {
   // This image as a non-interlaced RGBA8 PNG; fromData gives back the same
   // pixels for any image within kMaxDecodedSide.
   Data encodePNG() const;
+  // True when every pixel is fully opaque.
+  bool isOpaque() const;
 
   bool operator==(const UIImage&) const = default;
 

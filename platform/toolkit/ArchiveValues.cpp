@@ -1,5 +1,8 @@
 #include "platform/toolkit/ArchiveValues.h"
 
+#include "platform/imaging/JpegDecoder.h"
+#include "platform/imaging/PngCodec.h"
+
 #include <climits>
 #include <cmath>
 
@@ -51,7 +54,7 @@ Properties write(const DateInterval& value) {
 Properties write(const std::shared_ptr<const DecodedBitmap>& value) {
   return Properties{{"width", value->pixels.width()},
                     {"height", value->pixels.height()},
-                    {"png", value->pngBase64}};
+                    {value->format == DecodedBitmap::Format::jpeg ? "jpeg" : "png", value->base64}};
 }
 
 std::optional<double> read(const Properties& json, double*) {
@@ -152,10 +155,12 @@ std::optional<std::vector<std::string>> read(const Properties& json, std::vector
 
 std::shared_ptr<const DecodedBitmap> readBitmap(const Properties& json, std::size_t maxSide,
                                                 std::string& reason) {
+  const bool jpeg = json.is_object() && json.contains("jpeg");
+  const char* key = jpeg ? "jpeg" : "png";
   if (!json.is_object() || json.size() != 3 || !json.contains("width") ||
-      !json.contains("height") || !json.contains("png") || !json["png"].is_string() ||
+      !json.contains("height") || !json.contains(key) || !json[key].is_string() ||
       !json["width"].is_number_integer() || !json["height"].is_number_integer()) {
-    reason = "an Image bitmap needs width, height and png";
+    reason = "an Image bitmap needs width, height and png or jpeg";
     return nullptr;
   }
   const auto width = json["width"].get<long long>();
@@ -165,19 +170,22 @@ std::shared_ptr<const DecodedBitmap> readBitmap(const Properties& json, std::siz
     reason = "an Image bitmap is larger than " + std::to_string(side) + " pixels a side";
     return nullptr;
   }
-  const std::string& text = json["png"].get_ref<const std::string&>();
+  const std::string& text = json[key].get_ref<const std::string&>();
   const auto bytes = base64Decode(text);
   if (!bytes) {
     reason = "an Image bitmap is not base64";
     return nullptr;
   }
-  auto image = UIImage::fromData(*bytes);
+  const bool formatMatches = jpeg ? imaging::looksLikeJpeg(*bytes) : imaging::looksLikePng(*bytes);
+  auto image = formatMatches ? UIImage::fromData(*bytes) : std::nullopt;
   if (!image || image->width() != width || image->height() != height) {
-    reason = "an Image bitmap is not a PNG of its stated size";
+    reason =
+        std::string("an Image bitmap is not a ") + (jpeg ? "JPEG" : "PNG") + " of its stated size";
     return nullptr;
   }
   // Decoded here once; painting reads these pixels.
-  return std::make_shared<const DecodedBitmap>(DecodedBitmap{std::move(*image), text});
+  return std::make_shared<const DecodedBitmap>(DecodedBitmap{
+      std::move(*image), jpeg ? DecodedBitmap::Format::jpeg : DecodedBitmap::Format::png, text});
 }
 
 }  // namespace platform::archive

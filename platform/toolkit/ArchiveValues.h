@@ -66,7 +66,7 @@ Properties write(const std::vector<T>& values) {
   return list;
 }
 
-// A bitmap of {"width", "height", "png"} whose PNG decodes to its stated size,
+// A bitmap of {"width", "height", "png" or "jpeg"} whose image decodes to its stated size,
 // at most `maxSide` pixels a side; nothing, with the reason, otherwise.
 std::shared_ptr<const DecodedBitmap> readBitmap(const Properties& json, std::size_t maxSide,
                                                 std::string& reason);

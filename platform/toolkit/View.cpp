@@ -1,5 +1,9 @@
 #include "platform/toolkit/View.h"
 
+#include <stdexcept>
+
+#include "platform/imaging/JpegEncoder.h"
+
 #include "platform/foundation/Base64.h"
 #include "platform/imaging/UIImage.h"
 #include "platform/toolkit/ViewArchive.h"
@@ -16,6 +20,14 @@ std::string primitive::Text::shownText() const {
   if (const auto* verbatim = std::get_if<std::string>(&content)) return *verbatim;
   return std::get<LocalizedStringKey>(content).resolved();
 }
+
+namespace {
+
+// Covers drawn at their size: at 90 no difference shows, at a tenth of a PNG's bytes.
+constexpr int kBitmapJpegQuality = 90;
+constexpr long long kJpegFromPixels = 64 * 64;
+
+}  // namespace
 
 bool primitive::BitmapImage::operator==(const BitmapImage& other) const {
   if (bitmap == other.bitmap) return true;
@@ -121,9 +133,24 @@ View Label(const LocalizedStringKey& title, std::string systemImage) {
 View Image::system(std::string systemName) {
   return View(primitive::SymbolImage{std::move(systemName)});
 }
+std::shared_ptr<const DecodedBitmap> DecodedBitmap::encoding(const UIImage& image) {
+  // A JPEG pays off from a few thousand pixels on; below that a PNG is smaller and exact.
+  if (!image.isOpaque() ||
+      static_cast<long long>(image.width()) * image.height() < kJpegFromPixels) {
+    return std::make_shared<const DecodedBitmap>(
+        DecodedBitmap{image, Format::png, base64Encode(image.encodePNG())});
+  }
+  const Data jpeg = imaging::encodeJpeg(image, kBitmapJpegQuality);
+  auto decoded = UIImage::fromData(jpeg, image.width(), image.height());
+  if (!decoded || decoded->width() != image.width() || decoded->height() != image.height()) {
+    throw std::runtime_error("a bitmap's JPEG did not decode to its size");
+  }
+  return std::make_shared<const DecodedBitmap>(
+      DecodedBitmap{std::move(*decoded), Format::jpeg, base64Encode(jpeg)});
+}
+
 View Image::bitmap(const UIImage& image) {
-  return View(primitive::BitmapImage{std::make_shared<const DecodedBitmap>(
-      DecodedBitmap{image, base64Encode(image.encodePNG())})});
+  return View(primitive::BitmapImage{DecodedBitmap::encoding(image)});
 }
 
 View Divider() { return View(primitive::Divider{}); }

@@ -64,8 +64,6 @@ class View {
   View aspectRatio(std::optional<double> ratio, ContentMode contentMode) const;
 
   bool operator==(const View& other) const;
-  // The same node, not only an equal one.
-  bool isSameNode(const View& other) const { return node_ == other.node_; }
 
  private:
   struct Node;

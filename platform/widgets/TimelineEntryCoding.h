@@ -7,18 +7,18 @@
 
 namespace platform {
 
-// How a widget's entries cross the process boundary to the host and back.
+// How a widget's entries are shown to the host. They go one way only: the
+// host asks for views by the id an entry went with (see KeptEntries), so an
+// entry's JSON says what the host may show or log, never what the views need.
 // The program specialises it for each entry type it hands the host:
 //   static Properties encode(const Entry&);     // a JSON object with a "date"
-//   static Entry decode(const Properties&);     // throws DecodingError
 template <typename Entry>
 struct TimelineEntryCoding;
 
 template <typename Entry>
 concept CodableTimelineEntry = TimelineEntry<Entry> &&
-    requires(const Entry& entry, const Properties& json) {
+    requires(const Entry& entry) {
   { TimelineEntryCoding<Entry>::encode(entry) } -> std::same_as<Properties>;
-  { TimelineEntryCoding<Entry>::decode(json) } -> std::same_as<Entry>;
 };
 
 }  // namespace platform

@@ -18,7 +18,8 @@ std::pair<std::string, std::string> shownOf(const std::optional<LocalizedStringR
 Properties WidgetBundleMember::Model::placeholder(WidgetFamily) const { wrongType(kind, "widget"); }
 Properties WidgetBundleMember::Model::snapshot(WidgetFamily) const { wrongType(kind, "widget"); }
 Properties WidgetBundleMember::Model::timeline(WidgetFamily) const { wrongType(kind, "widget"); }
-Properties WidgetBundleMember::Model::view(WidgetFamily, const Properties&) const {
+std::optional<Properties> WidgetBundleMember::Model::view(std::int64_t,
+                                                          const WidgetEnvironment&) const {
   wrongType(kind, "widget");
 }
 Properties WidgetBundleMember::Model::control() const { wrongType(kind, "control"); }

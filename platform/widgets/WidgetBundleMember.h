@@ -13,6 +13,7 @@
 #include "platform/toolkit/View.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/ControlWidgetWrapper.h"
+#include "platform/widgets/KeptEntries.h"
 #include "platform/widgets/StaticControlConfiguration.h"
 #include "platform/widgets/Timeline.h"
 #include "platform/widgets/TimelineProviderContext.h"
@@ -24,7 +25,8 @@ namespace platform {
 
 // One member of a widget bundle, with its types erased so the bundle server can
 // drive it: what it is, and its answers in the JSON form the host reads
-// (entries through TimelineEntryCoding, views in the archive form).
+// (entries through TimelineEntryCoding with the id they are kept under, views
+// in the archive form).
 class WidgetBundleMember {
  public:
   enum class Type { widget, control };
@@ -50,16 +52,18 @@ class WidgetBundleMember {
   // The families a widget is offered in; none for a control.
   const std::vector<WidgetFamily>& families() const { return model_->families; }
 
-  // Widgets only (std::logic_error for a control). The placeholder entry, as JSON.
+  // Widgets only (std::logic_error for a control). Each entry is kept for its
+  // views and given as JSON with its "id". The placeholder entry.
   Properties placeholder(WidgetFamily family) const { return model_->placeholder(family); }
   // The entry the provider's getSnapshot completes with, as JSON.
   Properties snapshot(WidgetFamily family) const { return model_->snapshot(family); }
   // {"entries": [...], "policy": "after"|"atEnd"|"never", "reloadDate": n (for after)}.
   Properties timeline(WidgetFamily family) const { return model_->timeline(family); }
-  // The archived view of an entry (JSON as the host sent it back) in a family;
-  // main thread only; throws DecodingError for an entry it cannot read.
-  Properties view(WidgetFamily family, const Properties& entry) const {
-    return model_->view(family, entry);
+  // The archived view of the entry handed out under `entryId`, built in
+  // `environment` (family, size and scale); nothing when no such entry is
+  // kept. Main thread only.
+  std::optional<Properties> view(std::int64_t entryId, const WidgetEnvironment& environment) const {
+    return model_->view(entryId, environment);
   }
 
   // Controls only (std::logic_error for a widget), main thread only:
@@ -84,7 +88,8 @@ class WidgetBundleMember {
     virtual Properties placeholder(WidgetFamily family) const;
     virtual Properties snapshot(WidgetFamily family) const;
     virtual Properties timeline(WidgetFamily family) const;
-    virtual Properties view(WidgetFamily family, const Properties& entry) const;
+    virtual std::optional<Properties> view(std::int64_t entryId,
+                                           const WidgetEnvironment& environment) const;
     virtual Properties control() const;
 
     Type type;
@@ -100,6 +105,7 @@ class WidgetBundleMember {
   struct WidgetModel final : Model {
     using Entry = typename Configuration::Entry;
     using Coding = TimelineEntryCoding<Entry>;
+    using Kept = KeptEntries<Entry>;
 
     explicit WidgetModel(Configuration made)
         : Model(Type::widget, made.kind(),
@@ -108,31 +114,44 @@ class WidgetBundleMember {
           configuration(std::move(made)) {}
 
     Properties placeholder(WidgetFamily family) const override {
-      return Coding::encode(configuration.provider().placeholder(context(family)));
+      return keptJson(Kept::Source::placeholder,
+                      {configuration.provider().placeholder(context(family))})
+          .at(0);
     }
     Properties snapshot(WidgetFamily family) const override {
       std::optional<Entry> answer;
       configuration.provider().getSnapshot(context(family),
                                            [&answer](Entry entry) { answer.emplace(entry); });
       if (!answer) throw std::logic_error("the provider did not complete its snapshot");
-      return Coding::encode(*answer);
+      return keptJson(Kept::Source::snapshot, {std::move(*answer)}).at(0);
     }
     Properties timeline(WidgetFamily family) const override {
       std::optional<Timeline<Entry>> answer;
       configuration.provider().getTimeline(
           context(family), [&answer](Timeline<Entry> made) { answer.emplace(std::move(made)); });
       if (!answer) throw std::logic_error("the provider did not complete its timeline");
-      Properties entries = Properties::array();
-      for (const Entry& entry : answer->entries()) entries.push_back(Coding::encode(entry));
-      return encodeTimeline(std::move(entries), answer->policy());
+      return encodeTimeline(keptJson(Kept::Source::timeline, answer->entries()), answer->policy());
     }
-    Properties view(WidgetFamily family, const Properties& entryJson) const override {
+    std::optional<Properties> view(std::int64_t entryId,
+                                   const WidgetEnvironment& environment) const override {
       requireMainThread("a widget's content");
-      const Entry entry = Coding::decode(entryJson);
-      ScopedWidgetEnvironment environment(WidgetEnvironment{.widgetFamily = family});
-      return encodeViewArchive(configuration.content()(entry));
+      const Entry* entry = kept.find(entryId);
+      if (entry == nullptr) return std::nullopt;
+      ScopedWidgetEnvironment scoped(environment);
+      return encodeViewArchive(configuration.content()(*entry));
     }
 
+    // Keeps the entries and gives them as the host reads them, each with its id.
+    Properties keptJson(typename Kept::Source source, std::vector<Entry> entries) const {
+      Properties json = Properties::array();
+      for (const Entry& entry : entries) json.push_back(Coding::encode(entry));
+      const auto ids = kept.keep(source, std::move(entries));
+      for (std::size_t i = 0; i < ids.size(); ++i) json[i]["id"] = ids[i];
+      return json;
+    }
+
+    // Answers are made on the main thread only, one at a time.
+    mutable Kept kept;
     Configuration configuration;
   };
 

@@ -21,6 +21,10 @@ class RequestError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// No screen draws at more pixels per point, or is larger in points.
+constexpr double kMaximumDisplayScale = 4;
+constexpr double kMaximumDisplayPoints = 2000;
+
 Properties errorReply(const Properties& id, const std::string& error) {
   return Properties{{"id", id}, {"ok", false}, {"error", error}};
 }
@@ -38,6 +42,32 @@ WidgetFamily requiredFamily(const Properties& request) {
   const auto family = widgetFamilyFromString(name);
   if (!family) throw RequestError("unknown widget family \"" + name + "\"");
   return *family;
+}
+
+// A number in [low, high] under `key`, or `fallback` when the request has none.
+double optionalNumber(const Properties& object, const char* key, double low, double high,
+                      double fallback) {
+  const auto found = object.find(key);
+  if (found == object.end()) return fallback;
+  if (!found->is_number() || !(found->get<double>() >= low && found->get<double>() <= high)) {
+    throw RequestError(std::string("\"") + key + "\" is not a number from " +
+                       std::to_string(low) + " to " + std::to_string(high));
+  }
+  return found->get<double>();
+}
+
+// The environment a view is built in: the family, and the size (points) and
+// scale the host draws it at, so no bitmap carries more pixels than that.
+WidgetEnvironment viewEnvironment(const Properties& request, WidgetFamily family) {
+  WidgetEnvironment environment{.widgetFamily = family};
+  environment.displayScale =
+      optionalNumber(request, "scale", 1, kMaximumDisplayScale, environment.displayScale);
+  if (const auto size = request.find("size"); size != request.end()) {
+    if (!size->is_object()) throw RequestError("\"size\" is not an object");
+    environment.displaySize = {optionalNumber(*size, "width", 1, kMaximumDisplayPoints, 0),
+                               optionalNumber(*size, "height", 1, kMaximumDisplayPoints, 0)};
+  }
+  return environment;
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -121,12 +151,13 @@ int WidgetBundleServer::serve(int inputFd, int outputFd) {
 Properties WidgetBundleServer::announcement() const {
   Properties members = Properties::array();
   for (const WidgetBundleMember& member : members_) {
-    Properties json{{"kind", member.kind()},
-                    {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
-                    {"displayName", member.displayName()},
-                    {"description", member.description()},
-                    {"localizedDisplayName", member.localizedDisplayName()},
-                    {"localizedDescription", member.localizedDescription()}};
+    Properties json{
+        {"kind", member.kind()},
+        {"type", member.type() == WidgetBundleMember::Type::widget ? "widget" : "control"},
+        {"displayName", member.displayName()},
+        {"description", member.description()},
+        {"localizedDisplayName", member.localizedDisplayName()},
+        {"localizedDescription", member.localizedDescription()}};
     if (member.type() == WidgetBundleMember::Type::widget) {
       Properties families = Properties::array();
       for (WidgetFamily family : member.families()) families.push_back(toString(family));
@@ -153,8 +184,6 @@ Properties WidgetBundleServer::reply(std::string_view requestLine) {
     return answer(request, *id);
   } catch (const RequestError& error) {
     return errorReply(*id, error.what());
-  } catch (const DecodingError& error) {
-    return errorReply(*id, std::string("entry is unreadable: ") + error.what());
   } catch (const UnknownIntentError& error) {
     return errorReply(*id, error.what());
   } catch (const std::exception& error) {
@@ -173,14 +202,22 @@ Properties WidgetBundleServer::answer(const Properties& request, const Propertie
     ok["timeline"] = widget(request).timeline(requiredFamily(request));
   } else if (op == "view") {
     const WidgetBundleMember& member = widget(request);
-    const WidgetFamily family = requiredFamily(request);
     const auto entry = request.find("entry");
-    if (entry == request.end() || !entry->is_object()) {
-      throw RequestError("request lacks the object \"entry\"");
+    if (entry == request.end() || !entry->is_number_integer()) {
+      throw RequestError("request lacks the integer \"entry\": the id a timeline gave an entry");
     }
-    ok["view"] = member.view(family, *entry);
+    const auto entryId = entry->get<std::int64_t>();
+    auto view = member.view(entryId, viewEnvironment(request, requiredFamily(request)));
+    if (!view) {
+      throw RequestError("no entry " + std::to_string(entryId) +
+                         " is kept: the extension keeps those of its last timeline, snapshot "
+                         "and placeholder");
+    }
+    ok["view"] = std::move(*view);
   } else if (op == "controls") {
     ok["controls"] = controls();
+  } else if (op == "intents") {
+    ok["intents"] = intents();
   } else if (op == "perform") {
     return perform(request, id);
   } else {
@@ -207,6 +244,14 @@ Properties WidgetBundleServer::controls() const {
     if (member.type() == WidgetBundleMember::Type::control) controls.push_back(member.control());
   }
   return controls;
+}
+
+Properties WidgetBundleServer::intents() const {
+  Properties intents = Properties::array();
+  for (const IntentRunner::Declaration& declaration : runner_.declarations()) {
+    intents.push_back({{"type", declaration.typeName}, {"title", declaration.title.resolved()}});
+  }
+  return intents;
 }
 
 Properties WidgetBundleServer::perform(const Properties& request, const Properties& id) {

@@ -48,6 +48,7 @@ class WidgetBundleServer {
   Properties answer(const Properties& request, const Properties& id);
   const WidgetBundleMember& widget(const Properties& request) const;
   Properties controls() const;
+  Properties intents() const;
   Properties perform(const Properties& request, const Properties& id);
 
   std::vector<WidgetBundleMember> members_;

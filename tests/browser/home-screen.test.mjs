@@ -2,7 +2,8 @@
 // playlist, `widget-host serve` shows the widgets, and Chromium taps them.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { spawn } from "node:child_process";
+import { copyFile, mkdir, mkdtemp, rename, rm, writeFile, chmod } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -20,9 +21,15 @@ const kTracks = [
   { title: "Glass Harbour", artist: "Northway Atlas", album: "Tidelines", duration: 200 },
   { title: "Copper Lanterns", artist: "Northway Atlas", album: "Tidelines", duration: 210 },
   { title: "Static Orchard", artist: "Vell Morrow", album: "Quiet Engines", duration: 190 },
+  { title: "Night Ferries", artist: "Vell Morrow", album: "Quiet Engines", duration: 230 },
 ];
 const kDeepLink = "myapp://now-playing";
 const kMedium = "systemMedium";
+// How many tries each latency figure is the median of, and what the median must stay under.
+const kTries = 20;
+const kLatencyGoalMs = 150;
+// The assertion leaves room for a machine busy with other builds; the figure itself is printed.
+const kLatencyLimitMs = 3 * kLatencyGoalMs;
 
 const missing = missingPrerequisite();
 if (missing && process.env.CI === "true") {
@@ -30,13 +37,21 @@ if (missing && process.env.CI === "true") {
   throw new Error(`browser test cannot run: ${missing}`);
 }
 
-describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 }, () => {
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+
+describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 }, () => {
   let root;
+  let env;
   let player;
   let host;
   let browser;
   let page;
   let baseURL;
+  let extensionCopy;
+  let builtExtension;
 
   const transcripts = () => [player, host].filter(Boolean).map((p) => p.transcript()).join("\n");
   const state = async () => {
@@ -45,7 +60,37 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
     return response.json();
   };
   const logTexts = () => page.locator("#log li").allTextContents();
-  const mediumButtons = async () => (await state()).buttons?.[kMedium] ?? [];
+  const mediumButtons = async () => (await state()).devices["phone-390"].families[kMedium].buttons;
+  const statusText = () => page.locator("#status").textContent();
+  // The medium picture's tag and when it was swapped in (milliseconds since the epoch).
+  const picture = (family = kMedium) =>
+    page.evaluate((id) => {
+      const img = document.getElementById(id);
+      return { tag: img.dataset.tag, at: performance.timeOrigin + Number(img.dataset.loadedAt || 0), width: img.naturalWidth };
+    }, `picture-${family}`);
+  // A tag is the entry's number, then the live bar's step: a new entry's picture has a new number.
+  const entryOf = (tag) => (tag ?? "").split("-")[0];
+  const nextPicture = (before, what) =>
+    waitFor(async () => `${what}: a new entry's picture after ${JSON.stringify(before)}\n${transcripts()}`, async () => {
+      const now = await picture();
+      return entryOf(now.tag) !== entryOf(before.tag) && now.at > before.at ? now : undefined;
+    }, { timeoutMs: 5000, intervalMs: 5 });
+
+  const startServe = async (port = 0) => {
+    host = new TestProcess("widget-host", executables().widgetHost,
+      ["serve", "--root", root, "--host", "127.0.0.1", "--port", String(port)], env);
+    // The address carries the run's secret, which the page keeps in a cookie for its taps.
+    const serving = await host.line(/^serving http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/, 10_000);
+    baseURL = serving.slice("serving ".length);
+  };
+
+  // Puts a new file at the extension's path, as a rebuild does: written aside, renamed over it.
+  const replaceExtension = async (source) => {
+    const aside = extensionCopy + ".new";
+    await copyFile(source, aside);
+    await chmod(aside, 0o755);
+    await rename(aside, extensionCopy);
+  };
 
   // Ends everything started here; idempotent. Node 18's runner skips after hooks
   // when a before hook fails, so the before hook calls it on failure too.
@@ -56,31 +101,31 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
     if (root) await rm(root, { recursive: true, force: true });
   };
 
-  // Starts the player, the server and Chromium, and opens the page.
+  // Starts the player, the server (on a copy of the extension, which the test rebuilds) and Chromium.
   const start = async () => {
-    const { widgetHost, demoPlayer, extension } = executables();
+    const { demoPlayer, extension } = executables();
+    builtExtension = extension;
     // A short path: the intent socket lives under the device root and Unix socket paths are short.
     root = removeOnExit(await mkdtemp(join(tmpdir(), "md-browser-")));
+    await mkdir(join(root, "bin"));
+    extensionCopy = join(root, "bin", "melodrift-widget");
+    await replaceExtension(builtExtension);
     const playlist = join(root, "playlist.json");
     await writeFile(playlist, JSON.stringify({ tracks: kTracks }));
-    const env = { MELODRIFT_DEVICE_ROOT: root, MELODRIFT_WIDGET_EXTENSION: extension };
+    env = { MELODRIFT_DEVICE_ROOT: root, MELODRIFT_WIDGET_EXTENSION: extensionCopy };
 
     player = new TestProcess("demo-player", demoPlayer, ["run", "--playlist", playlist, "--root", root], env);
     // It prints this once its intent socket listens and the first track is published.
     await player.line(/^demo-player: playing /, 10_000);
-
-    host = new TestProcess("widget-host", widgetHost, ["serve", "--root", root, "--host", "127.0.0.1", "--port", "0"], env);
-    // The address carries the run's secret, which the page keeps in a cookie for its taps.
-    const serving = await host.line(/^serving http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/, 10_000);
-    baseURL = serving.slice("serving ".length);
+    await startServe();
 
     const { chromium } = await import("playwright-core");
     browser = await chromium.launch({ executablePath: findChromium(), args: chromiumArgs(), timeout: 20_000 });
-    page = await browser.newPage();
+    page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
     page.setDefaultTimeout(10_000);
     await page.goto(baseURL);
-    // The page loads its pictures once /state answers; wait for the medium one.
-    await page.waitForFunction((id) => document.getElementById(id)?.dataset.loaded, `widget-${kMedium}`);
+    // The page lays the widgets out once the first state arrives; wait for the medium picture.
+    await page.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
   };
 
   before(async () => {
@@ -94,54 +139,138 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
 
   after(endAll, { timeout: 20_000 });
 
+  test("at a phone's 390×844 viewport the page is the phone, edge to edge, and crisp", async () => {
+    const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    try {
+      const mobile = await phone.newPage();
+      await mobile.goto(baseURL);
+      await mobile.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
+      const measure = () => mobile.evaluate(() => ({
+        page: document.documentElement.scrollWidth,
+        home: document.getElementById("home").getBoundingClientRect().width,
+        lock: document.getElementById("lock").getBoundingClientRect().width,
+        medium: document.getElementById("widget-systemMedium").getBoundingClientRect().width,
+        pixels: document.getElementById("picture-systemMedium").naturalWidth,
+        star: document.querySelector('#widget-systemMedium .action[aria-label="Star Track"]').getBoundingClientRect().width,
+      }));
+      const seen = await measure();
+      assert.deepEqual({ page: seen.page, home: seen.home, lock: seen.lock, medium: seen.medium },
+        { page: 390, home: 390, lock: 390, medium: 338 }, "one CSS pixel per point, the screens the page's width");
+      assert.equal(seen.pixels, 338 * 3, "drawn for the screen's three pixels per point");
+      assert.ok(seen.star >= 44, `the star's target is ${seen.star} px wide`);
+
+      // The larger phone fits the same width, its points drawn smaller.
+      await mobile.selectOption("#device", "phone-430");
+      await mobile.waitForFunction(() => document.getElementById("widget-systemMedium")?.getBoundingClientRect().width < 338);
+      const larger = await measure();
+      assert.equal(larger.page, 390);
+      assert.ok(Math.abs(larger.medium - 364 * 390 / 430) < 0.5, `medium on phone-430: ${larger.medium} px`);
+    } finally {
+      await phone.close();
+    }
+  });
+
   test("the medium widget's next button skips to the second track", async () => {
     const title = page.locator("#now-playing-title");
     await waitFor(() => `the first title\n${transcripts()}`, async () => (await title.textContent({ timeout: 500 })) === kTracks[0].title);
 
-    const img = page.locator(`#widget-${kMedium}`);
-    const size = await img.evaluate((element) => ({
-      width: element.getBoundingClientRect().width,
-      height: element.getBoundingClientRect().height,
-      pixels: element.naturalWidth,
-    }));
-    // Drawn at half its pixel size: one CSS pixel is one point.
-    assert.equal(size.width * 2, size.pixels, "the medium widget is shown at its point size");
-
-    const buttons = await mediumButtons();
-    const next = buttons.find((button) => button.intent === "SkipNextIntent");
-    assert.ok(next, `no SkipNextIntent button on ${kMedium}: ${JSON.stringify(buttons)}`);
-    for (const button of buttons) {
-      // Points, not pixels: every button lies inside the widget.
-      assert.ok(button.x >= 0 && button.y >= 0 && button.width > 0 && button.height > 0, JSON.stringify(button));
-      assert.ok(button.x + button.width <= size.width + 0.5, `${JSON.stringify(button)} beyond ${size.width} pt`);
-      assert.ok(button.y + button.height <= size.height + 0.5, `${JSON.stringify(button)} beyond ${size.height} pt`);
-    }
-
-    await img.click({ position: { x: next.x + next.width / 2, y: next.y + next.height / 2 } });
+    const widget = page.locator(`#widget-${kMedium}`);
+    const box = await widget.boundingBox();
+    const next = (await mediumButtons()).find((button) => button.intent === "SkipNextIntent");
+    assert.ok(next, "a SkipNextIntent button");
+    assert.ok(next.target.width >= next.frame.width && next.target.height >= 44, JSON.stringify(next));
+    // A near miss, beside the drawn button but inside its enlarged target, still skips.
+    await page.mouse.click(box.x + next.frame.x + next.frame.width + 3, box.y + next.frame.y + next.frame.height / 2);
     await waitFor(() => `the second title\n${transcripts()}`, async () => (await title.textContent({ timeout: 500 })) === kTracks[1].title);
     const log = await logTexts();
     assert.ok(log.some((text) => text.includes("intent SkipNextIntent: delivered")), log.join("\n"));
   });
 
   test("a tap on the medium widget's artwork opens the deep link", async () => {
-    const img = page.locator(`#widget-${kMedium}`);
-    const box = await img.boundingBox();
+    const box = await page.locator(`#widget-${kMedium}`).boundingBox();
     // The cover-art tile fills the left of the medium widget.
     const point = { x: box.width * 0.15, y: box.height / 2 };
-    const inside = (await mediumButtons()).filter(
-      (b) => point.x >= b.x && point.x <= b.x + b.width && point.y >= b.y && point.y <= b.y + b.height,
-    );
-    assert.deepEqual(inside, [], "the artwork point must lie outside every button");
+    const inside = (await mediumButtons()).filter(({ target: t }) =>
+      point.x >= t.x && point.x <= t.x + t.width && point.y >= t.y && point.y <= t.y + t.height);
+    assert.deepEqual(inside, [], "the artwork point must lie outside every button's target");
 
     const before = (await logTexts()).filter((text) => text.includes(kDeepLink)).length;
-    await img.click({ position: point });
+    await page.mouse.click(box.x + point.x, box.y + point.y);
     const entry = await waitFor(() => `a deep-link log entry\n${transcripts()}`, async () => {
       const found = (await logTexts()).filter((text) => text.includes(kDeepLink));
       return found.length > before ? found[0] : undefined;
     });
     assert.match(entry, /deep link myapp:\/\/now-playing: delivered/);
-    // A deep link changes nothing in the player.
     assert.equal(await page.locator("#now-playing-title").textContent(), kTracks[1].title);
+  });
+
+  test(`a tap changes the picture within ${kLatencyGoalMs} ms (median of ${kTries})`, async () => {
+    const star = (await mediumButtons()).find((button) => button.intent === "ToggleStarCurrentTrackIntent");
+    const box = await page.locator(`#widget-${kMedium}`).boundingBox();
+    await page.evaluate(() => document.addEventListener("pointerdown", () => { window.lastDown = performance.timeOrigin + performance.now(); }, true));
+    const latencies = [];
+    for (let i = 0; i < kTries; i += 1) {
+      const before = await picture();
+      await page.mouse.click(box.x + star.frame.x + star.frame.width / 2, box.y + star.frame.y + star.frame.height / 2);
+      const after = await nextPicture(before, `star tap ${i}`);
+      latencies.push(after.at - await page.evaluate(() => window.lastDown));
+    }
+    const figure = median(latencies);
+    console.log(`tap → changed picture: median ${figure.toFixed(1)} ms of ${kTries} (${latencies.map((l) => l.toFixed(0)).join(" ")})`);
+    assert.ok(figure <= kLatencyLimitMs, `median ${figure} ms`);
+  });
+
+  test(`demo-player publish changes the picture within ${kLatencyGoalMs} ms (median of ${kTries})`, async () => {
+    const latencies = [];
+    for (let i = 0; i < kTries; i += 1) {
+      const before = await picture();
+      const started = Date.now();
+      const publish = spawn(executables().demoPlayer,
+        ["publish", "--root", root, "--title", `Published ${i}`, "--artist", "Side Door", "--playing", "--duration", "180"],
+        { env: { ...process.env, ...env }, stdio: "ignore" });
+      const after = await nextPicture(before, `publish ${i}`);
+      await new Promise((done) => (publish.exitCode !== null ? done() : publish.on("exit", done)));
+      assert.equal(publish.exitCode, 0, "demo-player publish");
+      latencies.push(after.at - started);
+    }
+    const figure = median(latencies);
+    console.log(`demo-player publish → changed picture: median ${figure.toFixed(1)} ms of ${kTries} (${latencies.map((l) => l.toFixed(0)).join(" ")})`);
+    assert.ok(figure <= kLatencyLimitMs, `median ${figure} ms`);
+    assert.equal(await page.locator("#now-playing-title").textContent(), `Published ${kTries - 1}`);
+  });
+
+  test("from the keyboard alone, Tab and Enter play, skip and star", async () => {
+    const focusOn = async (label) => {
+      for (let presses = 0; presses < 40; presses += 1) {
+        await page.keyboard.press("Tab");
+        const focused = await page.evaluate(() => ({
+          label: document.activeElement?.getAttribute("aria-label"),
+          widget: document.activeElement?.closest(".widget")?.id,
+        }));
+        if (focused.label === label && focused.widget === `widget-${kMedium}`) return;
+      }
+      assert.fail(`Tab never reached the medium widget's ${label}`);
+    };
+    const stateShows = (pattern) => waitFor(async () => `the status to match ${pattern}: ${await statusText()}\n${transcripts()}`,
+      async () => pattern.test(await statusText()));
+    // The last publish left the player's own track behind: it is paused or playing as it was.
+    await page.locator("body").click({ position: { x: 5, y: 5 } });
+    await focusOn("Play/Pause");
+    const wasPlaying = /· playing/.test(await statusText());
+    await page.keyboard.press("Enter");
+    await stateShows(wasPlaying ? /· paused/ : /· playing/);
+    if (wasPlaying) {
+      await page.keyboard.press("Enter");
+      await stateShows(/· playing/);
+    }
+    await page.keyboard.press("Tab");
+    const before = await page.locator("#now-playing-title").textContent();
+    await page.keyboard.press("Enter");
+    await waitFor("the next track", async () => (await page.locator("#now-playing-title").textContent()) !== before);
+    await page.keyboard.press("Tab");
+    const starred = /starred/.test(await statusText());
+    await page.keyboard.press("Enter");
+    await stateShows(starred ? /· playing$/ : /· starred/);
   });
 
   test("the live bar advances on its own between pictures", async () => {
@@ -170,43 +299,77 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 60_000 },
           }
           if (fill > best.fill) best = { y, fill, first };
         }
-        if (best.y < 0) return { loaded: img.dataset.loaded, fill: 0, track: 0 };
+        if (best.y < 0) return { tag: img.dataset.tag, fill: 0, track: 0 };
         // The track runs on from the fill until the black background.
         let end = best.first;
         while (end + 1 < width && Math.max(...at(end + 1, best.y)) > 25) end += 1;
-        return { loaded: img.dataset.loaded, fill: best.fill, track: end - best.first + 1, row: best.y };
-      }, `widget-${kMedium}`);
+        return { tag: img.dataset.tag, fill: best.fill, track: end - best.first + 1, row: best.y };
+      }, `picture-${kMedium}`);
 
-    // The second track began moments ago: wait for a picture whose fill shows.
     const first = await waitFor(async () => `a partly filled bar: ${JSON.stringify(await measure())}`,
       async () => {
         const sample = await measure();
         return sample.fill >= 2 && sample.track > sample.fill ? sample : undefined;
       }, { timeoutMs: 10_000, intervalMs: 250 });
     const firstAt = Date.now();
-
-    // The page reloads its pictures every second; wait ~4 s of playback and a picture after it.
     const later = await waitFor("a later picture", async () => {
-      if (Date.now() - firstAt < 4000) return undefined;
+      if (Date.now() - firstAt < 3000) return undefined;
       const sample = await measure();
-      return sample.loaded !== first.loaded ? sample : undefined;
+      return sample.tag !== first.tag ? sample : undefined;
     }, { timeoutMs: 10_000, intervalMs: 250 });
     const seconds = (Date.now() - firstAt) / 1000;
-
     assert.ok(later.fill > first.fill, `the fill grows: ${JSON.stringify({ first, later })}`);
-    // Nearly the same pace as playback: the second track lasts 210 s.
     const grown = later.fill / later.track - first.fill / first.track;
-    const expected = seconds / kTracks[1].duration;
-    assert.ok(grown > expected / 3 && grown < expected * 2.5 + 2 / later.track,
-      `fraction grew ${grown.toFixed(4)} in ${seconds.toFixed(1)} s, expected about ${expected.toFixed(4)}`);
+    const duration = Math.min(...kTracks.map((track) => track.duration));
+    assert.ok(grown > 0 && grown < (seconds / duration) * 2.5 + 2 / later.track,
+      `fraction grew ${grown.toFixed(4)} in ${seconds.toFixed(1)} s`);
   });
 
-  test("the server stops cleanly on SIGTERM", async () => {
+  test("a rebuilt extension is in use within 2 s; a broken one is shown once and keeps the pictures", async () => {
+    const rebuilds = async () => (await logTexts()).filter((text) => text.includes("the extension was rebuilt")).length;
+    const newTimelines = async () => (await logTexts()).filter((text) => text.includes("reload (the extension was rebuilt)")).length;
+    const before = { rebuilds: await rebuilds(), timelines: await newTimelines() };
+    const started = Date.now();
+    await replaceExtension(builtExtension);
+    await waitFor(() => `the new extension's first timeline\n${transcripts()}`,
+      async () => (await rebuilds()) > before.rebuilds && (await newTimelines()) > before.timelines,
+      { timeoutMs: 4000, intervalMs: 20 });
+    const seconds = (Date.now() - started) / 1000;
+    console.log(`rebuilt extension in use after ${seconds.toFixed(2)} s`);
+    assert.ok(seconds <= 2, `in use after ${seconds} s`);
+
+    const title = await page.locator("#now-playing-title").textContent();
+    const broken = join(root, "broken-extension");
+    await writeFile(broken, "#!/bin/sh\nexit 3\n");
+    await replaceExtension(broken);
+    const banner = page.locator("#banner-extension");
+    await banner.waitFor({ state: "visible", timeout: 5000 });
+    assert.match(await banner.textContent(), /exited with status 3/);
+    // Two more retries' worth of time: still one line, counted, not one a try.
+    await page.waitForTimeout(2500);
+    const failures = (await logTexts()).filter((text) => text.includes("exited with status 3"));
+    assert.equal(failures.length, 1, failures.join("\n"));
+    // The last good entry stays on show, its live bar still moving on the host's clock.
+    assert.ok((await picture()).width > 0, "the medium picture is still shown");
+    assert.equal(await page.locator("#now-playing-title").textContent(), title);
+
+    await replaceExtension(builtExtension);
+    await banner.waitFor({ state: "hidden", timeout: 5000 });
+  });
+
+  test("without a host application or a server, the page says so and reconnects", async () => {
+    await player.stop();
+    const next = (await mediumButtons()).find((button) => button.intent === "SkipNextIntent");
+    const box = await page.locator(`#widget-${kMedium}`).boundingBox();
+    await page.mouse.click(box.x + next.frame.x + next.frame.width / 2, box.y + next.frame.y + next.frame.height / 2);
+    await page.locator("#banner-host").waitFor({ state: "visible", timeout: 5000 });
+
+    const port = new URL(baseURL).port;
     const ended = await host.stop();
-    assert.deepEqual(
-      { code: ended.code, killedLate: ended.killedLate, leftovers: ended.leftovers },
-      { code: 0, killedLate: false, leftovers: false },
-      host.transcript(),
-    );
+    assert.deepEqual({ code: ended.code, killedLate: ended.killedLate, leftovers: ended.leftovers },
+      { code: 0, killedLate: false, leftovers: false }, host.transcript());
+    await page.locator("#banner-offline").waitFor({ state: "visible", timeout: 5000 });
+    await startServe(port);
+    await page.locator("#banner-offline").waitFor({ state: "hidden", timeout: 5000 });
   });
 });

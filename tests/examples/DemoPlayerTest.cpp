@@ -136,6 +136,14 @@ TEST_F(DemoPlayerTest, FailuresTheStoreWouldSwallowAreReported) {
   EXPECT_EQ(badFile.status, kExitFailure);
   EXPECT_NE(badFile.err.find("is not a now-playing record"), std::string::npos) << badFile.err;
 
+  const CommandResult tooLong =
+      run({"publish", "--title", std::string(NowPlayingWidgetStore::kMaximumSnapshotBytes, 'x'),
+           "--artist", "Us"});
+  EXPECT_EQ(tooLong.status, kExitFailure);
+  EXPECT_NE(tooLong.err.find("bytes, more than the 1048576 the widget reads"), std::string::npos)
+      << tooLong.err;
+  EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
+
   EXPECT_EQ(run({"artwork", root_.path() + "/missing.jpg"}).status, kExitFailure);
 
   platform::FileManager::defaultManager().overrideApplicationGroups(std::vector<std::string>{});

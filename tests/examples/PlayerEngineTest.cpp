@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "shared/NowPlayingWidgetStoreWrites.h"
+
 namespace melodrift {
 namespace {
 
@@ -153,6 +155,25 @@ TEST(PlayerEngine, TheLastTrackHasAnEmptyQueueAndNextStartsOver) {
   EXPECT_TRUE(engine.snapshot(kStart).upcomingTracks().empty());
   engine.skipNext(kStart);
   EXPECT_EQ(engine.snapshot(kStart).title(), "One");
+}
+
+TEST(PlayerEngine, ALongPlaylistPublishesABoundedQueueThatFollowsTheCurrentTrack) {
+  std::vector<PlaylistTrack> tracks;
+  for (int i = 0; i < 5000; ++i) {
+    tracks.push_back({"T" + std::to_string(i), "A", "", 60, std::nullopt, std::nullopt});
+  }
+  PlayerEngine engine(std::move(tracks), kStart, 7);
+  const std::size_t cap = NowPlayingWidgetStoreWrites::kPublishedUpcomingTracks;
+  for (const std::size_t skips :
+       {std::size_t{0}, std::size_t{4000}, 5000 - cap, std::size_t{4990}}) {
+    SCOPED_TRACE(skips);
+    PlayerEngine skipped = engine;
+    for (std::size_t i = 0; i < skips; ++i) skipped.skipNext(kStart);
+    const auto names = titles(skipped.snapshot(kStart));
+    ASSERT_EQ(names.size(), 1 + std::min(cap, 4999 - skips));
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(names[i], "T" + std::to_string(skips + i));
+  }
 }
 
 }  // namespace

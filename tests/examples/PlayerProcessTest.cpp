@@ -122,22 +122,40 @@ TEST_F(PlayerProcess, ObeysAnIntentAndStopsCleanlyLeavingTheLastStatePublished) 
   EXPECT_FALSE(std::filesystem::exists(platform::IntentDeliverySocket::path()));
 }
 
-TEST_F(PlayerProcess, OnAFullDiskIntentsAreRefusedAndNothingIsLoggedAsPublished) {
-  RunningPlayer player(writePlaylist(R"([{"title": "One", "artist": "Ada", "duration": 200},
-                                         {"title": "Two", "artist": "Ben", "duration": 180}])"),
-                       root_.path(), /*fileSizeLimit=*/0);
-  ASSERT_GT(player.pid(), 0);
-  ASSERT_TRUE(listening());
-  for (const char* intent : {"SkipNextIntent", "TogglePlaybackIntent"}) {
-    const auto outcome = platform::IntentDeliveryClient::deliverIntent(intent);
-    EXPECT_EQ(outcome.status, platform::DeliveryOutcome::Status::refused) << outcome;
-    EXPECT_NE(outcome.detail.find("not published"), std::string::npos) << outcome;
+TEST_F(PlayerProcess, AWriteThatDoesNotLandRefusesIntentsAndIsNotLoggedAsPublished) {
+  const std::string tooLongArtist(NowPlayingWidgetStore::kMaximumSnapshotBytes, 'x');
+  const struct {
+    const char* name;
+    std::string tracks;
+    std::optional<rlim_t> fileSizeLimit;
+    const char* reason;
+  } rows[] = {
+      {"a full disk",
+       R"([{"title": "One", "artist": "Ada", "duration": 200},
+           {"title": "Two", "artist": "Ben", "duration": 180}])",
+       0, "not published"},
+      {"a record longer than the widget reads",
+       R"([{"title": "One", "artist": ")" + tooLongArtist + R"(", "duration": 200},
+           {"title": "Two", "artist": ")" +
+           tooLongArtist + R"(", "duration": 180}])",
+       std::nullopt, "not published: the record is"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunningPlayer player(writePlaylist(row.tracks), root_.path(), row.fileSizeLimit);
+    ASSERT_GT(player.pid(), 0);
+    ASSERT_TRUE(listening());
+    for (const char* intent : {"SkipNextIntent", "TogglePlaybackIntent"}) {
+      const auto outcome = platform::IntentDeliveryClient::deliverIntent(intent);
+      EXPECT_EQ(outcome.status, platform::DeliveryOutcome::Status::refused) << outcome;
+      EXPECT_NE(outcome.detail.find(row.reason), std::string::npos) << outcome;
+    }
+    EXPECT_EQ(player.stop(), 0);
+    const std::string log = player.log();
+    EXPECT_EQ(log.find("published \""), std::string::npos) << log;
+    EXPECT_NE(log.find("could not publish \"One\""), std::string::npos) << log;
+    EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
   }
-  EXPECT_EQ(player.stop(), 0);
-  const std::string log = player.log();
-  EXPECT_EQ(log.find("published \""), std::string::npos) << log;
-  EXPECT_NE(log.find("could not publish \"One\""), std::string::npos) << log;
-  EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
 }
 
 TEST_F(PlayerProcess, AVanishinglyShortTrackPlaysForTheFloorWithoutCrashing) {

@@ -15,6 +15,7 @@
 #include "extension/views/RectangularAccessoryView.h"
 #include "extension/views/SmallNowPlayingView.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/StringTables.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/extension/ViewFixtures.h"
 #include "tests/platform/imaging/ImageFixtures.h"
@@ -98,6 +99,49 @@ TEST_F(ViewTreeGoldenTest, HomeScreenTreesMatchTheirGoldens) {
   }
 }
 
+TEST_F(ViewTreeGoldenTest, RecordsInOtherScriptsAndLanguagesMatchTheirGoldens) {
+  const auto art = tinyArtworkPNG();
+  const struct {
+    std::string name;
+    const char* language;  // whose string tables are in force; none: untranslated
+    std::function<View()> build;
+  } cases[] = {
+      {"large-japanese", "ja",
+       bodyOf<LargeNowPlayingView>(makeEntry(
+           makeSnapshot({.title = "夜明けのうた",
+                         .artist = "東京ネオン楽団",
+                         .album = "星空の下で",
+                         .elapsed = 80,
+                         .upcomingTracks = {{"さくら通り", "ミドリ"}, {"雨の駅", "カナタ"}},
+                         .formatBadge = "ハイレゾ"}),
+           art))},
+      {"large-arabic-rtl", "ar",
+       bodyOf<LargeNowPlayingView>(makeEntry(
+           makeSnapshot({.title = "ليالي القاهرة",
+                         .artist = "فرقة النيل",
+                         .album = "أغاني الليل",
+                         .elapsed = 50,
+                         .isStarred = true,
+                         .upcomingTracks = {{"بحر بيروت", "ليلى"}, {"Desert Rose", "سامي"}, {"قمر", "The Lanterns"}},
+                         .formatBadge = "Hi-Res"}),
+           art))},
+      {"medium-emoji", nullptr,
+       bodyOf<MediumNowPlayingView>(makeEntry(makeSnapshot({.title = "Late Night Drive 🌙🚗",
+                                                            .artist = "DJ Sunny ☀️🎧",
+                                                            .isStarred = true,
+                                                            .formatBadge = "🔥 Hot"}),
+                                              art))},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    platform::ScopedStringTables tables(
+        row.language ? platform::StringTables::load(testsupport::binaryDirectory() + "/extension/locale",
+                                                    *platform::Locale::fromName(row.language))
+                     : platform::StringTables());
+    expectMatchesGolden(row.name, row.build());
+  }
+}
+
 TEST_F(ViewTreeGoldenTest, AccessoryTreesMatchTheirGoldens) {
   const struct {
     std::string name;
@@ -134,6 +178,17 @@ void collectVerbatimTexts(const Properties& node, std::vector<std::string>& text
     }
   } else if (node.is_array()) {
     for (const auto& element : node) collectVerbatimTexts(element, texts);
+  }
+}
+
+// What the host reads, written again, is the archive it read, byte for byte.
+TEST_F(ViewTreeGoldenTest, EveryGoldenReadsBackAndWritesTheSameBytes) {
+  for (const auto& file : std::filesystem::directory_iterator(expectedDirectory())) {
+    SCOPED_TRACE(file.path().filename().string());
+    const std::string text = testsupport::readFile(file.path().string());
+    const auto decoded = platform::decodeViewArchiveText(text);
+    ASSERT_TRUE(decoded.view) << decoded.error;
+    EXPECT_EQ(platform::encodeViewArchive(*decoded.view).dump(2) + "\n", text);
   }
 }
 

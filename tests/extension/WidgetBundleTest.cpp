@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "extension/views/MediumNowPlayingView.h"
 #include "extension/views/RectangularAccessoryView.h"
 #include "extension/views/SmallNowPlayingView.h"
-#include "platform/foundation/JSONError.h"
+#include "platform/foundation/Clock.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetEnvironment.h"
+#include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/TestSupport.h"
 
 namespace melodrift {
 namespace {
@@ -57,9 +60,9 @@ TEST(WidgetBundleTest, TheWidgetIsConfiguredWithItsTextsAndSixFamilies) {
   const auto configuration = NowPlayingWidget().body();
   EXPECT_EQ(configuration.kind(), "NowPlayingWidget");
   EXPECT_EQ(configuration.displayNameKey(), platform::LocalizedStringKey("Now Playing"));
-  EXPECT_EQ(configuration.descriptionKey(),
-            platform::LocalizedStringKey(
-                "Interactive playback controls, cover art, and live progress."));
+  EXPECT_EQ(
+      configuration.descriptionKey(),
+      platform::LocalizedStringKey("Interactive playback controls, cover art, and live progress."));
   EXPECT_EQ(configuration.families(),
             (std::vector<WidgetFamily>{WidgetFamily::systemSmall, WidgetFamily::systemMedium,
                                        WidgetFamily::systemLarge, WidgetFamily::accessoryCircular,
@@ -94,32 +97,50 @@ TEST(WidgetBundleTest, TheContentIsOneRootViewThatPicksTheFamilyInside) {
     EXPECT_EQ(NowPlayingWidget::content(entry).entry, entry);
     EXPECT_EQ(configuration.content()(entry), row.expected());
   }
+  // Through the bundle member: the entry of a timeline read from the store,
+  // kept and drawn by its id.
+  testsupport::TemporaryDeviceRoot root;
+  const platform::ScopedFixedClock clock(entry.date());
+  NowPlayingWidgetStore::save(entry.snapshot());
+  NowPlayingWidgetStore::saveArtworkData(entry.artworkData());
+  const auto entryId = member.timeline(WidgetFamily::systemMedium)["entries"].at(0).at("id");
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " through the bundle member");
-    const auto entryJson = platform::TimelineEntryCoding<NowPlayingWidgetEntry>::encode(entry);
-    platform::ScopedWidgetEnvironment environment(
-        platform::WidgetEnvironment{.widgetFamily = row.family});
-    EXPECT_EQ(member.view(row.family, entryJson), platform::encodeViewArchive(row.expected()));
+    EXPECT_EQ(member.view(entryId.get<std::int64_t>(), {.widgetFamily = row.family}),
+              platform::encodeViewArchive(row.expected()));
   }
 }
 
-TEST(WidgetBundleTest, EntriesCrossTheProcessBoundaryUnchanged) {
-  using Coding = platform::TimelineEntryCoding<NowPlayingWidgetEntry>;
-  const NowPlayingWidgetEntry withArtwork = playingEntry();
-  const NowPlayingWidgetEntry withoutArtwork(withArtwork.date(), withArtwork.snapshot(),
-                                             std::nullopt);
-  EXPECT_EQ(Coding::decode(Coding::encode(withArtwork)), withArtwork);
-  EXPECT_EQ(Coding::decode(Coding::encode(withoutArtwork)), withoutArtwork);
-  EXPECT_FALSE(Coding::encode(withoutArtwork).contains("artworkData"));
+TEST(WidgetBundleTest, EntriesStayInTheExtensionAndViewsAreAskedForById) {
+  testsupport::TemporaryDeviceRoot root;
+  const platform::ScopedFixedClock clock(platform::Date(800000000));
+  const NowPlayingWidgetEntry published = playingEntry();
+  NowPlayingWidgetStore::save(published.snapshot());
+  NowPlayingWidgetStore::saveArtworkData(published.artworkData());
+  const WidgetBundleMember member = NowPlayingWidget();
+  const platform::WidgetEnvironment small{.widgetFamily = WidgetFamily::systemSmall};
 
-  platform::Properties badArtwork = Coding::encode(withArtwork);
-  badArtwork["artworkData"] = "not base64!";
-  platform::Properties badSnapshot = Coding::encode(withArtwork);
-  badSnapshot["snapshot"].erase("isPlaying");
-  for (const auto& bad : {badArtwork, badSnapshot, platform::Properties::object()}) {
-    SCOPED_TRACE(bad.dump());
-    EXPECT_THROW(Coding::decode(bad), platform::DecodingError);
-  }
+  // What the host sees: the date, the snapshot and the cover's size, never its bytes.
+  const auto first = member.timeline(WidgetFamily::systemSmall)["entries"].at(0);
+  EXPECT_EQ(first.at("date"), 800000000);
+  EXPECT_EQ(first.at("snapshot").at("title"), "Tidal Lines");
+  EXPECT_EQ(first.at("artworkBytes"), published.artworkData()->size());
+  EXPECT_FALSE(first.contains("artworkData"));
+  const auto firstId = first.at("id").get<std::int64_t>();
+  EXPECT_TRUE(member.view(firstId, small));
+
+  // A new timeline replaces the entries of the last one; placeholder and
+  // snapshot entries are kept beside them; an id never given has no view.
+  const auto placeholderId =
+      member.placeholder(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
+  const auto snapshotId = member.snapshot(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
+  const auto secondId =
+      member.timeline(WidgetFamily::systemSmall)["entries"].at(0).at("id").get<std::int64_t>();
+  EXPECT_EQ(std::set<std::int64_t>({firstId, placeholderId, snapshotId, secondId}).size(), 4u);
+  EXPECT_FALSE(member.view(firstId, small));
+  for (const auto id : {placeholderId, snapshotId, secondId}) EXPECT_TRUE(member.view(id, small));
+  EXPECT_FALSE(member.view(secondId + 100, small));
+  EXPECT_FALSE(member.view(-1, small));
 }
 
 }  // namespace

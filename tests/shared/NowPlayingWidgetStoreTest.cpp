@@ -19,6 +19,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shared/NowPlayingWidgetStoreWrites.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -307,6 +308,33 @@ TEST_F(NowPlayingWidgetStoreTest, ASnapshotThatCannotBeEncodedLeavesTheEarlierRe
   }
   NowPlayingWidgetStore::save(NowPlayingWidgetSnapshot("\xFF", "A", "", true, 0, 0,
                                                        platform::Date(0), false, {}, std::nullopt));
+  EXPECT_EQ(NowPlayingWidgetStore::load(), kValid);
+}
+
+// The writer and the reader agree on the bound to the byte, so no write that
+// reports success leaves the widget showing nothing.
+TEST_F(NowPlayingWidgetStoreTest, ARecordTheWidgetWouldNotReadIsRefusedAndTheEarlierOneStays) {
+  const auto titled = [](std::size_t titleBytes) {
+    return NowPlayingWidgetSnapshot(std::string(titleBytes, 'x'), "A", "", true, 0, 0,
+                                    platform::Date(0), false, {}, std::nullopt);
+  };
+  ASSERT_EQ(NowPlayingWidgetStoreWrites::save(titled(0)), std::nullopt);
+  const std::size_t atTheBound =
+      NowPlayingWidgetStore::kMaximumSnapshotBytes - storedBytes()->size();
+  ASSERT_EQ(NowPlayingWidgetStoreWrites::save(titled(atTheBound)), std::nullopt);
+  ASSERT_EQ(storedBytes()->size(), NowPlayingWidgetStore::kMaximumSnapshotBytes);
+  EXPECT_EQ(NowPlayingWidgetStore::load(), titled(atTheBound));
+
+  NowPlayingWidgetStore::save(kValid);
+  const auto earlier = storedBytes();
+  const auto failure = NowPlayingWidgetStoreWrites::save(titled(atTheBound + 1));
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("1048577 bytes, more than the 1048576 the widget reads"),
+            std::string::npos)
+      << *failure;
+  // The widget's own save, which reports nothing, refuses it too.
+  NowPlayingWidgetStore::save(titled(atTheBound + 1));
+  EXPECT_EQ(storedBytes(), earlier);
   EXPECT_EQ(NowPlayingWidgetStore::load(), kValid);
 }
 

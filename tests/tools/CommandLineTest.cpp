@@ -48,8 +48,12 @@ pid_t start(const std::string& tool, const std::vector<std::string>& arguments, 
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<char*> env;
+  // The tools' settings and language are the run's own: none comes from the test's environment.
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("MELODRIFT_", 0) != 0) env.push_back(*entry);
+    const std::string_view variable(*entry);
+    const bool dropped = variable.rfind("MELODRIFT_", 0) == 0 || variable.rfind("LC_ALL=", 0) == 0 ||
+                         variable.rfind("LC_MESSAGES=", 0) == 0 || variable.rfind("LANG=", 0) == 0;
+    if (!dropped) env.push_back(*entry);
   }
   settings.push_back("MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget");
   for (auto& setting : settings) env.push_back(setting.data());
@@ -144,6 +148,11 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "--port takes a number from 0 to 65535, not 'abc'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "80x"}, 2, "err", "not '80x'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "65536"}, 2, "err", "not '65536'"},
+      {"widget-host", {"widgets", "--root", "{device}", "--locale", "de_DE.UTF-8"}, 0, "out", "name: Jetzt läuft"},
+      {"widget-host", {"widgets", "--root", "{device}", "--locale", "x/../y"}, 2, "err",
+       "--locale x/\\.\\./y is not a locale name"},
+      {"widget-host", {"gallery", "--root", "{device}", "--also", "systemMedium", "-o", "x.png"}, 2, "err",
+       "--also takes FAMILY@LOCALE"},
       {"run", {"--help"}, 0, "out", "^usage: ./run COMMAND[^]*doctor"},
       {"run", {"demo", "--help"}, 0, "out", "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
       {"run", {"bogus"}, 2, "err", "unknown command bogus"},
@@ -249,6 +258,47 @@ TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
   for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
     EXPECT_NE(entry.path().filename().string().rfind(".sheet.png.", 0), 0u) << entry.path();
   }
+}
+
+TEST_F(CommandLine, TheWidgetsLanguageIsTheFlagsElseThatOfThePosixVariables) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::vector<std::string> settings;
+    const char* name;
+  };
+  const Row rows[] = {
+      {{}, {"LANG=he_IL.UTF-8"}, "name: מתנגן כעת"},
+      {{}, {"LANG=he_IL.UTF-8", "LC_ALL=fr_FR.UTF-8"}, "name: À l’écoute"},
+      {{"--locale", "ja"}, {"LC_ALL=fr_FR.UTF-8"}, "name: 再生中"},
+      {{}, {}, "name: Now Playing"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments{"widgets", "--root", device()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = run("widget-host", arguments, root.path(), row.settings);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(row.name), std::string::npos) << outcome.out;
+  }
+}
+
+TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguage) {
+  // A PNG's width is the first word of its header chunk.
+  const auto width = [this](const std::string& name) {
+    const std::string png = testsupport::readFile(root.path() + "/" + name);
+    if (png.size() < 24) return 0u;
+    unsigned value = 0;
+    for (int i = 16; i < 20; ++i) value = value << 8 | static_cast<unsigned char>(png[i]);
+    return value;
+  };
+  for (const auto& [name, also] : {std::pair{"plain.png", ""}, std::pair{"also.png", "systemMedium@ar"}}) {
+    std::vector<std::string> arguments{"gallery", "--root", device(), "--scale", "1", "-o", name};
+    if (*also != '\0') arguments.insert(arguments.end(), {"--also", also});
+    const Outcome outcome = run("widget-host", arguments, root.path());
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+  }
+  // The medium family (338 pt wide on the standard phone) and a gap more on the home-screen row.
+  EXPECT_EQ(width("also.png"), width("plain.png") + 338 + 24);
 }
 
 TEST_F(CommandLine, TimesAreShownInISO8601BesideTheStoredSeconds) {

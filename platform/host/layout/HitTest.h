@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/host/geometry/Point.h"
 #include "platform/host/layout/LayoutTree.h"
@@ -20,8 +21,25 @@ struct HitTestResult {
 
 std::ostream& operator<<(std::ostream& out, const HitTestResult& result);
 
-// The innermost button under the point; else, on a home-screen widget, its
-// widgetURL; else nothing (accessories, or a point outside the widget).
+// A button as a tap finds it: its drawn frame, and the larger target that
+// answers taps, grown towards the platform's minimum target where that takes
+// room from no other button and stays inside the widget.
+struct ButtonTarget {
+  std::string intent;
+  Rect frame;
+  Rect target;
+  bool operator==(const ButtonTarget&) const = default;
+};
+
+// 44 pt: the platform's smallest comfortable tap target.
+constexpr double kMinimumTargetPoints = 44;
+
+// Every button of the widget, in painting order, with its target.
+std::vector<ButtonTarget> buttonTargets(const LayoutTree& tree);
+
+// The innermost button under the point; else the button whose enlarged target
+// holds it; else, on a home-screen widget, its widgetURL; else nothing
+// (accessories, or a point outside the widget).
 std::optional<HitTestResult> hitTest(const LayoutTree& tree, Point point);
 
 }  // namespace platform

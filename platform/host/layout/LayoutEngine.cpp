@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/host/layout/LayoutMirroring.h"
 #include "platform/host/layout/Layouter.h"
 #include "platform/host/layout/Placement.h"
 
@@ -11,7 +12,7 @@ using layout::Context;
 using layout::Layouter;
 
 LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family,
-                                      const FamilyGeometry& geometry) const {
+                                      const FamilyGeometry& geometry, LayoutDirection direction) const {
   const Size widgetSize{geometry.widthPoints, geometry.heightPoints};
   const double margin = geometry.isAccessory ? 0 : geometry.contentMarginPoints;
   const Rect widget{{0, 0}, widgetSize};
@@ -25,11 +26,14 @@ LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family,
   layout::translate(box, content.minX() + (content.size.width - box.frame.size.width) / 2,
                     content.minY() + (content.size.height - box.frame.size.height) / 2);
   layout::finishPlacement(box, content, widget);
-  return LayoutTree{.family = family,
-                    .widgetSize = widgetSize,
-                    .contentFrame = content,
-                    .widgetURL = layouter.widgetURL(),
-                    .root = std::move(box)};
+  LayoutTree tree{.family = family,
+                  .widgetSize = widgetSize,
+                  .contentFrame = content,
+                  .widgetURL = layouter.widgetURL(),
+                  .root = std::move(box)};
+  // Right to left is left to right mirrored: text keeps the sizes it has either way.
+  if (direction == LayoutDirection::rightToLeft) mirrorForRightToLeft(tree);
+  return tree;
 }
 
 LayoutBox LayoutEngine::layout(const View& view, ProposedSize proposal,

@@ -29,9 +29,10 @@ class LayoutEngine {
   explicit LayoutEngine(const TextMeasurer& measurer) : measurer_(measurer) {}
 
   // Lays a widget's root view out in its family's frame: inside the content
-  // margins, with the container background filling the whole widget.
-  LayoutTree layoutWidget(const View& root, WidgetFamily family,
-                          const FamilyGeometry& geometry) const;
+  // margins, with the container background filling the whole widget, in the
+  // environment's layout direction.
+  LayoutTree layoutWidget(const View& root, WidgetFamily family, const FamilyGeometry& geometry,
+                          LayoutDirection direction = LayoutDirection::leftToRight) const;
   // Lays a view out at the origin for a proposal, in an environment.
   LayoutBox layout(const View& view, ProposedSize proposal,
                    const LayoutEnvironment& environment = {}) const;

@@ -26,6 +26,8 @@ struct LayoutEnvironment {
   bool circularCapacityGaugeStyle = false;
   // The intent type name of the innermost button around the node.
   std::optional<std::string> buttonIntent;
+  // Where leading is: bars fill from it and gradients' unit points follow it.
+  LayoutDirection layoutDirection = LayoutDirection::leftToRight;
   bool operator==(const LayoutEnvironment&) const = default;
 };
 

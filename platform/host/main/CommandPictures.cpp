@@ -67,15 +67,29 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = firstEntryView(client, *kind, *family, err);
+  const auto drawn =
+      firstEntryView(client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), *scale), err);
   if (!drawn) return 1;
-  return writePicture(renderWidgetPNG(*drawn, *family, *scale, *moment, **device), *output, out, err) ? 0 : 1;
+  const Data picture = renderWidgetPNG(*drawn, *family, *scale, *moment, **device, Backdrop::wallpaper,
+                                       layoutDirectionOf(localeArgument(arguments)));
+  return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
 int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
   const auto scale = scaleArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
+  std::optional<std::pair<WidgetFamily, Locale>> also;
+  if (const auto given = arguments.values.find("--also"); given != arguments.values.end()) {
+    const std::size_t at = given->second.find('@');
+    const auto family = widgetFamilyFromString(given->second.substr(0, at));
+    const auto locale = at == std::string::npos ? std::nullopt : Locale::fromName(given->second.substr(at + 1));
+    if (!family || !locale) {
+      err << "widget-host gallery: --also takes FAMILY@LOCALE, e.g. systemMedium@ar\n";
+      return 2;
+    }
+    also.emplace(*family, *locale);
+  }
   if (!scale || !output || !device) return 2;
   ExtensionClient client = makeExtensionClient(arguments);
   const auto members = client.bundle();
@@ -84,12 +98,24 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     return 1;
   }
   GalleryContent content;
+  const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
   for (const auto& member : *members.value) {
     if (member.type != ExtensionBundleMember::Type::widget) continue;
     for (const WidgetFamily family : member.families) {
-      const auto drawn = firstEntryView(client, member.kind, family, err);
+      const auto drawn = firstEntryView(client, member.kind, family,
+                                        ExtensionDisplay::of((*device)->family(family), *scale), err);
       if (!drawn) return 1;
-      content.widgets.emplace_back(family, *drawn, **device);
+      content.widgets.emplace_back(family, *drawn, **device, direction);
+    }
+    if (also) {
+      // Another extension process, in the other language.
+      CommandArguments inOtherLocale = arguments;
+      inOtherLocale.values["--locale"] = also->second.identifier();
+      ExtensionClient other = makeExtensionClient(inOtherLocale);
+      const auto drawn = firstEntryView(other, member.kind, also->first,
+                                        ExtensionDisplay::of((*device)->family(also->first), *scale), err);
+      if (!drawn) return 1;
+      content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
     }
   }
   const auto controls = client.controls();
@@ -119,10 +145,13 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn = firstEntryView(client, *kind, *family, err);
+  // Taps need no pixels: the tree is drawn at the pictures' usual scale.
+  const auto drawn = firstEntryView(
+      client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), kDefaultPictureScale), err);
   if (!drawn) return 1;
   PangoTextMeasurer measurer;
-  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(*drawn, *family, (*device)->family(*family));
+  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(*drawn, *family, (*device)->family(*family),
+                                                                layoutDirectionOf(localeArgument(arguments)));
   const auto hit = hitTest(layout, Point{x, y});
   if (!hit) {
     out << "nothing: no button and no link at " << x << "," << y << "\n";

@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <ostream>
 
 #include "platform/host/main/ListenHost.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/process/ExecutableWatcher.h"
 #include "platform/host/screen/HomeScreen.h"
+#include "platform/host/screen/HomeScreenEvents.h"
 #include "platform/host/screen/HomeScreenRoutes.h"
 #include "platform/host/screen/HttpServer.h"
 #include "platform/host/screen/SharedSuiteWatcher.h"
@@ -13,21 +17,23 @@
 namespace platform {
 namespace {
 
-// The page polls once a second; the host looks at its clock and the shared state as often.
-constexpr int kTickMilliseconds = 1000;
+// The longest the loop sleeps: its own checks (connection deadlines) need no more.
+constexpr int kLongestWaitMilliseconds = 60000;
 // Pictures for the page: @2x, drawn at half size by the browser.
 constexpr int kPictureScale = 2;
 
 }  // namespace
 
 int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
-  const std::string host = arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
+  const std::string host =
+      arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
   int port = kDefaultServePort;
   if (const auto given = arguments.values.find("--port"); given != arguments.values.end()) {
     // Digits only: "80abc" is a typo, not port 80.
     const std::string& text = given->second;
-    const bool digits = !text.empty() && text.size() <= 5 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !text.empty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     port = digits ? std::stoi(text) : -1;
     if (port < 0 || port > 65535) {
       err << "widget-host serve: --port takes a number from 0 to 65535, not '" << text << "'\n";
@@ -42,7 +48,8 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
   options.refused = [&err](std::string_view reason) {
     err << "widget-host serve: refused a request: " << reason << std::endl;
   };
-  // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or ::1).
+  // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or
+  // ::1).
   std::unique_ptr<HttpServer> server;
   for (const std::string& address : listenAddressesFor(host, error)) {
     server = HttpServer::listen(address, port, options, error);
@@ -53,23 +60,47 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
     return 1;
   }
   ExtensionClient client = makeExtensionClient(arguments);
-  HomeScreen screen(client, **device, kPictureScale);
+  HomeScreen screen(client, **device, kPictureScale, layoutDirectionOf(localeArgument(arguments)));
+  // Both watchers wait in the kernel: an idle serve does nothing until something happens.
   SharedSuiteWatcher watcher;
+  ExecutableWatcher extensionBinary(ExtensionClient::defaultExecutablePath());
+  HomeScreenEvents events;
 
   const std::atomic<bool>& stopRequested = stopOnSignals();
 
   // The secret is shown here once, for the user to open; nothing else prints it.
   out << "serving " << server->addressWithSecret() << std::endl;
   screen.refresh(Date::now(), false);
-  auto lastLook = Date::now();
+  const auto handler = [&screen, &server](const HttpRequest& request) {
+    HttpResponse response = routeHomeScreenRequest(screen, request, Date::now());
+    // A tap changes what the page shows, and a new page has pictures to keep
+    // moving: the loop looks again at once.
+    if (request.method == "POST" || request.path == "/events") server->wake();
+    return response;
+  };
   while (!stopRequested.load()) {
-    server->serveFor(kTickMilliseconds / 4, [&screen](const HttpRequest& request) {
-      return routeHomeScreenRequest(screen, request, Date::now());
-    });
     const Date now = Date::now();
-    if (now.timeIntervalSince(lastLook) * 1000 >= kTickMilliseconds) {
-      lastLook = now;
-      screen.refresh(now, watcher.changed());
+    // Sleep until the next thing that changes on its own: the live bar's step, the clock's
+    // minute, the reload date; or sooner for a watcher's second look.
+    double waitMilliseconds = std::clamp(screen.nextChange(now).timeIntervalSince(now) * 1000, 0.0,
+                                         static_cast<double>(kLongestWaitMilliseconds));
+    if (const auto recheck = watcher.recheckAfter()) {
+      waitMilliseconds = std::min(waitMilliseconds, static_cast<double>(recheck->count()));
+    }
+    if (const auto settles = extensionBinary.settlesAt()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *settles - ExecutableWatcher::Clock::now());
+      waitMilliseconds =
+          std::min(waitMilliseconds, static_cast<double>(std::max<long long>(left.count(), 0)));
+    }
+    server->serveFor(static_cast<int>(std::ceil(waitMilliseconds)), handler,
+                     {watcher.descriptor(), extensionBinary.descriptor()});
+    const Date later = Date::now();
+    if (extensionBinary.rebuilt(ExecutableWatcher::Clock::now())) screen.extensionReplaced(later);
+    screen.refresh(later, watcher.changed());
+    if (server->eventStreamCount() > 0) {
+      if (const std::string changes = events.changes(screen, later); !changes.empty())
+        server->broadcast(changes);
     }
   }
   (void)client.close();

@@ -24,8 +24,8 @@ int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std
     }
     out
         << "  artwork: ";
-    if (entry.artworkData) {
-      out << entry.artworkData->size() << " bytes\n";
+    if (entry.artworkBytes) {
+      out << *entry.artworkBytes << " bytes\n";
     } else {
       out << "absent\n";
     }

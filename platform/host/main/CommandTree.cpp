@@ -11,7 +11,10 @@ int runTreeCommand(const CommandArguments& arguments, std::ostream& out, std::os
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto view = firstEntryView(client, *kind, *family, err);
+  // The tree as the standard device draws it at the pictures' usual scale.
+  const auto view = firstEntryView(
+      client, *kind, *family,
+      ExtensionDisplay::of(DeviceGeometry::standard().family(*family), kDefaultPictureScale), err);
   if (!view) return 1;
   out << encodeViewArchive(*view).dump(2) << "\n";
   return 0;

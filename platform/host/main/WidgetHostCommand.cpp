@@ -127,13 +127,13 @@ std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
 }
 
 std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
-                                   std::ostream& err) {
+                                   const ExtensionDisplay& display, std::ostream& err) {
   const auto timeline = client.timeline(kind, family);
   if (!timeline || timeline.value->entries.empty()) {
     err << "widget-host: " << (timeline ? "the timeline has no entry" : timeline.error) << "\n";
     return std::nullopt;
   }
-  const auto view = client.view(kind, family, timeline.value->entries.front());
+  const auto view = client.view(kind, family, timeline.value->entries.front(), display);
   if (!view) {
     err << "widget-host: " << view.error << "\n";
     return std::nullopt;

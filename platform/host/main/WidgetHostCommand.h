@@ -69,10 +69,10 @@ std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& argu
 std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
                                               ExtensionClient& client, std::ostream& err);
 
-// The view of the first entry of the widget's timeline in a family; nothing
-// (message on `err`) when the extension gives none.
+// The view of the first entry of the widget's timeline in a family, drawn at
+// `display`; nothing (message on `err`) when the extension gives none.
 std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
-                                   std::ostream& err);
+                                   const ExtensionDisplay& display, std::ostream& err);
 
 // Becomes true on SIGINT or SIGTERM, so a long-running command can end cleanly.
 const std::atomic<bool>& stopOnSignals();

@@ -16,9 +16,9 @@ std::array<int, 3> boxRadii(double sigma) {
   int lower = static_cast<int>(std::floor(ideal));
   if (lower % 2 == 0) --lower;
   const int upper = lower + 2;
-  const double m = (12.0 * sigma * sigma - kPasses * lower * lower - 4.0 * kPasses * lower -
-                    3.0 * kPasses) /
-                   (-4.0 * lower - 4.0);
+  const double m =
+      (12.0 * sigma * sigma - kPasses * lower * lower - 4.0 * kPasses * lower - 3.0 * kPasses) /
+      (-4.0 * lower - 4.0);
   const int lowerCount = static_cast<int>(std::lround(m));
   std::array<int, 3> radii{};
   for (int i = 0; i < kPasses; ++i) radii[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
@@ -46,7 +46,8 @@ class BoxMean {
 };
 
 // One box pass along each row: every channel's sum slides along the row.
-void blurRows(const BlurBuffer& buffer, int radius, BlurEdge edge, std::vector<std::uint8_t>& line) {
+void blurRows(const BlurBuffer& buffer, int radius, BlurEdge edge,
+              std::vector<std::uint8_t>& line) {
   const int channels = buffer.bytesPerPixel;
   const int count = buffer.width;
   const BoxMean mean(2 * radius + 1);
@@ -76,7 +77,8 @@ void blurRows(const BlurBuffer& buffer, int radius, BlurEdge edge, std::vector<s
       }
       for (; i < last; ++i) {
         out[static_cast<std::ptrdiff_t>(i) * channels] = mean(sum);
-        sum += in[static_cast<std::ptrdiff_t>(i + radius + 1) * channels] - in[static_cast<std::ptrdiff_t>(i - radius) * channels];
+        sum += in[static_cast<std::ptrdiff_t>(i + radius + 1) * channels] -
+               in[static_cast<std::ptrdiff_t>(i - radius) * channels];
       }
       for (; i < count; ++i) {
         out[static_cast<std::ptrdiff_t>(i) * channels] = mean(sum);
@@ -88,8 +90,8 @@ void blurRows(const BlurBuffer& buffer, int radius, BlurEdge edge, std::vector<s
 
 // One box pass down the columns: a sum per byte of a row slides down the
 // rows, so memory is read row by row.
-void blurColumns(const BlurBuffer& buffer, int radius, BlurEdge edge, std::vector<std::uint8_t>& copy,
-                 std::vector<std::uint32_t>& sums) {
+void blurColumns(const BlurBuffer& buffer, int radius, BlurEdge edge,
+                 std::vector<std::uint8_t>& copy, std::vector<std::uint32_t>& sums) {
   const int count = buffer.height;
   const std::size_t rowBytes = static_cast<std::size_t>(buffer.width) * buffer.bytesPerPixel;
   const BoxMean mean(2 * radius + 1);

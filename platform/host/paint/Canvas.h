@@ -34,6 +34,7 @@ struct CanvasShadow {
   bool operator==(const CanvasShadow&) const = default;
 };
 
+// Where a line sits in its box: leading is the left side, trailing the right.
 enum class TextAlignment { leading, center, trailing };
 
 // Pixels painted once and drawn again as a copy for as long as they are drawn

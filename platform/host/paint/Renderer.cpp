@@ -146,11 +146,11 @@ class Painter {
             [&](const primitive::TimerProgress& progress) { paintTimer(box, progress, inherited); },
             [&](const primitive::Gauge& gauge) { paintGauge(box, gauge, inherited); },
             [&](const primitive::Divider&) {
-              canvas_.fill(CanvasShape::rectangle(canvas_.snappedToPixels(box.frame)),
+              canvas_.fill(CanvasShape::rectangle(hairlineSnapped(box.frame)),
                            foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
             },
             [&](const primitive::ColorFill& fill) {
-              canvas_.fill(CanvasShape::rectangle(box.frame), color(fill.color));
+              canvas_.fill(CanvasShape::rectangle(hairlineSnapped(box.frame)), color(fill.color));
             },
             [&](const primitive::LinearGradient& gradient) { paintGradient(box, gradient); },
             [&](const primitive::RoundedRectangle& rectangle) {
@@ -170,6 +170,13 @@ class Painter {
         box.view.primitive());
   }
 
+  // A hairline (a point thick or less, as a divider and what is laid over
+  // it) covers whole device pixels instead of smearing over partial ones.
+  Rect hairlineSnapped(const Rect& rect) const {
+    constexpr double kHairlinePoints = 1;
+    return std::min(rect.size.width, rect.size.height) <= kHairlinePoints ? canvas_.snappedToPixels(rect) : rect;
+  }
+
   void paintText(const LayoutBox& box, RGBAColor inherited) {
     if (box.paragraph) canvas_.drawText(*box.paragraph, box.frame.origin, foreground(box, inherited));
   }
@@ -182,7 +189,13 @@ class Painter {
   void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {
     std::vector<RGBAColor> colors;
     for (const Color& entry : gradient.colors) colors.push_back(color(entry));
-    canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), gradient.startPoint, gradient.endPoint, colors);
+    // Leading and trailing unit points are on the other side right to left.
+    auto placed = [&box](UnitPoint point) {
+      return box.environment.layoutDirection == LayoutDirection::rightToLeft ? UnitPoint{1 - point.x, point.y}
+                                                                             : point;
+    };
+    canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), placed(gradient.startPoint),
+                               placed(gradient.endPoint), colors);
   }
 
   // A capsule track in the foreground and a capsule fill in the tint from its leading end.
@@ -193,7 +206,10 @@ class Painter {
     // Both ends round; inside the track, so a fill shorter than it is high stays in it.
     const CanvasStateGuard clipped(canvas_);
     canvas_.clip(trackShape);
-    canvas_.fill(CanvasShape::capsule(Rect{track.origin, {track.size.width * fraction, track.size.height}},
+    const double length = track.size.width * fraction;
+    const double start =
+        box.environment.layoutDirection == LayoutDirection::rightToLeft ? track.maxX() - length : track.minX();
+    canvas_.fill(CanvasShape::capsule(Rect{{start, track.minY()}, {length, track.size.height}},
                                       RoundedCornerStyle::continuous),
                  tint(box, inherited));
   }
@@ -202,9 +218,12 @@ class Painter {
     const LiveBarState state = liveBarState(progress, moment_);
     paintBar(box.track.value_or(box.frame), state.fill, box, inherited);
     if (box.valueLabel) {
-      canvas_.drawTextInBox(state.label, *box.valueLabel,
-                            Font::caption2(), inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
-                            TextAlignment::leading);
+      // At the bar's leading end, where its fill starts.
+      canvas_.drawTextInBox(state.label, *box.valueLabel, Font::caption2(),
+                            inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity),
+                            box.environment.layoutDirection == LayoutDirection::rightToLeft
+                                ? TextAlignment::trailing
+                                : TextAlignment::leading);
     }
   }
 

@@ -55,8 +55,10 @@ std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Dat
   std::vector<std::vector<SheetItem>> rows(3);
   for (const WidgetRenderTree& tree : content.widgets) {
     const FamilyGeometry& geometry = tree.geometry();
+    std::string caption(toString(tree.family()));
+    if (tree.direction() == LayoutDirection::rightToLeft) caption += ", right to left";
     rows[geometry.isAccessory ? 1 : 0].push_back(
-        SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::string(toString(tree.family())),
+        SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::move(caption),
                   [&tree, moment](Canvas& canvas) {
                     // The sheet is the wallpaper already: no second one under accessories.
                     tree.paint(moment, canvas, Backdrop::transparent);
@@ -74,8 +76,8 @@ std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Dat
 }  // namespace
 
 Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
-                     const DeviceGeometry& device, Backdrop backdrop) {
-  return WidgetRenderTree(family, tree, device).renderPNG(scale, renderMoment, backdrop);
+                     const DeviceGeometry& device, Backdrop backdrop, LayoutDirection direction) {
+  return WidgetRenderTree(family, tree, device, direction).renderPNG(scale, renderMoment, backdrop);
 }
 
 Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device, Backdrop backdrop) {

@@ -19,7 +19,8 @@ namespace platform {
 // this one picture (a WidgetRenderTree keeps the layout for more).
 Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
                      const DeviceGeometry& device = DeviceGeometry::standard(),
-                     Backdrop backdrop = Backdrop::wallpaper);
+                     Backdrop backdrop = Backdrop::wallpaper,
+                     LayoutDirection direction = LayoutDirection::leftToRight);
 
 // A control widget's button, drawn from its label (a Label of a title and a
 // symbol) over the backdrop: a PNG of the control's size × scale.
@@ -40,7 +41,7 @@ struct GalleryContent {
 };
 
 // Every widget and control on one sheet over the wallpaper, each captioned
-// with its family or control name.
+// with its family (and "right to left" where it is so) or control name.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
                       const DeviceGeometry& device = DeviceGeometry::standard());
 

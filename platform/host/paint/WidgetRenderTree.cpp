@@ -24,14 +24,16 @@ void collectLiveBars(const LayoutBox& box, Date moment, int scale, DrawnStep& st
 
 }  // namespace
 
-WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device)
-    : WidgetRenderTree(family, std::move(view), device, PangoTextMeasurer()) {}
+WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
+                                   LayoutDirection direction)
+    : WidgetRenderTree(family, std::move(view), device, PangoTextMeasurer(), direction) {}
 
 WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
-                                   const TextMeasurer& measurer)
+                                   const TextMeasurer& measurer, LayoutDirection direction)
     : view_(std::move(view)),
       geometry_(device.family(family)),
-      layout_(LayoutEngine(measurer).layoutWidget(view_, family, geometry_)),
+      direction_(direction),
+      layout_(LayoutEngine(measurer).layoutWidget(view_, family, geometry_, direction)),
       bitmaps_(layout_) {}
 
 void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) const {

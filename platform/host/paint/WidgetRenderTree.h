@@ -31,14 +31,17 @@ using DrawnStep = std::vector<LiveBarStep>;
 class WidgetRenderTree {
  public:
   WidgetRenderTree(WidgetFamily family, View view,
-                   const DeviceGeometry& device = DeviceGeometry::standard());
+                   const DeviceGeometry& device = DeviceGeometry::standard(),
+                   LayoutDirection direction = LayoutDirection::leftToRight);
   WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
-                   const TextMeasurer& measurer);
+                   const TextMeasurer& measurer,
+                   LayoutDirection direction = LayoutDirection::leftToRight);
 
   WidgetFamily family() const { return layout_.family; }
   const View& view() const { return view_; }
   const FamilyGeometry& geometry() const { return geometry_; }
   const LayoutTree& layout() const { return layout_; }
+  LayoutDirection direction() const { return direction_; }
 
   // Paints the widget at the canvas's origin at a moment; accessories get the backdrop under them.
   void paint(Date moment, Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper) const;
@@ -51,6 +54,7 @@ class WidgetRenderTree {
  private:
   View view_;
   FamilyGeometry geometry_;
+  LayoutDirection direction_;
   LayoutTree layout_;
   PreparedBitmaps bitmaps_;
 };

@@ -1,5 +1,8 @@
 #include "platform/host/process/ExtensionClient.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,32 +72,54 @@ ExtensionResult<ExtensionTimelineEntry> ExtensionClient::placeholder(const std::
                                                                      WidgetFamily family) {
   return ask<ExtensionTimelineEntry>(
       {{"op", "placeholder"}, {"kind", kind}, {"family", toString(family)}}, "entry",
-      [](const Properties& json, Deadline) { return decodeTimelineEntry(json); });
+      [this](const Properties& json, Deadline) { return ofThisRun(decodeTimelineEntry(json)); });
 }
 
 ExtensionResult<ExtensionTimelineEntry> ExtensionClient::snapshot(const std::string& kind,
                                                                   WidgetFamily family) {
   return ask<ExtensionTimelineEntry>(
       {{"op", "snapshot"}, {"kind", kind}, {"family", toString(family)}}, "entry",
-      [](const Properties& json, Deadline) { return decodeTimelineEntry(json); });
+      [this](const Properties& json, Deadline) { return ofThisRun(decodeTimelineEntry(json)); });
 }
 
 ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& kind,
                                                              WidgetFamily family) {
-  return ask<ExtensionTimeline>(
-      {{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}}, "timeline",
-      [](const Properties& json, Deadline) { return decodeTimeline(json); });
+  return ask<ExtensionTimeline>({{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}},
+                                "timeline", [this](const Properties& json, Deadline) {
+                                  ExtensionTimeline timeline = decodeTimeline(json);
+                                  for (auto& entry : timeline.entries)
+                                    entry = ofThisRun(std::move(entry));
+                                  return timeline;
+                                });
 }
 
 ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamily family,
-                                            const ExtensionTimelineEntry& entry) {
+                                            const ExtensionTimelineEntry& entry,
+                                            const ExtensionDisplay& display) {
+  if (!keeps(entry)) {
+    return ExtensionResult<View>::failure(
+        "the extension was restarted since it gave this entry; ask for a timeline again");
+  }
+  // The most pixels a bitmap of this view needs: the display's, rounded up.
+  const double side =
+      std::ceil(std::max(display.widthPoints, display.heightPoints) * display.scale - 1e-6);
+  const auto maxBitmapSide = static_cast<std::size_t>(std::clamp(side, 1.0, 1e6));
   return ask<View>({{"op", "view"},
                     {"kind", kind},
                     {"family", toString(family)},
-                    {"entry", encodeTimelineEntry(entry)}},
-                   "view", [this](const Properties& json, Deadline until) {
-                     return decodeView(json, archiveLimitsUntil(until));
+                    {"entry", entry.id},
+                    {"scale", display.scale},
+                    {"size", {{"width", display.widthPoints}, {"height", display.heightPoints}}}},
+                   "view", [this, maxBitmapSide](const Properties& json, Deadline until) {
+                     ViewArchiveLimits limits = archiveLimitsUntil(until);
+                     limits.maxBitmapSide = std::min(limits.maxBitmapSide, maxBitmapSide);
+                     return decodeView(json, limits);
                    });
+}
+
+ExtensionTimelineEntry ExtensionClient::ofThisRun(ExtensionTimelineEntry entry) const {
+  entry.run = run_;
+  return entry;
 }
 
 ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
@@ -104,7 +129,14 @@ ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
       });
 }
 
-ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(const std::string& intentTypeName) {
+ExtensionResult<std::vector<ExtensionIntent>> ExtensionClient::intents() {
+  return ask<std::vector<ExtensionIntent>>(
+      {{"op", "intents"}}, "intents",
+      [](const Properties& json, Deadline) { return decodeIntents(json); });
+}
+
+ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(
+    const std::string& intentTypeName) {
   const auto delivered = [](const Properties& json, Deadline) {
     if (!json.is_string()) throw UnreadableReply("the delivered intent is not text");
     return ExtensionPerformResult{json.get<std::string>()};
@@ -147,6 +179,7 @@ bool ExtensionClient::ensureStarted(std::string& error) {
   process_ = ExtensionProcess::spawn(options_.executable, options_.environment,
                                      options_.maximumLineBytes, error);
   if (!process_) return false;
+  ++run_;
   const ExtensionResult<Properties> announcement = readReply(0, deadline());
   if (!announcement) {
     error = announcement.error;
@@ -171,10 +204,10 @@ ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline u
   ExtensionResult<Properties> reply = readReply(id, until);
   if (reply && !reply.value->value("ok", false)) {
     const auto why = reply.value->find("error");
-    return ExtensionResult<Properties>::failure(
-        "extension refused the request: " +
-        (why != reply.value->end() && why->is_string() ? why->get<std::string>()
-                                                        : std::string("no reason given")));
+    return ExtensionResult<Properties>::failure("extension refused the request: " +
+                                                (why != reply.value->end() && why->is_string()
+                                                     ? why->get<std::string>()
+                                                     : std::string("no reason given")));
   }
   return reply;
 }

@@ -40,10 +40,18 @@ class ExtensionClient {
   ExtensionResult<ExtensionTimelineEntry> placeholder(const std::string& kind, WidgetFamily family);
   ExtensionResult<ExtensionTimelineEntry> snapshot(const std::string& kind, WidgetFamily family);
   ExtensionResult<ExtensionTimeline> timeline(const std::string& kind, WidgetFamily family);
-  // The widget's view of an entry in a family, decoded within the archive limits.
+  // The widget's view of an entry in a family, drawn at `display`: asked for
+  // by the entry's id, decoded within the archive limits, with no bitmap
+  // larger than the display's pixels. An entry from an earlier run of the
+  // extension (it was restarted since) has no view: ask for a timeline again.
   ExtensionResult<View> view(const std::string& kind, WidgetFamily family,
-                             const ExtensionTimelineEntry& entry);
+                             const ExtensionTimelineEntry& entry, const ExtensionDisplay& display);
+  // Whether the running extension still keeps `entry`: false once it was
+  // restarted since it gave the entry.
+  bool keeps(const ExtensionTimelineEntry& entry) const { return process_ && entry.run == run_; }
   ExtensionResult<std::vector<ExtensionControl>> controls();
+  // The intents the extension runs, with their titles.
+  ExtensionResult<std::vector<ExtensionIntent>> intents();
   // Runs an intent in the extension; succeeds once its perform has completed.
   ExtensionResult<ExtensionPerformResult> perform(const std::string& intentTypeName);
   // Sends one raw line and reads the reply object (for probing the protocol).
@@ -59,6 +67,7 @@ class ExtensionClient {
   using Deadline = ExtensionProcess::Deadline;
 
   bool ensureStarted(std::string& error);
+  ExtensionTimelineEntry ofThisRun(ExtensionTimelineEntry entry) const;
   // Sends a request and reads its `key` with `decode(json, deadline)`.
   template <typename T, typename Decode>
   ExtensionResult<T> ask(Properties body, const char* key, Decode decode);
@@ -75,6 +84,8 @@ class ExtensionClient {
   std::unique_ptr<ExtensionProcess> process_;
   std::vector<ExtensionBundleMember> members_;
   std::int64_t nextId_ = 1;
+  // Counts the extension's starts; each entry remembers the run that gave it.
+  std::uint64_t run_ = 0;
 };
 
 }  // namespace platform

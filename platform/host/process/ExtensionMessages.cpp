@@ -42,7 +42,8 @@ const Properties& array(const Properties& object, const char* key, const char* w
 }
 
 // A name or text as the extension shows it: its translation when it sent one, else its key.
-std::string shown(const Properties& json, const char* key, const char* localizedKey, const char* what) {
+std::string shown(const Properties& json, const char* key, const char* localizedKey,
+                  const char* what) {
   const auto localized = json.find(localizedKey);
   if (localized != json.end() && localized->is_string()) return localized->get<std::string>();
   return text(json, key, what);
@@ -53,8 +54,9 @@ std::string shown(const Properties& json, const char* key, const char* localized
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement) {
   const double version = number(announcement, "protocol", "the announcement");
   if (version != kWidgetProtocolVersion) {
-    throw UnreadableReply("the announcement speaks protocol " + field(announcement, "protocol", "").dump() +
-                          ", not " + std::to_string(kWidgetProtocolVersion));
+    throw UnreadableReply("the announcement speaks protocol " +
+                          field(announcement, "protocol", "").dump() + ", not " +
+                          std::to_string(kWidgetProtocolVersion));
   }
   std::vector<ExtensionBundleMember> members;
   for (const Properties& json : array(announcement, "members", "the announcement")) {
@@ -71,8 +73,8 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
         .families = {}};
     if (member.type == ExtensionBundleMember::Type::widget) {
       for (const Properties& name : array(json, "families", "a widget")) {
-        const auto family = name.is_string() ? widgetFamilyFromString(name.get<std::string>())
-                                             : std::nullopt;
+        const auto family =
+            name.is_string() ? widgetFamilyFromString(name.get<std::string>()) : std::nullopt;
         if (!family) throw UnreadableReply("a widget names an unknown family " + name.dump());
         member.families.push_back(*family);
       }
@@ -83,15 +85,18 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
 }
 
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json) {
-  ExtensionTimelineEntry entry{.date = Date(number(json, "date", "an entry")),
+  const Properties& id = field(json, "id", "an entry");
+  if (!id.is_number_integer()) throw UnreadableReply("an entry's id is not an integer");
+  ExtensionTimelineEntry entry{.id = id.get<std::int64_t>(),
+                               .date = Date(number(json, "date", "an entry")),
                                .snapshot = field(json, "snapshot", "an entry"),
-                               .artworkData = std::nullopt};
+                               .artworkBytes = std::nullopt};
   if (!entry.snapshot.is_object()) throw UnreadableReply("an entry's snapshot is not an object");
-  const auto artwork = json.find("artworkData");
-  if (artwork != json.end()) {
-    if (!artwork->is_string()) throw UnreadableReply("an entry's artwork is not base64 text");
-    entry.artworkData = base64Decode(artwork->get_ref<const std::string&>());
-    if (!entry.artworkData) throw UnreadableReply("an entry's artwork is not base64 text");
+  if (const auto artwork = json.find("artworkBytes"); artwork != json.end()) {
+    if (!artwork->is_number_unsigned()) {
+      throw UnreadableReply("an entry's artworkBytes is not a byte count");
+    }
+    entry.artworkBytes = artwork->get<std::uint64_t>();
   }
   return entry;
 }
@@ -132,11 +137,14 @@ std::vector<ExtensionControl> decodeControls(const Properties& json,
   return controls;
 }
 
-Properties encodeTimelineEntry(const ExtensionTimelineEntry& entry) {
-  Properties json{{"date", entry.date.timeIntervalSinceReferenceDate()},
-                  {"snapshot", entry.snapshot}};
-  if (entry.artworkData) json["artworkData"] = base64Encode(*entry.artworkData);
-  return json;
+std::vector<ExtensionIntent> decodeIntents(const Properties& json) {
+  if (!json.is_array()) throw UnreadableReply("the intents are not a list");
+  std::vector<ExtensionIntent> intents;
+  for (const Properties& intent : json) {
+    intents.push_back(ExtensionIntent{.typeName = text(intent, "type", "an intent"),
+                                      .title = text(intent, "title", "an intent")});
+  }
+  return intents;
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member) {
@@ -152,9 +160,9 @@ std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member)
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionTimelineEntry& entry) {
-  out << "ExtensionTimelineEntry{date: " << entry.date << ", snapshot: " << entry.snapshot.dump()
-      << ", artworkData: ";
-  if (entry.artworkData) return out << *entry.artworkData << "}";
+  out << "ExtensionTimelineEntry{id: " << entry.id << " of run " << entry.run
+      << ", date: " << entry.date << ", snapshot: " << entry.snapshot.dump() << ", artworkBytes: ";
+  if (entry.artworkBytes) return out << *entry.artworkBytes << "}";
   return out << "absent}";
 }
 

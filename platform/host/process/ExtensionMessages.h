@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/host/geometry/DeviceGeometry.h"
+
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -24,7 +26,9 @@ struct ExtensionResult {
   std::string error;
 
   static ExtensionResult success(T made) { return ExtensionResult{std::move(made), {}}; }
-  static ExtensionResult failure(std::string why) { return ExtensionResult{std::nullopt, std::move(why)}; }
+  static ExtensionResult failure(std::string why) {
+    return ExtensionResult{std::nullopt, std::move(why)};
+  }
   explicit operator bool() const { return value.has_value(); }
 };
 
@@ -42,12 +46,31 @@ struct ExtensionBundleMember {
 };
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member);
 
-// One timeline entry: its date, the snapshot in its JSON form and the artwork bytes.
+// One timeline entry as the extension shows it: the id it keeps the entry
+// under (views are asked for by it), its date, the snapshot in its JSON form
+// and the cover's size. The cover's bytes stay in the extension.
 struct ExtensionTimelineEntry {
+  std::int64_t id = 0;
   Date date;
   Properties snapshot;
-  std::optional<Data> artworkData;
+  std::optional<std::uint64_t> artworkBytes;
+  // The run of the extension process that gave it: an id means nothing to another.
+  std::uint64_t run = 0;
   bool operator==(const ExtensionTimelineEntry&) const = default;
+};
+
+// What a view is drawn at: the widget's size in points and the pixels per
+// point. The extension makes no bitmap larger than their product.
+struct ExtensionDisplay {
+  double widthPoints = 0;
+  double heightPoints = 0;
+  double scale = 1;
+  bool operator==(const ExtensionDisplay&) const = default;
+
+  // A family as a device draws it at a scale.
+  static ExtensionDisplay of(const FamilyGeometry& geometry, double scale) {
+    return {geometry.widthPoints, geometry.heightPoints, scale};
+  }
 };
 std::ostream& operator<<(std::ostream& out, const ExtensionTimelineEntry& entry);
 
@@ -71,6 +94,13 @@ struct ExtensionControl {
 };
 std::ostream& operator<<(std::ostream& out, const ExtensionControl& control);
 
+// An intent the extension can run, with the title a person knows it by.
+struct ExtensionIntent {
+  std::string typeName;
+  std::string title;
+  bool operator==(const ExtensionIntent&) const = default;
+};
+
 // A finished intent run: the type name the intent system delivered.
 struct ExtensionPerformResult {
   std::string deliveredTypeName;
@@ -93,9 +123,8 @@ std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announce
 ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
 ExtensionTimeline decodeTimeline(const Properties& json);
 View decodeView(const Properties& json, const ViewArchiveLimits& limits);
-std::vector<ExtensionControl> decodeControls(const Properties& json, const ViewArchiveLimits& limits);
-
-// The entry in the form a view request carries back to the extension.
-Properties encodeTimelineEntry(const ExtensionTimelineEntry& entry);
+std::vector<ExtensionControl> decodeControls(const Properties& json,
+                                             const ViewArchiveLimits& limits);
+std::vector<ExtensionIntent> decodeIntents(const Properties& json);
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Data.h"
@@ -15,63 +19,121 @@
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/process/ExtensionClient.h"
 #include "platform/host/text/PangoTextMeasurer.h"
+#include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
 
 // The live home screen behind `widget-host serve`: it keeps the extension's
 // current timeline, asks for a new one when the reload date passes or the
-// shared state changes, draws every family at the moment it is asked, and
-// turns taps into intents or the deep link. Everything that happens is logged.
+// shared state changes, draws every family on every device when asked, and
+// turns taps into intents or the deep link. Everything that happens is
+// logged, a repeat of the last line counted on that line.
 class HomeScreen {
  public:
   struct LogEntry {
-    Date time;
+    Date time;  // of the latest repeat
     std::string text;
+    int count = 1;
   };
 
-  HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale);
+  // `device` is the one the calls without a device draw on. The widgets are
+  // laid out in `direction`, that of the host's language.
+  HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
+             LayoutDirection direction = LayoutDirection::leftToRight);
 
   // Asks for a new timeline when there is none yet, when its reload date has
-  // passed, or when `sharedStateChanged`.
+  // passed, or when `sharedStateChanged`. After a failure the extension is
+  // asked again only once a short wait has passed, whatever asks.
   void refresh(Date now, bool sharedStateChanged);
+  // The extension's executable was replaced: the running one is stopped and
+  // the next refresh starts the new one. The last pictures stay meanwhile.
+  void extensionReplaced(Date now);
+
   // The family's picture at `now`; while the extension fails, the last good one.
   std::optional<Data> widgetPicture(WidgetFamily family, Date now);
+  // On a device at a scale (1...3): a page at a higher zoom asks for more pixels.
+  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale,
+                                    Date now);
   // A control widget's picture, by its place in the bundle.
   std::optional<Data> controlPicture(std::size_t index);
-  // A tap at a point (in points) of a family's widget: a button runs its
-  // intent, anywhere else on a home-screen widget opens the deep link.
+  std::optional<Data> controlPicture(std::size_t index, int scale);
+  // A tap at a point (in points) of a family's widget: a button (or its
+  // enlarged target) runs its intent, anywhere else on a home-screen widget
+  // opens the deep link.
   void tapWidget(WidgetFamily family, Point point, Date now);
+  void tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point, Date now);
+  // The widget itself activated, as from the keyboard: the deep link of a home-screen widget.
+  void openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
   void tapControl(std::size_t index, Date now);
 
-  // What the page shows: the current entry, the controls, the buttons' frames and the log.
-  Properties state() const;
+  // Adds a device to those the state and the tags cover (the screen's own is
+  // always one): only what a page shows is laid out.
+  void showDevice(const DeviceGeometry& device);
+  // What the page shows: the current entry, each family's spoken label and
+  // buttons on each device shown, the controls, the lock screen's clock, what is
+  // wrong, and the log.
+  Properties state(Date now);
+  // One tag per device and family, equal for as long as its picture is; lays
+  // out what is not laid out yet.
+  Properties pictureTags(Date now);
+  // Changes with everything `state` shows but the clock.
+  std::uint64_t stateVersion() const { return stateVersion_; }
+  // The first moment after `now` at which a picture laid out so far, the
+  // clock or the timeline may change without anything being published.
+  Date nextChange(Date now) const;
   const std::deque<LogEntry>& log() const { return log_; }
+  const DeviceGeometry& device() const { return device_; }
+  int scale() const { return scale_; }
 
  private:
-  // A family's view of the current entry laid out once per entry, and its
-  // last picture with the step it shows: a picture of the same step is reused.
+  // A family's view of the current entry laid out on one device once per
+  // entry, and its last picture at each scale with the step it shows: a
+  // picture of the same step is reused.
   struct Drawn {
     WidgetRenderTree tree;
-    std::optional<std::pair<DrawnStep, Data>> picture;
+    std::map<int, std::pair<DrawnStep, Data>> pictures;
   };
+  using DrawnKey = std::pair<WidgetFamily, std::string>;
+  using PictureKey = std::tuple<WidgetFamily, std::string, int>;
 
   bool ensureBundle(Date now);
-  Drawn* drawnFor(WidgetFamily family, Date now);
+  bool extensionAvailable(Date now) const { return !retryAt_ || now >= *retryAt_; }
+  void extensionFailed(Date now, const std::string& message);
+  const View* viewFor(WidgetFamily family, Date now);
+  Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
   void runIntent(const std::string& typeName, Date now);
+  void openURL(const std::string& url, Date now);
+  void deliveryWent(const DeliveryOutcome& outcome);
   void note(Date now, std::string text);
+  bool hasLiveBar(Date now) const;
+  std::string intentTitle(const std::string& typeName) const;
 
   ExtensionClient& client_;
   const DeviceGeometry& device_;
-  int scale_;
+  int scale_;  // for the calls without a scale
+  LayoutDirection direction_;
   PangoTextMeasurer measurer_;
   std::optional<std::string> widgetKind_;
   std::vector<WidgetFamily> families_;
   std::vector<ExtensionControl> controls_;
+  std::map<std::string, std::string> intentTitles_;
   std::optional<ExtensionTimeline> timeline_;
+  std::uint64_t entryGeneration_ = 0;
   std::optional<Date> reloadAt_;
-  std::map<WidgetFamily, Drawn> drawn_;
-  std::map<WidgetFamily, Data> lastGoodPictures_;
+  // Set after the extension failed: nothing asks it again before then.
+  std::optional<Date> retryAt_;
+  // A new executable runs: its bundle and a timeline are asked for afresh.
+  bool restarted_ = false;
+  std::map<WidgetFamily, View> views_;
+  std::set<std::string> shownDevices_;
+  std::map<DrawnKey, Drawn> drawn_;
+  std::map<PictureKey, Data> lastGoodPictures_;
+  // The extension's last failure, in its own words, with a number that changes with each new one.
+  std::optional<std::string> extensionProblem_;
+  std::uint64_t extensionProblemNumber_ = 0;
+  bool hostApplicationAway_ = false;
   std::deque<LogEntry> log_;
+  std::uint64_t stateVersion_ = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/host/screen/HomeScreenEvents.h"
 #include "platform/host/screen/HomeScreenPage.h"
 
 namespace platform {
@@ -48,6 +49,20 @@ std::optional<std::size_t> index(const HttpRequest& request) {
   return value;
 }
 
+// The device named in the request, the screen's own when none is; null for an unknown name.
+const DeviceGeometry* device(const HttpRequest& request, const DeviceGeometry& fallback) {
+  const std::string* text = parameter(request, "device");
+  return text == nullptr ? &fallback : DeviceGeometry::named(*text);
+}
+
+// A picture's scale: 1, 2 or 3, the screen's own when none is given; nothing for anything else.
+std::optional<int> scale(const HttpRequest& request, int fallback) {
+  const std::string* text = parameter(request, "scale");
+  if (text == nullptr) return fallback;
+  if (*text == "1" || *text == "2" || *text == "3") return (*text)[0] - '0';
+  return std::nullopt;
+}
+
 std::optional<WidgetFamily> family(const HttpRequest& request) {
   const std::string* text = parameter(request, "family");
   return text == nullptr ? std::nullopt : widgetFamilyFromString(*text);
@@ -60,31 +75,51 @@ HttpResponse routeHomeScreenRequest(HomeScreen& screen, const HttpRequest& reque
     return {200, "text/html; charset=utf-8", std::string(homeScreenHtml())};
   }
   if (request.method == "GET" && request.path == "/state") {
-    return {200, "application/json", screen.state().dump()};
+    return {200, "application/json", screen.state(now).dump()};
+  }
+  if (request.method == "GET" && request.path == "/events") {
+    const DeviceGeometry* shown = device(request, screen.device());
+    if (shown == nullptr) return {400, "text/plain", "unknown device\n"};
+    screen.showDevice(*shown);
+    return {200, "text/event-stream", HomeScreenEvents::opening(screen, now), true};
   }
   if (request.method == "GET" && request.path == "/widget.png") {
     const auto which = family(request);
-    if (!which) return {400, "text/plain", "unknown family\n"};
-    return png(screen.widgetPicture(*which, now));
+    const DeviceGeometry* on = device(request, screen.device());
+    const auto at = scale(request, screen.scale());
+    if (!which || on == nullptr || !at)
+      return {400, "text/plain", "unknown family, device or scale\n"};
+    return png(screen.widgetPicture(*which, *on, *at, now));
   }
   if (request.method == "GET" && request.path == "/control.png") {
     const auto at = index(request);
-    if (!at) return {400, "text/plain", "bad index\n"};
-    return png(screen.controlPicture(*at));
+    const auto scaled = scale(request, screen.scale());
+    if (!at || !scaled) return {400, "text/plain", "bad index or scale\n"};
+    return png(screen.controlPicture(*at, *scaled));
   }
   if (request.method == "POST" && request.path == "/tap") {
     const auto which = family(request);
     const auto x = coordinate(request, "x");
     const auto y = coordinate(request, "y");
-    if (!which || !x || !y) return {400, "text/plain", "tap needs family, x and y\n"};
-    screen.tapWidget(*which, Point{*x, *y}, now);
-    return {200, "application/json", screen.state().dump()};
+    const DeviceGeometry* on = device(request, screen.device());
+    if (!which || !x || !y || on == nullptr)
+      return {400, "text/plain", "tap needs family, x and y\n"};
+    screen.tapWidget(*which, *on, Point{*x, *y}, now);
+    // What the tap did reaches the page over its event stream.
+    return {200, "application/json", "{}"};
+  }
+  if (request.method == "POST" && request.path == "/open") {
+    const auto which = family(request);
+    const DeviceGeometry* on = device(request, screen.device());
+    if (!which || on == nullptr) return {400, "text/plain", "open needs a family\n"};
+    screen.openWidget(*which, *on, now);
+    return {200, "application/json", "{}"};
   }
   if (request.method == "POST" && request.path == "/tap-control") {
     const auto at = index(request);
     if (!at) return {400, "text/plain", "bad index\n"};
     screen.tapControl(*at, now);
-    return {200, "application/json", screen.state().dump()};
+    return {200, "application/json", "{}"};
   }
   return {404, "text/plain", "not found\n"};
 }

@@ -67,6 +67,16 @@ bool bodyTooLarge(MHD_Connection* connection) {
 
 }  // namespace
 
+// One open event stream: what is still to be sent, and whether the library
+// holds the connection suspended until there is more.
+struct HttpServer::EventStream {
+  HttpServer* server;
+  MHD_Connection* connection;
+  std::string pending;
+  bool suspended = false;
+  bool overflowed = false;
+};
+
 // The library's callbacks, with the server as their context.
 struct HttpServer::Callbacks {
   static MHD_Result request(void* context, MHD_Connection* connection, const char* url,
@@ -110,9 +120,51 @@ struct HttpServer::Callbacks {
     HttpRequest request{method, url, {}, std::move(exchange.body)};
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
     const HttpResponse response = (*server.handler_)(request);
+    if (response.eventStream && response.status == 200)
+      return openEventStream(server, connection, response);
     // The first visit with the secret in the address leaves it in a cookie.
     const std::string cookie = server.guard_.setCookieHeader();
     return queue(connection, response, credentials.offeredSecret ? &cookie : nullptr);
+  }
+
+  // Hands the library what a stream has; with nothing to send the connection
+  // is suspended, so a quiet stream costs no work until the next broadcast.
+  static ssize_t readEvents(void* context, std::uint64_t, char* buffer, std::size_t size) {
+    auto& stream = *static_cast<EventStream*>(context);
+    if (stream.overflowed) return MHD_CONTENT_READER_END_WITH_ERROR;
+    if (stream.pending.empty()) {
+      MHD_suspend_connection(stream.connection);
+      stream.suspended = true;
+      return 0;
+    }
+    const std::size_t count = std::min(size, stream.pending.size());
+    std::memcpy(buffer, stream.pending.data(), count);
+    stream.pending.erase(0, count);
+    return static_cast<ssize_t>(count);
+  }
+
+  static void endEvents(void* context) {
+    auto* stream = static_cast<EventStream*>(context);
+    std::erase(stream->server->streams_, stream);
+    delete stream;
+  }
+
+  static MHD_Result openEventStream(HttpServer& server, MHD_Connection* connection,
+                                    const HttpResponse& first) {
+    auto* stream = new EventStream{&server, connection, first.body};
+    MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &readEvents,
+                                                           stream, &endEvents);
+    if (made == nullptr) {
+      delete stream;
+      return MHD_NO;
+    }
+    server.streams_.push_back(stream);
+    MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+    MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+    const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, made);
+    MHD_destroy_response(made);
+    return queued;
   }
 
   static void connection(void* context, MHD_Connection* connection, void**,
@@ -178,7 +230,17 @@ std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port
 }
 
 HttpServer::~HttpServer() {
-  if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
+  if (daemon_ == nullptr) return;
+  // The library stops no suspended connection: each stream is resumed to end.
+  for (EventStream* stream : streams_) {
+    stream->overflowed = true;
+    if (stream->suspended) {
+      stream->suspended = false;
+      MHD_resume_connection(stream->connection);
+    }
+  }
+  MHD_run(daemon_);
+  MHD_stop_daemon(daemon_);
 }
 
 std::string HttpServer::addressWithSecret() const {
@@ -203,9 +265,31 @@ std::optional<HttpServer::Clock::time_point> HttpServer::nextDeadline() const {
   return next;
 }
 
-void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler) {
+void HttpServer::broadcast(const std::string& event) {
+  for (EventStream* stream : streams_) {
+    if (stream->pending.size() + event.size() > kMaxPendingEventBytes) {
+      stream->overflowed = true;
+    } else {
+      stream->pending += event;
+    }
+    if (stream->suspended) {
+      stream->suspended = false;
+      MHD_resume_connection(stream->connection);
+    }
+  }
+}
+
+void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,
+                          std::initializer_list<int> alsoWatched) {
   handler_ = &handler;
+  woken_ = false;
+  // Streams resumed by a broadcast since the last run are sent now.
+  MHD_run(daemon_);
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  std::vector<pollfd> watched{{pollFd_, POLLIN, 0}};
+  for (const int descriptor : alsoWatched) {
+    if (descriptor >= 0) watched.push_back({descriptor, POLLIN, 0});
+  }
   for (;;) {
     // Between runs of the library every connection in the table is still open, so a cut hits the
     // right one.
@@ -219,9 +303,13 @@ void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler) {
       wake = std::min(wake, now + std::chrono::milliseconds(libraryTimeout));
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-    pollfd ready{pollFd_, POLLIN, 0};
-    ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(wait, 0)));
+    for (auto& descriptor : watched) descriptor.revents = 0;
+    ::poll(watched.data(), watched.size(), static_cast<int>(std::max<std::int64_t>(wait, 0)));
     MHD_run(daemon_);
+    const bool otherReady =
+        std::any_of(watched.begin() + 1, watched.end(),
+                    [](const pollfd& descriptor) { return descriptor.revents != 0; });
+    if (otherReady || woken_) break;
   }
   handler_ = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ struct HttpResponse {
   int status = 200;
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
+  // The response stays open as a stream of server-sent events: `body` is its
+  // first event, and each `HttpServer::broadcast` adds one.
+  bool eventStream = false;
 };
 
 // The home screen's web server, on libmicrohttpd: an event loop the caller
@@ -63,15 +67,27 @@ class HttpServer {
   std::string addressWithSecret() const;
   const RequestGuard& guard() const { return guard_; }
 
-  // Serves whatever comes for `timeoutMilliseconds`, calling `handler` on this thread.
-  void serveFor(int timeoutMilliseconds, const Handler& handler);
+  // Serves whatever comes for `timeoutMilliseconds`, calling `handler` on this
+  // thread; returns sooner once a descriptor of `alsoWatched` is readable or a
+  // handler called `wake`.
+  void serveFor(int timeoutMilliseconds, const Handler& handler,
+                std::initializer_list<int> alsoWatched = {});
+  // Makes `serveFor` return once the request at hand is answered.
+  void wake() { woken_ = true; }
+  // Sends `event` (server-sent events text: "event: ...\ndata: ...\n\n") to every open event
+  // stream.
+  void broadcast(const std::string& event);
+  std::size_t eventStreamCount() const { return streams_.size(); }
 
   // Larger bodies are answered 413.
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+  // A stream whose reader falls this far behind is closed; its page reconnects.
+  static constexpr std::size_t kMaxPendingEventBytes = 1024 * 1024;
 
  private:
   struct Callbacks;
   friend struct Callbacks;
+  struct EventStream;
   using Clock = std::chrono::steady_clock;
   struct Watched {
     int fd;
@@ -90,6 +106,8 @@ class HttpServer {
   // The connections alive, each with the time its current request must be read by.
   std::map<MHD_Connection*, Watched> connections_;
   const Handler* handler_ = nullptr;
+  bool woken_ = false;
+  std::vector<EventStream*> streams_;
 };
 
 }  // namespace platform

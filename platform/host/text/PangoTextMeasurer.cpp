@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include <pango/pangocairo.h>
@@ -92,9 +94,58 @@ std::string layoutKey(const TextParagraph& paragraph) {
   if (paragraph.wrapWidth) key += std::to_string(std::lround(*paragraph.wrapWidth * PANGO_SCALE));
   key += '/';
   if (paragraph.maxLines) key += std::to_string(*paragraph.maxLines);
-  key += '/';
+  key += paragraph.layoutDirection == LayoutDirection::rightToLeft ? "/rtl/" : "/ltr/";
   key += paragraph.text;
   return key;
+}
+
+// The height of a line of the text font alone, in Pango units: that of a
+// probe text in it. (The context's font metrics would be scaled by its matrix.)
+int textFontLineHeight(PangoLayout* layout, const TextParagraph& paragraph) {
+  thread_local std::unordered_map<std::string, int> heights;
+  std::string key = paragraph.font.toJson().dump() + (paragraph.italic ? "/i" : "/r");
+  if (const auto found = heights.find(key); found != heights.end()) return found->second;
+  PangoLayout* probe = pango_layout_new(pango_layout_get_context(layout));
+  PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
+  pango_font_description_set_family(description, kTextFontFamily);
+  pango_layout_set_font_description(probe, description);
+  pango_font_description_free(description);
+  pango_layout_set_text(probe, "Ag", 2);
+  PangoRectangle logical;
+  pango_layout_get_extents(probe, nullptr, &logical);
+  g_object_unref(probe);
+  heights.emplace(std::move(key), logical.height);
+  return logical.height;
+}
+
+// Some fallback fonts make far taller lines than the text font (Noto Sans
+// Arabic's are 1.7 times its size, Inter's 1.2), where the platform's lines stay
+// near the text font's. Such lines are made shorter, evenly above and below,
+// but never so short that their ink leaves them.
+void keepLinesNearTheTextFontsHeight(PangoLayout* layout, const TextParagraph& paragraph) {
+  const int textFontHeight = textFontLineHeight(layout, paragraph);
+  int tallest = 0;
+  int slack = std::numeric_limits<int>::max();
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle ink, logical;
+    pango_layout_iter_get_line_extents(iter, &ink, &logical);
+    if (logical.height <= textFontHeight) continue;
+    tallest = std::max(tallest, logical.height);
+    if (ink.height > 0) {
+      slack =
+          std::min({slack, ink.y - logical.y, logical.y + logical.height - (ink.y + ink.height)});
+    }
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  if (tallest == 0) return;
+  if (slack == std::numeric_limits<int>::max()) slack = tallest;
+  const int height = std::max(textFontHeight, tallest - 2 * std::max(0, slack));
+  if (height >= tallest) return;
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(height));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
 }
 
 }  // namespace
@@ -121,13 +172,14 @@ void configureTextContext(PangoContext* context) {
 
 void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
   pango_layout_context_changed(layout);
+  pango_layout_set_attributes(layout, nullptr);
   PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
+  const std::string text = shapedText(paragraph);
   // Each paragraph takes its base direction from its first strong character.
   pango_layout_set_auto_dir(layout, TRUE);
   pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-  const std::string text = shapedText(paragraph);
   // Plain text only: snapshot strings are data, never markup.
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   const std::optional<double> width = paragraph.wrapWidth;
@@ -144,6 +196,15 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
     pango_layout_set_height(layout, -1);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
   }
+  // Lines sit at the leading edge of the layout direction. Pango reads the
+  // alignment in the text's direction, so a right-to-left text is given it reversed.
+  PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+  const bool rightToLeftText =
+      first != nullptr && pango_layout_line_get_resolved_direction(first) == PANGO_DIRECTION_RTL;
+  if ((paragraph.layoutDirection == LayoutDirection::rightToLeft) != rightToLeftText) {
+    pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+  }
+  keepLinesNearTheTextFontsHeight(layout, paragraph);
 }
 
 double paragraphOriginX(PangoLayout* layout) {
@@ -229,6 +290,18 @@ FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
 }
 
 SymbolLayout PangoTextMeasurer::symbol(std::string_view systemName, const Font& font) const {
+  std::string key = font.toJson().dump();
+  key += '/';
+  key += systemName;
+  if (const auto found = symbols_.find(key); found != symbols_.end()) return found->second;
+  const SymbolLayout layout = measureSymbol(systemName, font);
+  // Few names and fonts occur; the bound is for a host fed names without end.
+  if (symbols_.size() >= 1024) symbols_.clear();
+  symbols_.emplace(std::move(key), layout);
+  return layout;
+}
+
+SymbolLayout PangoTextMeasurer::measureSymbol(std::string_view systemName, const Font& font) const {
   const SymbolGlyph glyph = SymbolTable::lookup(systemName).value_or(SymbolTable::placeholder());
   // The glyph's own proportions, at a size where rounding does not matter.
   constexpr double kReferenceSize = 100;

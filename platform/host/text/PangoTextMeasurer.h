@@ -41,11 +41,14 @@ class PangoTextMeasurer : public TextMeasurer {
   SymbolLayout symbol(std::string_view systemName, const Font& font) const override;
 
  private:
+  SymbolLayout measureSymbol(std::string_view systemName, const Font& font) const;
+
   PangoContext* context_;
   PangoLayout* layout_;
   // Stacks measure the same texts at the same widths again and again; Pango is the slow part.
   mutable std::unordered_map<std::string, TextLayout> layouts_;
   mutable std::unordered_map<std::string, FontMetrics> metrics_;
+  mutable std::unordered_map<std::string, SymbolLayout> symbols_;
 };
 
 }  // namespace platform

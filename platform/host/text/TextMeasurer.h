@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/geometry/Rect.h"
+#include "platform/toolkit/LayoutDirection.h"
 #include "platform/toolkit/Styles.h"
 
 namespace platform {
@@ -28,6 +29,8 @@ struct TextParagraph {
   std::optional<double> wrapWidth;
   // Past this many lines the last one ends with "…".
   std::optional<int> maxLines;
+  // Lines align to the leading edge: the left one, or the right one right to left.
+  LayoutDirection layoutDirection = LayoutDirection::leftToRight;
   bool operator==(const TextParagraph&) const = default;
 };
 

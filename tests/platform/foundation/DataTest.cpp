@@ -47,6 +47,42 @@ TEST_F(DataTest, ReadsWholeFilesAndFailsWhenThereIsNone) {
   EXPECT_EQ(Data::contentsOf(URL::fileURL(file("empty"))), Data());
 }
 
+// Read as a file, a link at the end is always refused; one on the way only when asked.
+TEST_F(DataTest, ReadingAsAFileRefusesLinksAtTheEndAndOnTheWayWhenAsked) {
+  std::filesystem::create_directory(file("real"));
+  std::ofstream(file("real/cover.jpg")) << "COVER";
+  std::filesystem::create_directory_symlink(file("real"), file("linked"));
+  std::filesystem::create_symlink(file("real/cover.jpg"), file("link.jpg"));
+  const struct {
+    const char* name;
+    std::string path;
+    bool refusesLinksOnTheWay;
+    std::optional<std::string> bytes;  // nothing: refused
+    const char* problem;               // part of the reason when refused
+  } rows[] = {
+      {"a file, walked to", file("real/cover.jpg"), true, "COVER", ""},
+      {"through a linked directory", file("linked/cover.jpg"), false, "COVER", ""},
+      {"through a linked directory, refused", file("linked/cover.jpg"), true, std::nullopt,
+       "goes through a symbolic link"},
+      {"a link at the end", file("link.jpg"), false, std::nullopt, "it is a symbolic link"},
+      {"a link at the end, walked to", file("link.jpg"), true, std::nullopt,
+       "it is a symbolic link"},
+      {"a relative path, walked to", "real/cover.jpg", true, std::nullopt, "not absolute"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FileReading reading =
+        Data::readFile(URL::fileURL(row.path),
+                       {.maximumBytes = 100, .refusesLinksOnTheWay = row.refusesLinksOnTheWay});
+    EXPECT_EQ(reading.data ? std::optional(reading.data->toString()) : std::nullopt, row.bytes);
+    if (row.bytes) {
+      EXPECT_EQ(reading.problem, "");
+    } else {
+      EXPECT_NE(reading.problem.find(row.problem), std::string::npos) << reading.problem;
+    }
+  }
+}
+
 TEST_F(DataTest, FilesOfEverySizeReadWholeAndInPieces) {
   // Around the size from which a file stays open and is read when used.
   for (const std::size_t size : {std::size_t{1}, std::size_t{70'000}, Data::kFileBackedBytes - 1,

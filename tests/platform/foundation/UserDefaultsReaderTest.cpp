@@ -53,19 +53,28 @@ TEST(UserDefaultsReaderTest, TheNextReadSeesWhatAnotherProcessWrote) {
   const Step steps[] = {
       {"a first value", [](UserDefaults& s) { return s.setObject(Data::fromString("one"), "key"); },
        Data::fromString("one")},
-      {"a longer one", [](UserDefaults& s) { return s.setObject(Data::fromString("three"), "key"); },
+      {"a longer one",
+       [](UserDefaults& s) { return s.setObject(Data::fromString("three"), "key"); },
        Data::fromString("three")},
-      {"text", [](UserDefaults& s) { return s.setObject(std::string("text"), "key"); }, std::nullopt},
+      {"text", [](UserDefaults& s) { return s.setObject(std::string("text"), "key"); },
+       std::nullopt},
       {"an empty byte string", [](UserDefaults& s) { return s.setObject(Data(), "key"); }, Data()},
       {"removal", [](UserDefaults& s) { return s.removeObjectForKey("key"); }, std::nullopt},
       {"a value again", [](UserDefaults& s) { return s.setObject(Data::fromString("4"), "key"); },
        Data::fromString("4")},
   };
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), std::nullopt);
+  EXPECT_EQ(UserDefaultsReader::version(kSuite), std::nullopt);
+  std::optional<UserDefaultsReader::Version> version;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     writeInAnotherProcess(step.write);
     EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), step.read);
+    // Each commit of the other process moves the version; reading it again does not.
+    const auto now = UserDefaultsReader::version(kSuite);
+    EXPECT_NE(now, version);
+    EXPECT_EQ(UserDefaultsReader::version(kSuite), now);
+    version = now;
   }
 }
 
@@ -97,9 +106,12 @@ TEST(UserDefaultsReaderTest, AThousandReadsChangeNoFileOfTheSuite) {
     for (int read = 0; read < 1000; ++read) {
       ASSERT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("value"));
     }
+    // A watcher's look at the version is a read too.
+    ASSERT_TRUE(UserDefaultsReader::version(kSuite));
     EXPECT_EQ(filesUnder(preferences), before);
     // The writer's guarantees stay: the suite is in WAL mode (header bytes 18 and 19).
-    const std::string header = testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
+    const std::string header =
+        testsupport::readFile(UserDefaults::databasePath(kSuite)).substr(18, 2);
     EXPECT_EQ(header, std::string("\2\2"));
   }
 }
@@ -112,6 +124,22 @@ TEST(UserDefaultsReaderTest, ASuiteRemovedOrReplacedIsReadAfresh) {
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), std::nullopt);
   ASSERT_TRUE(UserDefaults::initWithSuiteName(kSuite)->setObject(Data::fromString("new"), "key"));
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("new"));
+}
+
+TEST(UserDefaultsReaderTest, AReplacedSuiteHasAnotherVersionWhateverItsOwnCountSays) {
+  testsupport::TemporaryDeviceRoot root;
+  writeInAnotherProcess(
+      [](UserDefaults& suite) { return suite.setObject(Data(std::vector<std::uint8_t>{1}), "k"); });
+  const auto first = UserDefaultsReader::version(kSuite);
+  ASSERT_TRUE(first);
+  (void)UserDefaultsReader::dataForKey(kSuite, "k");
+  EXPECT_EQ(UserDefaultsReader::version(kSuite), first) << "a read is no commit";
+  const std::string path = UserDefaults::databasePath(kSuite);
+  std::filesystem::copy_file(path, path + ".copy");
+  std::filesystem::rename(path + ".copy", path);
+  const auto replaced = UserDefaultsReader::version(kSuite);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(replaced->opening, first->opening);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/widgets/WidgetProtocol.h"
 #include "shared/NowPlayingWidgetSnapshot.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/platform/imaging/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace platform {
@@ -74,17 +77,89 @@ TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   const ExtensionTimelineEntry& entry = timeline.value->entries.front();
   EXPECT_EQ(entry.snapshot.at("title"), "Tidal Lines");
   EXPECT_EQ(entry.snapshot.at("formatBadge"), "Hi-Res");
-  EXPECT_EQ(entry.artworkData, artwork_);
+  // The cover stays in the extension: the host learns its size only.
+  EXPECT_EQ(entry.artworkBytes, artwork_.size());
   EXPECT_EQ(timeline.value->policy, TimelineReloadPolicy::after(entry.date.addingTimeInterval(300)));
 
   std::set<std::string> trees;
   for (WidgetFamily family : kSixFamilies) {
     SCOPED_TRACE(toString(family));
-    const auto view = client_.view("NowPlayingWidget", family, entry);
+    const auto view = client_.view(
+        "NowPlayingWidget", family, entry,
+        ExtensionDisplay::of(DeviceGeometry::standard().family(family), 3));
     ASSERT_TRUE(view) << view.error;
     trees.insert(encodeViewArchive(*view.value).dump());
   }
   EXPECT_EQ(trees.size(), kSixFamilies.size()) << "each family has a view of its own";
+
+  // After a restart the old entry has no view; the next timeline's has.
+  const pid_t before = client_.pid();
+  ::kill(before, SIGKILL);
+  EXPECT_FALSE(client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium));
+  const auto again = client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium);
+  ASSERT_TRUE(again) << again.error;
+  const ExtensionDisplay small = ExtensionDisplay::of(DeviceGeometry::standard().small, 3);
+  const auto stale = client_.view("NowPlayingWidget", WidgetFamily::systemSmall, entry, small);
+  ASSERT_FALSE(stale);
+  EXPECT_TRUE(contains(stale.error, "ask for a timeline again"));
+  EXPECT_TRUE(client_.view("NowPlayingWidget", WidgetFamily::systemSmall,
+                           again.value->entries.front(), small));
+}
+
+// The sides of every bitmap in an archived tree.
+void collectBitmaps(const Properties& node, std::vector<std::pair<int, int>>& sides,
+                    std::vector<std::string>& forms) {
+  if (node.is_object()) {
+    if (const auto bitmap = node.find("bitmap"); bitmap != node.end() && bitmap->is_object()) {
+      sides.emplace_back(bitmap->at("width").get<int>(), bitmap->at("height").get<int>());
+      forms.push_back(bitmap->contains("jpeg") ? "jpeg" : "png");
+    }
+  }
+  if (node.is_structured()) {
+    for (const Properties& child : node) collectBitmaps(child, sides, forms);
+  }
+}
+
+TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanItShows) {
+  // A 2000×2000 cover grown to each file size with comment segments: within
+  // the store's bound it is drawn, beyond it the widget shows its placeholder.
+  const Data picture = imagefixtures::gradientJpeg(2000);
+  const struct {
+    std::size_t bytes;
+    bool drawn;
+  } covers[] = {{picture.size(), true},
+                {6'000'000, true},
+                {20'000'000, false},
+                {50'000'000, false}};
+  for (const auto& cover : covers) {
+    SCOPED_TRACE(cover.bytes);
+    melodrift::NowPlayingWidgetStore::saveArtworkData(imagefixtures::paddedJpeg(picture, cover.bytes));
+    const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemSmall);
+    ASSERT_TRUE(timeline) << timeline.error;
+    const ExtensionTimelineEntry& entry = timeline.value->entries.at(0);
+    EXPECT_EQ(entry.artworkBytes.has_value(), cover.drawn);
+    for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemLarge}) {
+      SCOPED_TRACE(toString(family));
+      const FamilyGeometry& geometry = DeviceGeometry::standard().family(family);
+      const auto view = client_.view("NowPlayingWidget", family, entry, ExtensionDisplay::of(geometry, 3));
+      ASSERT_TRUE(view) << view.error;
+      const Properties archive = encodeViewArchive(*view.value);
+      const std::string text = archive.dump();
+      EXPECT_TRUE(contains(text, "Tidal Lines"));
+      EXPECT_TRUE(contains(text, "TogglePlaybackIntent"));
+      std::vector<std::pair<int, int>> sides;
+      std::vector<std::string> forms;
+      collectBitmaps(archive, sides, forms);
+      ASSERT_EQ(sides.size(), cover.drawn ? 1u : 0u);
+      if (!cover.drawn) continue;
+      // The small widget fills itself with the cover, the large one a 90-point tile.
+      const int expected = family == WidgetFamily::systemSmall
+                               ? static_cast<int>(std::ceil(geometry.widthPoints * 3 - 1e-6))
+                               : 270;
+      EXPECT_EQ(sides.front(), std::make_pair(expected, expected));
+      EXPECT_EQ(forms.front(), "jpeg");
+    }
+  }
 }
 
 TEST_F(RealExtensionTest, OffersControlsAndRunsIntents) {
@@ -119,9 +194,18 @@ TEST_F(RealExtensionTest, RefusesBadRequestsAndKeepsServing) {
        "no widget of kind \"Nope\""},
       {"unknown family", R"({"id":9,"op":"timeline","kind":"NowPlayingWidget","family":"huge"})",
        "unknown widget family"},
-      {"unreadable entry",
+      {"an entry sent back",
        R"({"id":10,"op":"view","kind":"NowPlayingWidget","family":"systemSmall","entry":{"date":1}})",
-       "entry is unreadable"},
+       "the id a timeline gave an entry"},
+      {"an entry never given",
+       R"({"id":12,"op":"view","kind":"NowPlayingWidget","family":"systemSmall","entry":999})",
+       "no entry 999 is kept"},
+      {"a scale out of range",
+       R"({"id":13,"op":"view","kind":"NowPlayingWidget","family":"systemSmall","entry":1,"scale":1e9})",
+       "\"scale\" is not a number"},
+      {"a size that is not one",
+       R"({"id":14,"op":"view","kind":"NowPlayingWidget","family":"systemSmall","entry":1,"size":{"width":-5}})",
+       "\"width\" is not a number"},
       {"unknown intent", R"({"id":11,"op":"perform","intent":"rm -rf"})", "rm -rf"},
       {"over-long line", std::string(kMaximumWidgetMessageBytes + 10, ' '), "line limit"},
   };
@@ -197,8 +281,10 @@ TEST(MisbehavingExtensionTest, RefusesATreeBeyondTheDepthLimit) {
   ExtensionClient::Options options;
   options.executable = MISBEHAVING_EXTENSION_PATH;
   ExtensionClient client(options);
-  const auto view = client.view("deep", WidgetFamily::systemSmall,
-                                ExtensionTimelineEntry{Date(0), Properties::object(), std::nullopt});
+  const auto timeline = client.timeline("deep", WidgetFamily::systemSmall);
+  ASSERT_TRUE(timeline && timeline.value->entries.size() == 1u);
+  const auto view = client.view("deep", WidgetFamily::systemSmall, timeline.value->entries.front(),
+                                {.widthPoints = 158, .heightPoints = 158, .scale = 3});
   ASSERT_FALSE(view);
   EXPECT_TRUE(contains(view.error, "the view is refused"));
 }

@@ -53,7 +53,10 @@ TEST(HitTestTest, ButtonsGiveTheirIntentsAndElsewhereTheDeepLink) {
       {"its top-leading corner", {16, 16}, intent("SkipPreviousIntent")},
       {"trailing button", {312, 26}, intent("SkipNextIntent")},
       {"between the buttons", {170, 26}, link},
-      {"the content margin", {5, 5}, link},
+      {"the margin beside the leading button: its enlarged target",
+       {13, 13},
+       intent("SkipPreviousIntent")},
+      {"the content margin", {2, 2}, link},
       {"the outer button around the star", {285, 105}, intent("TogglePlaybackIntent")},
       {"the inner star button wins", {302, 122}, intent("ToggleStarCurrentTrackIntent")},
       {"outside the widget", {400, 26}, std::nullopt},
@@ -62,6 +65,60 @@ TEST(HitTestTest, ButtonsGiveTheirIntentsAndElsewhereTheDeepLink) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(hitTest(tree, row.point), row.expected);
   }
+}
+
+// Three 16-point buttons 8 points apart, in the middle of a medium widget.
+View crowdedRow() {
+  const auto button = [](const char* intent) {
+    return Button(intent, ColorView(Color::gray()).frame(16, 16));
+  };
+  return HStack({.spacing = 8}, {button("SkipPreviousIntent"), button("TogglePlaybackIntent"),
+                                 button("SkipNextIntent")})
+      .buttonStyle(PlainButtonStyle{})
+      .widgetURL(*URL::fromString("myapp://now-playing"))
+      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                           ColorView(Color::black()));
+}
+
+TEST(HitTestTest, SmallButtonsGrowTowardsTheMinimumTargetWithoutTakingFromEachOther) {
+  FixedWidthTextMeasurer measurer;
+  const LayoutTree tree = LayoutEngine(measurer).layoutWidget(
+      crowdedRow(), WidgetFamily::systemMedium, DeviceGeometry::standard().medium);
+  const auto targets = buttonTargets(tree);
+  ASSERT_EQ(targets.size(), 3u);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(targets[i].intent);
+    // Full height, since nothing lies above or below.
+    EXPECT_DOUBLE_EQ(targets[i].target.size.height, kMinimumTargetPoints);
+    if (i + 1 < targets.size()) {
+      // Neighbours meet halfway across the 8-point gap.
+      EXPECT_DOUBLE_EQ(targets[i].target.maxX(), targets[i].frame.maxX() + 4);
+      EXPECT_DOUBLE_EQ(targets[i + 1].target.minX(), targets[i].target.maxX());
+    }
+  }
+  // The outer ones grow outwards to the full 44 points' worth of room.
+  EXPECT_DOUBLE_EQ(targets.front().target.minX(), targets.front().frame.minX() - 14);
+  EXPECT_DOUBLE_EQ(targets.back().target.maxX(), targets.back().frame.maxX() + 14);
+
+  const Rect middle = targets[1].frame;
+  const double y = middle.minY() - 10;
+  struct Case {
+    const char* name;
+    Point point;
+    std::string intent;
+  };
+  const std::vector<Case> cases = {
+      {"above the middle button", {middle.minX() + 8, y}, "TogglePlaybackIntent"},
+      {"just left of the gap's middle", {middle.minX() - 4.5, y}, "SkipPreviousIntent"},
+      {"just right of it", {middle.minX() - 3.5, y}, "TogglePlaybackIntent"},
+      {"beyond the last button", {targets.back().frame.maxX() + 13, y}, "SkipNextIntent"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(hitTest(tree, row.point), (HitTestResult{HitTestResult::Kind::intent, row.intent}));
+  }
+  EXPECT_EQ(hitTest(tree, Point{targets.back().frame.maxX() + 15, y}),
+            (HitTestResult{HitTestResult::Kind::url, "myapp://now-playing"}));
 }
 
 TEST(HitTestTest, AccessoriesOpenNoLink) {

@@ -4,32 +4,50 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/host/layout/HitTest.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace platform {
 namespace {
 
-bool logMentions(const HomeScreen& screen, const std::string& text) {
-  for (const auto& entry : screen.log()) {
-    if (entry.text.find(text) != std::string::npos) return true;
-  }
-  return false;
+int logLinesMentioning(const HomeScreen& screen, const std::string& text) {
+  return static_cast<int>(
+      std::count_if(screen.log().begin(), screen.log().end(),
+                    [&](const auto& entry) { return entry.text.find(text) != std::string::npos; }));
+}
+
+ExtensionClient::Options extensionAt(const std::string& executable, const std::string& root) {
+  ExtensionClient::Options made;
+  made.executable = executable;
+  made.environment = {{"MELODRIFT_DEVICE_ROOT", root}};
+  made.timeLimit = std::chrono::milliseconds(3000);
+  return made;
+}
+
+const std::string& builtExtension() {
+  static const std::string path = testsupport::binaryDirectory() + "/extension/melodrift-widget";
+  return path;
 }
 
 class HomeScreenTest : public ::testing::Test {
  protected:
-  HomeScreenTest() : client_(options()), screen_(client_, DeviceGeometry::standard(), 1) {
+  HomeScreenTest()
+      : client_(extensionAt(builtExtension(), root_.path())),
+        screen_(client_, DeviceGeometry::standard(), 1) {
     melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
         "Tidal Lines", "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
   }
 
-  ExtensionClient::Options options() const {
-    ExtensionClient::Options made;
-    made.executable = testsupport::binaryDirectory() + "/extension/melodrift-widget";
-    made.environment = {{"MELODRIFT_DEVICE_ROOT", root_.path()}};
-    made.timeLimit = std::chrono::milliseconds(3000);
-    return made;
+  Properties mediumButton(const std::string& intent) {
+    const auto buttons =
+        screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"]["buttons"];
+    const auto found = std::find_if(buttons.begin(), buttons.end(),
+                                    [&](const auto& button) { return button["intent"] == intent; });
+    return found == buttons.end() ? Properties() : *found;
   }
 
   static constexpr Date kNow{800000000};
@@ -45,28 +63,127 @@ TEST_F(HomeScreenTest, KeepsTheLastGoodPictureWhenTheExtensionDiesAndStartsItAfr
 
   ::kill(client_.pid(), SIGKILL);
   screen_.refresh(kNow.addingTimeInterval(1), /*sharedStateChanged=*/true);
-  EXPECT_TRUE(logMentions(screen_, "failed")) << "the reload failure is reported";
+  EXPECT_EQ(logLinesMentioning(screen_, "failed"), 1) << "the reload failure is reported";
   const auto during = screen_.widgetPicture(WidgetFamily::systemMedium, kNow);
   ASSERT_TRUE(during.has_value());
   EXPECT_EQ(*during, *first);
 
   // The next reload starts the extension again.
   screen_.refresh(kNow.addingTimeInterval(10), /*sharedStateChanged=*/true);
-  EXPECT_TRUE(logMentions(screen_, "the host application published"));
+  EXPECT_EQ(logLinesMentioning(screen_, "reload (the host application published):"), 1);
   EXPECT_GT(client_.pid(), 0);
 }
 
-TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
+TEST_F(HomeScreenTest, AfterTheExtensionRestartsItAsksForATimelineBeforeAView) {
+  // The entry's id means nothing to a new extension process: a family not
+  // drawn yet is drawn from a fresh timeline, not refused until the reload date.
   ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
-  const auto buttons = screen_.state()["buttons"]["systemMedium"];
-  ASSERT_FALSE(buttons.empty());
-  const auto& next = *std::find_if(buttons.begin(), buttons.end(),
-                                   [](const auto& button) { return button["intent"] == "SkipNextIntent"; });
-  screen_.tapWidget(WidgetFamily::systemMedium,
-                    Point{next["x"].get<double>() + 2, next["y"].get<double>() + 2}, kNow);
-  EXPECT_TRUE(logMentions(screen_, "intent SkipNextIntent: not delivered: no host application is listening"));
+  ::kill(client_.pid(), SIGKILL);
+  screen_.widgetPicture(WidgetFamily::systemSmall, kNow);  // finds the extension gone
+  const Date later = kNow.addingTimeInterval(5);
+  EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemSmall, later).has_value());
+  EXPECT_EQ(logLinesMentioning(screen_, "reload (the extension restarted):"), 1);
+}
+
+TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
+  const auto next = mediumButton("SkipNextIntent");
+  ASSERT_FALSE(next.is_null());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  screen_.tapWidget(
+      WidgetFamily::systemMedium,
+      Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow);
+  EXPECT_EQ(logLinesMentioning(
+                screen_, "intent SkipNextIntent: not delivered: no host application is listening"),
+            1);
   screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow);
-  EXPECT_TRUE(logMentions(screen_, "deep link myapp://now-playing: not delivered"));
+  EXPECT_EQ(logLinesMentioning(screen_, "deep link myapp://now-playing: not delivered"), 1);
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+}
+
+TEST_F(HomeScreenTest, WidgetsAndButtonsAreLabelledAsTheyAreSpoken) {
+  const Properties medium = screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"];
+  EXPECT_EQ(medium["label"], "Medium widget: Now Playing, Tidal Lines, The Harbour Set");
+  struct Case {
+    std::string intent;
+    std::string label;
+  };
+  for (const Case& row :
+       {Case{"SkipPreviousIntent", "Previous Track"}, Case{"TogglePlaybackIntent", "Play/Pause"},
+        Case{"SkipNextIntent", "Next Track"}, Case{"ToggleStarCurrentTrackIntent", "Star Track"}}) {
+    SCOPED_TRACE(row.intent);
+    const auto button = mediumButton(row.intent);
+    ASSERT_FALSE(button.is_null());
+    EXPECT_EQ(button["label"], row.label);
+    // The star is drawn far smaller than a finger: its target is not.
+    EXPECT_GE(button["target"]["width"].get<double>(), button["frame"]["width"].get<double>());
+  }
+  const auto star = mediumButton("ToggleStarCurrentTrackIntent");
+  EXPECT_LT(star["frame"]["width"].get<double>(), kMinimumTargetPoints);
+  EXPECT_GE(star["target"]["height"].get<double>(), kMinimumTargetPoints);
+  // Every family is laid out on each device shown, at that device's size.
+  EXPECT_FALSE(screen_.state(kNow)["devices"].contains("phone-430"));
+  screen_.showDevice(*DeviceGeometry::named("phone-430"));
+  const Properties wide = screen_.state(kNow)["devices"]["phone-430"]["families"]["systemMedium"];
+  EXPECT_EQ(wide["width"], DeviceGeometry::named("phone-430")->medium.widthPoints);
+}
+
+TEST_F(HomeScreenTest, ALiveBarRetagsItsPicturesAsItMovesAndAPausedOneNever) {
+  // The extension draws the bar live against its own clock, the real one.
+  const Date start{std::floor(Date::now().timeIntervalSinceReferenceDate())};
+  const auto publish = [start](bool playing) {
+    melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
+        "Tidal Lines", "The Harbour Set", "", playing, 12, 200, start, false, {}, std::nullopt));
+  };
+  publish(true);
+  screen_.refresh(start, /*sharedStateChanged=*/true);
+  ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, start).has_value());
+  const auto tag = [&](double seconds) {
+    return screen_.pictureTags(start.addingTimeInterval(seconds))["phone-390"]["systemMedium"];
+  };
+  EXPECT_NE(tag(0.1), tag(1.1)) << "the bar moves on the host's clock";
+  EXPECT_EQ(screen_.nextChange(start.addingTimeInterval(0.25)), start.addingTimeInterval(1));
+
+  publish(false);
+  screen_.refresh(start.addingTimeInterval(2), /*sharedStateChanged=*/true);
+  ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, start).has_value());
+  EXPECT_EQ(tag(3), tag(40));
+  EXPECT_GT(screen_.nextChange(start.addingTimeInterval(2)), start.addingTimeInterval(3));
+}
+
+TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) {
+  testsupport::TemporaryDeviceRoot root;
+  ExtensionClient client(extensionAt(root.path() + "/no-such-extension", root.path()));
+  HomeScreen screen(client, DeviceGeometry::standard(), 1);
+  const Date now{800000000};
+  // The page asks for six pictures a second.
+  for (int request = 0; request < 60; ++request) {
+    EXPECT_FALSE(
+        screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(request / 60.0)));
+  }
+  ASSERT_EQ(screen.log().size(), 1u);
+  EXPECT_EQ(screen.log().front().count, 1);
+  const Properties problem = screen.state(now)["problems"]["extension"];
+  ASSERT_TRUE(problem.is_object());
+  EXPECT_NE(problem["message"].get<std::string>().find("no-such-extension"), std::string::npos)
+      << problem;
+
+  // Tried again after the wait; the same failure is counted on its line, and is the same problem.
+  EXPECT_FALSE(screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(5)));
+  ASSERT_EQ(screen.log().size(), 1u);
+  EXPECT_EQ(screen.log().front().count, 2);
+  EXPECT_EQ(screen.state(now)["problems"]["extension"]["number"], problem["number"]);
+}
+
+TEST_F(HomeScreenTest, ARebuiltExtensionIsRestartedWhileTheLastPictureStays) {
+  const auto first = screen_.widgetPicture(WidgetFamily::systemMedium, kNow);
+  ASSERT_TRUE(first.has_value());
+  const pid_t before = client_.pid();
+  screen_.extensionReplaced(kNow.addingTimeInterval(1));
+  EXPECT_GT(client_.pid(), 0);
+  EXPECT_NE(client_.pid(), before);
+  EXPECT_EQ(logLinesMentioning(screen_, "reload (the extension was rebuilt):"), 1)
+      << "the new process is asked for its own timeline";
+  EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
 }
 
 TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverted) {
@@ -84,12 +201,16 @@ TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverte
       {"/tap", {{"family", "systemMedium"}, {"x", "10"}, {"y", "10px"}}},
   };
   for (const auto& [path, query] : requests) {
-    const auto response = routeHomeScreenRequest(screen_, HttpRequest{"POST", path, query, ""}, kNow);
+    const auto response =
+        routeHomeScreenRequest(screen_, HttpRequest{"POST", path, query, ""}, kNow);
     EXPECT_EQ(response.status, 400) << path << " " << query.begin()->second;
   }
-  EXPECT_EQ(routeHomeScreenRequest(screen_, HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow).status,
+  EXPECT_EQ(routeHomeScreenRequest(
+                screen_, HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow)
+                .status,
             400);
-  EXPECT_TRUE(screen_.log().empty()) << "a refused tap did something: " << screen_.log().front().text;
+  EXPECT_TRUE(screen_.log().empty())
+      << "a refused tap did something: " << screen_.log().front().text;
 }
 
 }  // namespace

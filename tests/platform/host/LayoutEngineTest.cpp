@@ -420,3 +420,46 @@ TEST(PangoTextMeasurerTest, MeasuresInInterAtTheTableSizes) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// The frames of the boxes on the way down the first children, then each child of `box`.
+void collectFrames(const LayoutBox& box, std::vector<Rect>& frames) {
+  frames.push_back(box.frame);
+  for (const LayoutBox& child : box.children) collectFrames(child, frames);
+}
+
+TEST_F(LayoutEngineTest, RightToLeftMirrorsLeadingTrailingAlignmentsRowOrderAndPadding) {
+  const View row = HStack({.spacing = 10},
+                          {box(60, 60), VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                                               {Text("Title").font(kTenPoint), Text("An artist").font(kTenPoint)}),
+                           Spacer(), box(10, 10)})
+                       .padding(EdgeSet::leading, 7)
+                       .background(Color::gray().opacity(0.3), Shape::capsule(RoundedCornerStyle::continuous));
+  const FamilyGeometry& geometry = DeviceGeometry::standard().medium;
+  const LayoutTree leftToRight = engine_.layoutWidget(row, WidgetFamily::systemMedium, geometry);
+  const LayoutTree rightToLeft =
+      engine_.layoutWidget(row, WidgetFamily::systemMedium, geometry, LayoutDirection::rightToLeft);
+  std::vector<Rect> ltr, rtl;
+  collectFrames(leftToRight.root, ltr);
+  collectFrames(rightToLeft.root, rtl);
+  ASSERT_EQ(ltr.size(), rtl.size());
+  for (std::size_t i = 0; i < ltr.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rtl[i], (Rect{{geometry.widthPoints - ltr[i].maxX(), ltr[i].minY()}, ltr[i].size}));
+  }
+  // Concretely: the leading padding is on the right, the first child at the right edge of the
+  // content, the texts' leading edges line up on their right, the last child at the left.
+  const LayoutBox& padded = rightToLeft.root.children.at(0);
+  const LayoutBox& stack = padded.children.at(0);
+  EXPECT_DOUBLE_EQ(padded.frame.maxX() - stack.frame.maxX(), 7);
+  EXPECT_DOUBLE_EQ(stack.children.at(0).frame.maxX(), stack.frame.maxX());
+  const LayoutBox& texts = stack.children.at(1);
+  EXPECT_DOUBLE_EQ(texts.children.at(0).frame.maxX(), texts.children.at(1).frame.maxX());
+  EXPECT_DOUBLE_EQ(stack.children.at(3).frame.minX(), stack.frame.minX());
+  EXPECT_EQ(stack.children.at(1).environment.layoutDirection, LayoutDirection::rightToLeft);
+}
+
+}  // namespace
+}  // namespace platform

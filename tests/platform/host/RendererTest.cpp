@@ -206,6 +206,30 @@ TEST(RendererTest, TheProgressFillIsACapsule) {
   EXPECT_LT(canvas.pixel(1, 0)[3], 128);
 }
 
+TEST(RendererTest, RightToLeftBarsFillFromTheRightAndGradientsMirror) {
+  const View tree = VStack({}, {ProgressView(0.25, 1).tint(Color::yellow()),
+                                LinearGradient({Color::white(), Color::black()}, UnitPoint::leading(),
+                                               UnitPoint::trailing())
+                                    .frame(300, 20)})
+                        .foregroundStyle(Color::white());
+  PangoTextMeasurer measurer;
+  const FamilyGeometry& geometry = DeviceGeometry::standard().medium;
+  const LayoutTree laidOut =
+      LayoutEngine(measurer).layoutWidget(tree, WidgetFamily::systemMedium, geometry, LayoutDirection::rightToLeft);
+  Canvas canvas(Size{geometry.widthPoints, geometry.heightPoints}, 1);
+  Renderer().paint(laidOut, geometry, kMoment, canvas);
+  const LayoutBox& bar = laidOut.root.children.at(0);
+  const Rect track = bar.track.value_or(bar.frame);
+  const int barY = static_cast<int>(track.minY() + 2);
+  EXPECT_EQ(canvas.pixel(static_cast<int>(track.maxX() - 20), barY), (std::array<std::uint8_t, 4>{255, 214, 10, 255}));
+  EXPECT_LT(canvas.pixel(static_cast<int>(track.minX() + 20), barY)[3], 128);  // the track alone
+  // Leading is on the right: the white end of the gradient is there.
+  const Rect gradient = laidOut.root.children.at(1).frame;
+  const int gradientY = static_cast<int>(gradient.minY() + 10);
+  EXPECT_GT(canvas.pixel(static_cast<int>(gradient.maxX() - 3), gradientY)[0], 240);
+  EXPECT_LT(canvas.pixel(static_cast<int>(gradient.minX() + 3), gradientY)[0], 15);
+}
+
 TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
   const View tree = circularTree().foregroundStyle(Color::white());
   Canvas canvas(Size{72, 72}, 1);
@@ -227,15 +251,21 @@ TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
 
 TEST(RendererTest, ADividerCoversWholePixelRows) {
   // Centred in the medium widget's content, the 1 pt divider's frame starts at y 78.5.
-  const auto canvas = paintMedium(Divider().foregroundStyle(Color::white()), kMoment);
-  std::vector<int> inkedRows;
-  for (int y = 70; y < 90; ++y) {
-    const int red = canvas->pixel(169, y)[0];
-    if (red > 0) inkedRows.push_back(y);
-    // Full strength or nothing: no row is half covered.
-    EXPECT_TRUE(red == 0 || red > 40) << y << ": " << red;
+  for (const auto& [name, divider] :
+       {std::pair{"a divider", Divider()},
+        std::pair{"a divider under a colour, as in the large view",
+                  Divider().overlay(ColorView(Color::white().opacity(0.15)).ignoresSafeArea())}}) {
+    SCOPED_TRACE(name);
+    const auto canvas = paintMedium(divider.foregroundStyle(Color::white()), kMoment);
+    std::vector<int> inkedRows;
+    for (int y = 70; y < 90; ++y) {
+      const int red = canvas->pixel(169, y)[0];
+      if (red > 0) inkedRows.push_back(y);
+      // Full strength or nothing: no row is half covered.
+      EXPECT_TRUE(red == 0 || red > 40) << y << ": " << red;
+    }
+    EXPECT_EQ(inkedRows.size(), 1u);
   }
-  EXPECT_EQ(inkedRows.size(), 1u);
 }
 
 // The ink box, in points, of what a canvas holds between two columns (in points).

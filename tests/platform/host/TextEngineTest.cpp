@@ -166,6 +166,46 @@ TEST(TextEngineTest, AParagraphTakesItsBaseDirectionFromItsText) {
   EXPECT_GT(worldAt.x, arabicAt.x);
 }
 
+TEST(TextEngineTest, LinesAlignToTheLeadingEdgeOfTheLayoutDirection) {
+  // Two lines of unequal width: the shorter one sits at the left left to right
+  // and at the right right to left, whichever way its own characters run.
+  const PangoTextMeasurer measurer;
+  for (const char* text : {"Glass Harbour Nights", "مرحبا بالعالم الليل"}) {
+    for (LayoutDirection direction : {LayoutDirection::leftToRight, LayoutDirection::rightToLeft}) {
+      SCOPED_TRACE(std::string(text) +
+                   (direction == LayoutDirection::rightToLeft ? " RTL" : " LTR"));
+      TextParagraph paragraph{.text = text, .layoutDirection = direction};
+      paragraph.wrapWidth = measurer.layout(paragraph).size.width * 0.7;
+      const TextLayout layout = measurer.layout(paragraph);
+      ASSERT_EQ(layout.lines.size(), 2u);
+      const Rect& shorter = layout.lines[0].frame.size.width < layout.lines[1].frame.size.width
+                                ? layout.lines[0].frame
+                                : layout.lines[1].frame;
+      if (direction == LayoutDirection::leftToRight) {
+        EXPECT_NEAR(shorter.minX(), 0, 0.01);
+      } else {
+        EXPECT_NEAR(shorter.maxX(), layout.size.width, 0.01);
+      }
+      // Drawn where measured: the ink of the shorter line starts on its side.
+      Canvas canvas(Size{layout.size.width + 20, layout.size.height + 4}, 2);
+      canvas.drawText(paragraph, Point{10, 2}, RGBAColor{1, 1, 1, 1});
+      int first = -1, last = -1;
+      for (int x = 0; x < canvas.pixelWidth(); ++x) {
+        for (int y = static_cast<int>((2 + shorter.minY()) * 2);
+             y < static_cast<int>((2 + shorter.maxY()) * 2); ++y) {
+          if (canvas.pixel(x, y)[3] > 100) {
+            if (first < 0) first = x;
+            last = x;
+          }
+        }
+      }
+      ASSERT_GE(first, 0);
+      EXPECT_NEAR(first / 2.0, 10 + shorter.minX(), 2);
+      EXPECT_NEAR(last / 2.0, 10 + shorter.maxX(), 2);
+    }
+  }
+}
+
 TEST(TextEngineTest, LinesAreCutWithAnEllipsisAtTheLineLimit) {
   const PangoTextMeasurer measurer;
   struct Row {

@@ -50,8 +50,9 @@ TEST(ViewArchive, RoundTripsEveryKindAndModifier) {
   const auto archive = encodeViewArchive(tree);
   const auto decoded = decodeViewArchiveText(archive.dump());
   ASSERT_TRUE(decoded.view.has_value()) << decoded.error;
+  // Equal trees: the bitmap read back holds the very pixels it was made of.
   EXPECT_EQ(*decoded.view, tree);
-  EXPECT_EQ(encodeViewArchive(*decoded.view), archive);
+  EXPECT_EQ(encodeViewArchive(*decoded.view).dump(), archive.dump());
 }
 
 TEST(ViewArchive, KeepsVerbatimTextApartFromLocalisationKeys) {

@@ -1,0 +1,68 @@
+#include "platform/host/paint/WidgetRenderTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/imaging/UIImage.h"
+#include "platform/toolkit/ViewArchive.h"
+
+namespace platform {
+namespace {
+
+// A live bar from 100 s to 300 s under a cover: the cover is prepared once,
+// the bar is what changes with time.
+View liveBarTree() {
+  const UIImage cover(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 200));
+  return VStack({.alignment = HorizontalAlignment::leading},
+                {Image::bitmap(cover)
+                     .resizable()
+                     .aspectRatio(std::nullopt, ContentMode::fill)
+                     .frame(40, 40),
+                 ProgressView(Date(100), Date(300), false)})
+      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                           ColorView(Color::black()));
+}
+
+// A picture stands for another exactly when their drawn steps are equal.
+TEST(WidgetRenderTreeTest, MomentsOfOneDrawnStepGiveOnePicture) {
+  const auto archived = decodeViewArchive(encodeViewArchive(liveBarTree()));
+  ASSERT_TRUE(archived.view) << archived.error;
+  const WidgetRenderTree tree(WidgetFamily::systemMedium, *archived.view);
+  struct Case {
+    const char* name;
+    double first;
+    double second;
+    bool sameStep;
+  };
+  const Case cases[] = {
+      {"a microsecond apart, mid-way", 150, 150.000001, true},
+      {"a tenth of a second apart: only the fill moves", 150, 150.1, false},
+      {"a second apart: the label and the fill move", 150, 151, false},
+      {"both before the start: empty, 0:00", 20, 60, true},
+      {"both after the end: full", 400, 900, true},
+      {"just before and at the end", 299, 300, false},
+  };
+  for (const int scale : {1, 3}) {
+    for (const Case& row : cases) {
+      SCOPED_TRACE(std::string(row.name) + " at @" + std::to_string(scale) + "x");
+      const bool same =
+          tree.drawnStep(Date(row.first), scale) == tree.drawnStep(Date(row.second), scale);
+      EXPECT_EQ(same, row.sameStep);
+      if (row.sameStep) {
+        EXPECT_EQ(tree.renderPNG(scale, Date(row.first)), tree.renderPNG(scale, Date(row.second)));
+      }
+    }
+  }
+}
+
+TEST(WidgetRenderTreeTest, ATreeWithoutLiveBarsHasOneStep) {
+  const WidgetRenderTree tree(
+      WidgetFamily::accessoryCircular,
+      Gauge(0.3, 0, 1, Text("30")).gaugeStyle(AccessoryCircularCapacityGaugeStyle{}));
+  EXPECT_TRUE(tree.drawnStep(Date(0), 3).empty());
+  EXPECT_EQ(tree.drawnStep(Date(0), 3), tree.drawnStep(Date(1e6), 3));
+}
+
+}  // namespace
+}  // namespace platform
