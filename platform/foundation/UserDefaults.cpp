@@ -12,7 +12,6 @@
 
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/ReverseDNSName.h"
-#include "platform/foundation/SuiteFingerprint.h"
 
 namespace platform {
 namespace {
@@ -172,8 +171,6 @@ bool UserDefaults::removeObjectForKey(std::string_view key) {
   if (!statement || !bindKey(statement.get(), key)) return false;
   return stepWrite(statement.get());
 }
-
-std::uint64_t UserDefaults::contentFingerprint() const { return suiteFingerprint(database_.get()); }
 
 std::vector<std::string> UserDefaults::suiteNames() {
   std::vector<std::string> names;

@@ -37,9 +37,6 @@ class UserDefaults {
   bool setObject(const std::string& text, std::string_view key);
   // Removes the value under `key`; false on failure (a missing key is no failure).
   bool removeObjectForKey(std::string_view key);
-  // A hash of every key and value: it changes with the suite's content, so a
-  // watcher can notice another process's writes without knowing the keys.
-  std::uint64_t contentFingerprint() const;
 
  private:
   struct Close {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/foundation/ReverseDNSName.h"
-#include "platform/foundation/SuiteFingerprint.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace platform {
@@ -53,7 +52,6 @@ class KeptSuite {
     return owner_ == ::getpid() && file.st_dev == device_ && file.st_ino == inode_;
   }
 
-  std::uint64_t fingerprint() const { return suiteFingerprint(database_); }
 
   std::optional<Data> dataForKey(std::string_view key) {
     // A null pointer would bind NULL; an empty key is still a key.
@@ -151,11 +149,6 @@ std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
   return suite->dataForKey(key);
 }
 
-std::optional<std::uint64_t> UserDefaultsReader::contentFingerprint(std::string_view suiteName) {
-  KeptSuite* suite = keptSuite(suiteName);
-  if (suite == nullptr) return std::nullopt;
-  return suite->fingerprint();
-}
 
 std::optional<UserDefaultsReader::Version> UserDefaultsReader::version(std::string_view suiteName) {
   KeptSuite* suite = keptSuite(suiteName);

@@ -19,9 +19,6 @@ class UserDefaultsReader {
   // The byte string under `key` in the suite; nothing when the suite or the
   // key does not exist, the value is text, or the suite cannot be read.
   static std::optional<Data> dataForKey(std::string_view suiteName, std::string_view key);
-  // The suite's content fingerprint (see UserDefaults::contentFingerprint);
-  // nothing when the suite does not exist or cannot be read.
-  static std::optional<std::uint64_t> contentFingerprint(std::string_view suiteName);
 
   // Where the suite's content stands, read on the kept connection without
   // reading any value: it moves with every transaction another connection

@@ -1,6 +1,7 @@
 // The tools' command lines as a user meets them: exit statuses, messages,
 // and what they leave on disk, from the real executables.
 #include <arpa/inet.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -37,18 +38,15 @@ std::string executable(const std::string& tool) {
   return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
 }
 
-// Runs `tool arguments...` in `folder` and collects its exit status and output.
-Outcome run(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+// Starts `tool arguments...` in `folder`, its output going to files there.
+pid_t start(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
             std::vector<std::string> settings = {}) {
-  const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
   std::vector<std::string> words{executable(tool)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const std::string extension =
-      "MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget";
   std::vector<char*> env;
   // The tools' settings and language are the run's own: none comes from the test's environment.
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -57,10 +55,11 @@ Outcome run(const std::string& tool, const std::vector<std::string>& arguments, 
                          variable.rfind("LC_MESSAGES=", 0) == 0 || variable.rfind("LANG=", 0) == 0;
     if (!dropped) env.push_back(*entry);
   }
-  settings.push_back(extension);
+  settings.push_back("MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget");
   for (auto& setting : settings) env.push_back(setting.data());
   env.push_back(nullptr);
 
+  const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -68,17 +67,26 @@ Outcome run(const std::string& tool, const std::vector<std::string>& arguments, 
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = -1;
-  Outcome outcome;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  }
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) child = -1;
   posix_spawn_file_actions_destroy(&actions);
-  outcome.out = testsupport::readFile(outPath);
-  outcome.err = testsupport::readFile(errPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  return child;
+}
+
+// Waits for what `start` started and collects its exit status and output.
+Outcome finish(pid_t child, const std::string& folder) {
+  Outcome outcome;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.out = testsupport::readFile(folder + "/.stdout");
+  outcome.err = testsupport::readFile(folder + "/.stderr");
+  std::filesystem::remove(folder + "/.stdout");
+  std::filesystem::remove(folder + "/.stderr");
   return outcome;
+}
+
+Outcome run(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
+            std::vector<std::string> settings = {}) {
+  return finish(start(tool, arguments, folder, std::move(settings)), folder);
 }
 
 // A device root with something published, a regular file, and a name that is neither.
@@ -134,6 +142,8 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "^widget-host timeline: the device root {missing} does not exist\n$"},
       {"widget-host", {"render", "--root", "{file}", "--family", "systemSmall", "-o", "x.png"}, 1, "err",
        "the device root {file} is not a directory"},
+      {"widget-host", {"serve", "--root", "{device}", "--host", "nowhere.invalid", "--port", "0"}, 1, "err",
+       "^widget-host serve: cannot resolve nowhere.invalid: "},
       {"widget-host", {"serve", "--root", "{device}", "--port", "abc"}, 2, "err",
        "--port takes a number from 0 to 65535, not 'abc'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "80x"}, 2, "err", "not '80x'"},
@@ -206,6 +216,29 @@ TEST_F(CommandLine, TheDemoFailsWithoutAnAddressWhenTheServerCannotListen) {
   EXPECT_NE(demo.status, 0);
   EXPECT_EQ(demo.out.find("open http"), std::string::npos) << demo.out;
   EXPECT_NE(demo.err.find("demo: widget-host failed to start"), std::string::npos) << demo.err;
+}
+
+TEST_F(CommandLine, ServeListensOnHostNamesAndTheIPv6Loopback) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"localhost", R"(^serving http://(127\.0\.0\.1|\[::1\]):\d+/)"},
+      {"::1", R"(^serving http://\[::1\]:\d+/)"},
+      {"[::1]", R"(^serving http://\[::1\]:\d+/)"},
+      {"127.0.0.1", R"(^serving http://127\.0\.0\.1:\d+/)"},
+  };
+  for (const auto& [host, serving] : cases) {
+    SCOPED_TRACE(host);
+    const pid_t server = start("widget-host", {"serve", "--root", device(), "--host", host, "--port", "0"}, root.path());
+    ASSERT_GT(server, 0);
+    // Until it says where it listens, or ends; ctest's time limit bounds the wait.
+    while (testsupport::readFile(root.path() + "/.stdout").find('\n') == std::string::npos &&
+           ::waitpid(server, nullptr, WNOHANG) == 0) {
+      ::usleep(20'000);
+    }
+    ::kill(server, SIGTERM);
+    const Outcome outcome = finish(server, root.path());
+    EXPECT_TRUE(std::regex_search(outcome.out, std::regex(serving))) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+  }
 }
 
 TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {

@@ -56,7 +56,7 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
        {familyFlag(nullptr), {"-o", "FILE.png", "the picture's file, rewritten every second"}}, runWatchCommand},
       {"serve", "a live home screen in the browser (loopback only unless --host says otherwise)",
        "[--host HOST] [--port N] [--device NAME]",
-       {{"--host", "HOST", "the address or host name to listen on (default 127.0.0.1)"},
+       {{"--host", "HOST", "an IPv4 or IPv6 address or a host name to listen on (default 127.0.0.1)"},
         {"--port", "N", "0 to 65535; 0 picks a free one (default " + std::to_string(kDefaultServePort) + ")"},
         deviceFlag()},
        runServeCommand},

@@ -146,11 +146,11 @@ class Painter {
             [&](const primitive::TimerProgress& progress) { paintTimer(box, progress, inherited); },
             [&](const primitive::Gauge& gauge) { paintGauge(box, gauge, inherited); },
             [&](const primitive::Divider&) {
-              canvas_.fill(CanvasShape::rectangle(canvas_.snappedToPixels(box.frame)),
+              canvas_.fill(CanvasShape::rectangle(hairlineSnapped(box.frame)),
                            foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
             },
             [&](const primitive::ColorFill& fill) {
-              canvas_.fill(CanvasShape::rectangle(box.frame), color(fill.color));
+              canvas_.fill(CanvasShape::rectangle(hairlineSnapped(box.frame)), color(fill.color));
             },
             [&](const primitive::LinearGradient& gradient) { paintGradient(box, gradient); },
             [&](const primitive::RoundedRectangle& rectangle) {
@@ -168,6 +168,13 @@ class Painter {
             [&](const primitive::Button& value) { children(value); },
         },
         box.view.primitive());
+  }
+
+  // A hairline (a point thick or less, as a divider and what is laid over
+  // it) covers whole device pixels instead of smearing over partial ones.
+  Rect hairlineSnapped(const Rect& rect) const {
+    constexpr double kHairlinePoints = 1;
+    return std::min(rect.size.width, rect.size.height) <= kHairlinePoints ? canvas_.snappedToPixels(rect) : rect;
   }
 
   void paintText(const LayoutBox& box, RGBAColor inherited) {

@@ -96,7 +96,7 @@ ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& 
 ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamily family,
                                             const ExtensionTimelineEntry& entry,
                                             const ExtensionDisplay& display) {
-  if (!process_ || entry.run != run_) {
+  if (!keeps(entry)) {
     return ExtensionResult<View>::failure(
         "the extension was restarted since it gave this entry; ask for a timeline again");
   }

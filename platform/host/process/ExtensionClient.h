@@ -46,6 +46,9 @@ class ExtensionClient {
   // extension (it was restarted since) has no view: ask for a timeline again.
   ExtensionResult<View> view(const std::string& kind, WidgetFamily family,
                              const ExtensionTimelineEntry& entry, const ExtensionDisplay& display);
+  // Whether the running extension still keeps `entry`: false once it was
+  // restarted since it gave the entry.
+  bool keeps(const ExtensionTimelineEntry& entry) const { return process_ && entry.run == run_; }
   ExtensionResult<std::vector<ExtensionControl>> controls();
   // The intents the extension runs, with their titles.
   ExtensionResult<std::vector<ExtensionIntent>> intents();

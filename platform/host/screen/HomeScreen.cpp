@@ -154,13 +154,16 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
     hostApplicationAway_ = false;
     ++stateVersion_;
   }
-  const bool due =
-      !timeline_ || restarted_ || (reloadAt_ && now >= *reloadAt_) || sharedStateChanged;
+  // A restarted extension keeps none of the entries it gave before.
+  const bool stale = timeline_ && !client_.keeps(timeline_->entries.front());
+  const bool due = !timeline_ || restarted_ || stale || (reloadAt_ && now >= *reloadAt_) ||
+                   sharedStateChanged;
   if (!due || !extensionAvailable(now)) return;
   if (!ensureBundle(now)) return;
   const std::string reason = !timeline_           ? "first timeline"
                              : restarted_         ? "the extension was rebuilt"
                              : sharedStateChanged ? "the host application published"
+                             : stale              ? "the extension restarted"
                                                   : "the reload date passed";
   const auto timeline = client_.timeline(*widgetKind_, WidgetFamily::systemMedium);
   if (!timeline || timeline.value->entries.empty()) {

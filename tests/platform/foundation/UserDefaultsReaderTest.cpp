@@ -64,17 +64,17 @@ TEST(UserDefaultsReaderTest, TheNextReadSeesWhatAnotherProcessWrote) {
        Data::fromString("4")},
   };
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), std::nullopt);
-  EXPECT_EQ(UserDefaultsReader::contentFingerprint(kSuite), std::nullopt);
-  std::optional<std::uint64_t> fingerprint;
+  EXPECT_EQ(UserDefaultsReader::version(kSuite), std::nullopt);
+  std::optional<UserDefaultsReader::Version> version;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     writeInAnotherProcess(step.write);
     EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), step.read);
-    // The fingerprint follows the content, as the writer's own does.
-    const auto now = UserDefaultsReader::contentFingerprint(kSuite);
-    EXPECT_NE(now, fingerprint);
-    EXPECT_EQ(now, UserDefaults::initWithSuiteName(kSuite)->contentFingerprint());
-    fingerprint = now;
+    // Each commit of the other process moves the version; reading it again does not.
+    const auto now = UserDefaultsReader::version(kSuite);
+    EXPECT_NE(now, version);
+    EXPECT_EQ(UserDefaultsReader::version(kSuite), now);
+    version = now;
   }
 }
 
@@ -106,8 +106,8 @@ TEST(UserDefaultsReaderTest, AThousandReadsChangeNoFileOfTheSuite) {
     for (int read = 0; read < 1000; ++read) {
       ASSERT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("value"));
     }
-    // A watcher's look at the content is a read too.
-    ASSERT_TRUE(UserDefaultsReader::contentFingerprint(kSuite));
+    // A watcher's look at the version is a read too.
+    ASSERT_TRUE(UserDefaultsReader::version(kSuite));
     EXPECT_EQ(filesUnder(preferences), before);
     // The writer's guarantees stay: the suite is in WAL mode (header bytes 18 and 19).
     const std::string header =
@@ -126,25 +126,20 @@ TEST(UserDefaultsReaderTest, ASuiteRemovedOrReplacedIsReadAfresh) {
   EXPECT_EQ(UserDefaultsReader::dataForKey(kSuite, "key"), Data::fromString("new"));
 }
 
-TEST(UserDefaultsReaderTest, ItsVersionMovesWithAnotherProcesssCommitsOnly) {
+TEST(UserDefaultsReaderTest, AReplacedSuiteHasAnotherVersionWhateverItsOwnCountSays) {
   testsupport::TemporaryDeviceRoot root;
-  EXPECT_FALSE(UserDefaultsReader::version(kSuite)) << "no suite, no version";
-  writeInAnotherProcess([](UserDefaults& suite) { return suite.setObject(Data(std::vector<std::uint8_t>{1}), "k"); });
+  writeInAnotherProcess(
+      [](UserDefaults& suite) { return suite.setObject(Data(std::vector<std::uint8_t>{1}), "k"); });
   const auto first = UserDefaultsReader::version(kSuite);
   ASSERT_TRUE(first);
   (void)UserDefaultsReader::dataForKey(kSuite, "k");
   EXPECT_EQ(UserDefaultsReader::version(kSuite), first) << "a read is no commit";
-  writeInAnotherProcess([](UserDefaults& suite) { return suite.setObject(Data(std::vector<std::uint8_t>{2}), "k"); });
-  const auto second = UserDefaultsReader::version(kSuite);
-  EXPECT_NE(second, first);
-
-  // Another file in the suite's place is another opening, whatever its own count says.
   const std::string path = UserDefaults::databasePath(kSuite);
   std::filesystem::copy_file(path, path + ".copy");
   std::filesystem::rename(path + ".copy", path);
   const auto replaced = UserDefaultsReader::version(kSuite);
   ASSERT_TRUE(replaced);
-  EXPECT_NE(replaced->opening, second->opening);
+  EXPECT_NE(replaced->opening, first->opening);
 }
 
 }  // namespace

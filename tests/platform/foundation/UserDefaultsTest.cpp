@@ -69,22 +69,13 @@ TEST(UserDefaultsTest, ASuiteThatCannotBeCreatedYieldsNothing) {
   EXPECT_FALSE(UserDefaults::initWithSuiteName("com.example.app").has_value());
 }
 
-TEST(UserDefaultsTest, TheFingerprintFollowsContentOnly) {
+TEST(UserDefaultsTest, EverySuiteIsNamed) {
   testsupport::TemporaryDeviceRoot root;
   auto writer = UserDefaults::initWithSuiteName("group.com.example.app");
   auto other = UserDefaults::initWithSuiteName("com.example.other");
   ASSERT_TRUE(writer && other);
-  EXPECT_EQ(UserDefaults::suiteNames(), (std::vector<std::string>{"com.example.other", "group.com.example.app"}));
-  const auto emptyPrint = writer->contentFingerprint();
-  ASSERT_TRUE(writer->setObject(Data::fromString("a"), "key"));
-  const auto withA = writer->contentFingerprint();
-  EXPECT_NE(withA, emptyPrint);
-  // The same bytes as text are other content; reading changes nothing.
-  ASSERT_TRUE(writer->setObject(std::string("a"), "key"));
-  EXPECT_NE(writer->contentFingerprint(), withA);
-  (void)other->dataForKey("key");
-  ASSERT_TRUE(writer->setObject(Data::fromString("a"), "key"));
-  EXPECT_EQ(UserDefaults::initWithSuiteName("group.com.example.app")->contentFingerprint(), withA);
+  EXPECT_EQ(UserDefaults::suiteNames(),
+            (std::vector<std::string>{"com.example.other", "group.com.example.app"}));
 }
 
 TEST(UserDefaultsTest, AWriteWaitsOutAnotherConnectionHoldingTheSuite) {

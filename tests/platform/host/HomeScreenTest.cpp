@@ -74,6 +74,17 @@ TEST_F(HomeScreenTest, KeepsTheLastGoodPictureWhenTheExtensionDiesAndStartsItAfr
   EXPECT_GT(client_.pid(), 0);
 }
 
+TEST_F(HomeScreenTest, AfterTheExtensionRestartsItAsksForATimelineBeforeAView) {
+  // The entry's id means nothing to a new extension process: a family not
+  // drawn yet is drawn from a fresh timeline, not refused until the reload date.
+  ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
+  ::kill(client_.pid(), SIGKILL);
+  screen_.widgetPicture(WidgetFamily::systemSmall, kNow);  // finds the extension gone
+  const Date later = kNow.addingTimeInterval(5);
+  EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemSmall, later).has_value());
+  EXPECT_EQ(logLinesMentioning(screen_, "reload (the extension restarted):"), 1);
+}
+
 TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   const auto next = mediumButton("SkipNextIntent");
   ASSERT_FALSE(next.is_null());

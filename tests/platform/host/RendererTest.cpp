@@ -251,15 +251,21 @@ TEST(RendererTest, CapacityGaugeFillsClockwiseFromTheTop) {
 
 TEST(RendererTest, ADividerCoversWholePixelRows) {
   // Centred in the medium widget's content, the 1 pt divider's frame starts at y 78.5.
-  const auto canvas = paintMedium(Divider().foregroundStyle(Color::white()), kMoment);
-  std::vector<int> inkedRows;
-  for (int y = 70; y < 90; ++y) {
-    const int red = canvas->pixel(169, y)[0];
-    if (red > 0) inkedRows.push_back(y);
-    // Full strength or nothing: no row is half covered.
-    EXPECT_TRUE(red == 0 || red > 40) << y << ": " << red;
+  for (const auto& [name, divider] :
+       {std::pair{"a divider", Divider()},
+        std::pair{"a divider under a colour, as in the large view",
+                  Divider().overlay(ColorView(Color::white().opacity(0.15)).ignoresSafeArea())}}) {
+    SCOPED_TRACE(name);
+    const auto canvas = paintMedium(divider.foregroundStyle(Color::white()), kMoment);
+    std::vector<int> inkedRows;
+    for (int y = 70; y < 90; ++y) {
+      const int red = canvas->pixel(169, y)[0];
+      if (red > 0) inkedRows.push_back(y);
+      // Full strength or nothing: no row is half covered.
+      EXPECT_TRUE(red == 0 || red > 40) << y << ": " << red;
+    }
+    EXPECT_EQ(inkedRows.size(), 1u);
   }
-  EXPECT_EQ(inkedRows.size(), 1u);
 }
 
 // The ink box, in points, of what a canvas holds between two columns (in points).
