@@ -35,9 +35,10 @@ struct NowPlayingWidgetStore {
   // could take more memory than the extension has. 1 MiB holds a queue of
   // thousands of tracks.
   static constexpr std::size_t kMaximumSnapshotBytes = 1024 * 1024;
-  // Longer artwork reads as absent. 8 MiB, as base64 in a timeline entry,
-  // stays well inside the 16 MiB line of the extension's protocol.
-  static constexpr std::size_t kMaximumArtworkBytes = 8 * 1024 * 1024;
+  // Longer artwork reads as absent. Its bytes never leave the extension, and a
+  // file this large stays in its file and is read in pieces by the decoders,
+  // so its size costs reading time, not memory; the bound keeps that finite.
+  static constexpr std::size_t kMaximumArtworkBytes = 64 * 1024 * 1024;
 };
 
 }  // namespace melodrift

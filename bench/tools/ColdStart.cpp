@@ -59,6 +59,7 @@ struct Options {
   int runs = 10;
   int coverSide = 0;  // 0: the sample cover from the source tree
   std::size_t coverBytes = 0;  // 0: the cover as made; else grown to this size
+  int coverNoise = 0;          // 0: a smooth gradient; else noise of this amplitude on it
   std::size_t queue = 3;       // tracks queued in the published record
   std::size_t titleBytes = 0;  // 0: the sample's title
   bool gallery = true;
@@ -172,6 +173,15 @@ nlohmann::json okReply(const std::string& line, const std::string& what) {
   return reply;
 }
 
+// How many bitmaps a view archive holds: the cover, when it is drawn.
+int bitmapsIn(const nlohmann::json& node) {
+  int count = node.is_object() && node.contains("bitmap") && node["bitmap"].is_object() ? 1 : 0;
+  if (node.is_structured()) {
+    for (const auto& child : node) count += bitmapsIn(child);
+  }
+  return count;
+}
+
 struct Sample {
   double milliseconds;
   long maxRssKiB;
@@ -247,6 +257,8 @@ Options parseOptions(int argc, char** argv) {
       options.runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--cover-side" && hasValue) {
       options.coverSide = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--cover-noise" && hasValue) {
+      options.coverNoise = std::clamp(std::atoi(argv[++i]), 0, 255);
     } else if (arg == "--cover-bytes" && hasValue) {
       options.coverBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--queue" && hasValue) {
@@ -258,16 +270,37 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--build" && hasValue) {
       options.buildDir = argv[++i];
     } else {
-      std::cerr << "usage: cold-start-bench [--runs N] [--cover-side PIXELS] [--cover-bytes N] [--queue N]\n"
-                   "                        [--title-bytes N] [--no-gallery] [--build DIR]\n"
-                   "  --cover-side   publish a generated baseline JPEG of that side instead of the sample cover\n"
-                   "  --cover-bytes  grow the cover to N bytes with comment segments\n"
-                   "  --queue        queue N tracks in the published record (default 3, the sample's)\n"
-                   "  --title-bytes  publish a title of N bytes\n";
+      std::cerr
+          << "usage: cold-start-bench [--runs N] [--cover-side PIXELS] [--cover-noise AMPLITUDE]\n"
+             "                        [--cover-bytes N] [--queue N] [--title-bytes N] "
+             "[--no-gallery]\n"
+             "                        [--build DIR]\n"
+             "  --cover-side   publish a generated baseline JPEG of that side instead of the "
+             "sample cover\n"
+             "  --cover-noise  add noise of that amplitude (1-255) to the generated cover, so its\n"
+             "                 file is large because its pixels are, not its comments\n"
+             "  --cover-bytes  grow the cover to N bytes with comment segments\n"
+             "  --queue        queue N tracks in the published record (default 3, the sample's)\n"
+             "  --title-bytes  publish a title of N bytes\n";
       std::exit(arg == "--help" ? 0 : 2);
     }
   }
   return options;
+}
+
+// A baseline JPEG of a gradient under noise: the entropy-coded data, not
+// padding, makes its size.
+platform::Data noisyJpeg(int side, int amplitude) {
+  std::uint32_t state = 12345;
+  return imagefixtures::makeJpeg(
+      {.width = side, .height = side, .quality = 92}, [&](int y, std::uint8_t* row) {
+        for (int x = 0; x < side * 3; ++x) {
+          state = state * 1664525u + 1013904223u;
+          const int base = (x % 3 == 0 ? x / 3 : x % 3 == 1 ? y : (x / 3 + y) / 2) * 255 / side;
+          const int noise = static_cast<int>(state >> 24) * amplitude / 255 - amplitude / 2;
+          row[x] = static_cast<std::uint8_t>(std::clamp(base + noise, 0, 255));
+        }
+      });
 }
 
 // A scratch device root, removed at the end.
@@ -301,8 +334,10 @@ int main(int argc, char** argv) {
   const fs::path device = root.path / "device";
   fs::path cover = source / "examples/demo-player/sample/cover.jpg";
   if (options.coverSide > 0 || options.coverBytes > 0) {
-    platform::Data jpeg = options.coverSide > 0 ? imagefixtures::gradientJpeg(options.coverSide)
-                                                : *platform::Data::contentsOf(platform::URL::fileURL(cover));
+    platform::Data jpeg =
+        options.coverSide == 0   ? *platform::Data::contentsOf(platform::URL::fileURL(cover))
+        : options.coverNoise > 0 ? noisyJpeg(options.coverSide, options.coverNoise)
+                                 : imagefixtures::gradientJpeg(options.coverSide);
     if (options.coverBytes > 0) jpeg = imagefixtures::paddedJpeg(jpeg, options.coverBytes);
     cover = root.path / "cover.jpg";
     writeFile(cover, jpeg.view());
@@ -357,14 +392,24 @@ int main(int argc, char** argv) {
       Child child = spawn({extension}, environment, true);
       announcement(readLine(child));
       writeLine(child, timelineRequest);
-      const auto entryId = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0).at("id");
+      const auto entry = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0);
+      const auto& entryId = entry.at("id");
       int id = 2;
+      std::string drawn;
       for (const FamilySize& family : kFamilies) {
         writeLine(child, viewRequest(id++, family, entryId).dump());
-        okReply(readLine(child), std::string("view of ") + family.family);
+        const int bitmaps =
+            bitmapsIn(okReply(readLine(child), std::string("view of ") + family.family));
+        if (bitmaps > 0) drawn += std::string(drawn.empty() ? "" : ", ") + family.family;
       }
       const double elapsed = millisecondsSince(start);
       views.samples.push_back({elapsed, peakResidentKiB(child.pid)});
+      if (run == 0) {
+        std::cout << "entry artworkBytes: "
+                  << (entry.contains("artworkBytes") ? entry["artworkBytes"].dump() : "none")
+                  << "; the cover is drawn in: "
+                  << (drawn.empty() ? "no family (placeholder)" : drawn) << "\n";
+      }
       // A warm process: what one more view request costs.
       const std::string line = viewRequest(id++, kFamilies[2], entryId).dump();
       const auto viewStart = Clock::now();
@@ -424,13 +469,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::cout << "cover: " << (options.coverSide > 0 ? std::to_string(options.coverSide) + "x" +
-                                                         std::to_string(options.coverSide) + " baseline JPEG"
-                                                   : std::string("examples/demo-player/sample/cover.jpg"))
-            << ", " << fs::file_size(cover) << " bytes; " << options.queue << " queued tracks; title of "
-            << (options.titleBytes > 0 ? std::to_string(options.titleBytes) + " bytes" : std::string("the sample"))
-            << "; shared files read: " << sharedBytes << " bytes; "
-            << options.runs << " runs; " << std::thread::hardware_concurrency() << " CPUs\n";
+  std::cout << "cover: "
+            << (options.coverSide > 0
+                    ? std::to_string(options.coverSide) + "x" + std::to_string(options.coverSide) +
+                          " baseline JPEG" +
+                          (options.coverNoise > 0
+                               ? " under noise of " + std::to_string(options.coverNoise)
+                               : std::string())
+                    : std::string("examples/demo-player/sample/cover.jpg"))
+            << ", " << fs::file_size(cover) << " bytes; " << options.queue
+            << " queued tracks; title of "
+            << (options.titleBytes > 0 ? std::to_string(options.titleBytes) + " bytes"
+                                       : std::string("the sample"))
+            << "; shared files read: " << sharedBytes << " bytes; " << options.runs << " runs; "
+            << std::thread::hardware_concurrency() << " CPUs\n";
   std::cout << std::left << std::setw(58) << "process" << std::right << std::setw(10) << "ms p50" << std::setw(10)
             << "ms p90" << std::setw(12) << "MiB p50" << std::setw(10) << "MiB max" << "\n";
   for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery}) print(*figures);

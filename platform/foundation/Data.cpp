@@ -108,9 +108,22 @@ bool syncDirectory(const std::string& path) {
   return directory.valid() && ::fsync(directory.get()) == 0;
 }
 
+// A file-backed Data goes from its file in pieces, so copying a large cover
+// never holds it whole.
+bool writeAll(int fd, const Data& data) {
+  if (data.size() < Data::kFileBackedBytes) return writeAll(fd, data.data(), data.size());
+  std::vector<std::uint8_t> piece(64 * 1024);
+  for (std::size_t offset = 0; offset < data.size();) {
+    const std::size_t got = data.copyBytes(offset, piece.data(), piece.size());
+    if (got == 0 || !writeAll(fd, piece.data(), got)) return false;
+    offset += got;
+  }
+  return true;
+}
+
 bool writeInPlace(const std::string& path, const Data& data) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  return file.valid() && writeAll(file.get(), data.data(), data.size()) && file.close();
+  return file.valid() && writeAll(file.get(), data) && file.close();
 }
 
 bool writeAtomically(const std::string& path, const Data& data) {
@@ -126,8 +139,8 @@ bool writeAtomically(const std::string& path, const Data& data) {
   }
   FileDescriptor file(created);
   if (!file.valid()) return false;
-  const bool written = writeAll(file.get(), data.data(), data.size()) && ::fsync(file.get()) == 0 &&
-                       file.close() && ::rename(temporary.c_str(), path.c_str()) == 0;
+  const bool written = writeAll(file.get(), data) && ::fsync(file.get()) == 0 && file.close() &&
+                       ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());
     return false;

@@ -8,8 +8,7 @@ namespace platform {
 // on the extension's stdin (requests) and stdout (announcement, replies).
 inline constexpr int kWidgetProtocolVersion = 1;
 
-// No line in either direction may be longer, newline excluded. A view request
-// carries its entry's artwork, so the bound leaves room for a large cover.
+// No line in either direction may be longer, newline excluded.
 inline constexpr std::size_t kMaximumWidgetMessageBytes = 16 * 1024 * 1024;
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 #include "platform/host/paint/BoxBlur.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
-#include "platform/imaging/PngCodec.h"
+#include "platform/imaging/PngBandWriter.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform {
@@ -611,10 +611,9 @@ Data Canvas::encodePNG() const {
   const auto rowAt = [&](int y) {
     return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
   };
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-  return imaging::encodePngRows(width, height, imaging::PngRowFilter::up, [&](int y) {
+  // Rows are filled from several threads, each into its own buffer.
+  return imaging::encodePngInBands(width, height, [&](int y, std::uint8_t* out) {
     const std::uint32_t* pixels = rowAt(y);
-    std::uint8_t* out = row.data();
     for (int x = 0; x < width; ++x, out += 4) {
       const std::uint32_t value = pixels[x];
       const std::uint32_t a = value >> 24;
@@ -631,7 +630,6 @@ Data Canvas::encodePNG() const {
       }
       out[3] = static_cast<std::uint8_t>(a);
     }
-    return row.data();
   });
 }
 

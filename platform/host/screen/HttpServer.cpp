@@ -67,6 +67,9 @@ bool bodyTooLarge(MHD_Connection* connection) {
 
 }  // namespace
 
+// How much of an event stream the library takes at a time.
+constexpr std::size_t kEventBlockBytes = std::size_t{16} * 1024;
+
 // One open event stream: what is still to be sent, and whether the library
 // holds the connection suspended until there is more.
 struct HttpServer::EventStream {
@@ -138,7 +141,7 @@ struct HttpServer::Callbacks {
       return 0;
     }
     const std::size_t count = std::min(size, stream.pending.size());
-    std::memcpy(buffer, stream.pending.data(), count);
+    std::copy_n(stream.pending.data(), count, buffer);
     stream.pending.erase(0, count);
     return static_cast<ssize_t>(count);
   }
@@ -152,8 +155,8 @@ struct HttpServer::Callbacks {
   static MHD_Result openEventStream(HttpServer& server, MHD_Connection* connection,
                                     const HttpResponse& first) {
     auto* stream = new EventStream{&server, connection, first.body};
-    MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &readEvents,
-                                                           stream, &endEvents);
+    MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kEventBlockBytes,
+                                                           &readEvents, stream, &endEvents);
     if (made == nullptr) {
       delete stream;
       return MHD_NO;

@@ -82,7 +82,7 @@ class HttpServer {
   // Larger bodies are answered 413.
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   // A stream whose reader falls this far behind is closed; its page reconnects.
-  static constexpr std::size_t kMaxPendingEventBytes = 1024 * 1024;
+  static constexpr std::size_t kMaxPendingEventBytes = std::size_t{1024} * 1024;
 
  private:
   struct Callbacks;

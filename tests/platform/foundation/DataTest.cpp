@@ -108,6 +108,28 @@ TEST_F(DataTest, FilesOfEverySizeReadWholeAndInPieces) {
   }
 }
 
+TEST_F(DataTest, ALargeFileIsCopiedFromItsFileWithoutBeingHeldWhole) {
+  // Sparse but for its first and last bytes, so only the copy costs disk.
+  const std::size_t size = 24 * 1024 * 1024;
+  const URL source = URL::fileURL(file("large"));
+  ASSERT_TRUE(pattern(1000).write(source, Data::WritingOptions::none));
+  std::filesystem::resize_file(source.path(), size - 1);
+  {
+    std::ofstream tail(source.path(), std::ios::binary | std::ios::app);
+    tail << 'E';
+  }
+  const auto read = Data::contentsOf(source);
+  ASSERT_TRUE(read);
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const URL copy = URL::fileURL(file("copy"));
+  ASSERT_TRUE(read->write(copy, Data::WritingOptions::atomic));
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes more at the peak";
+  EXPECT_EQ(Data::contentsOf(copy), read);
+}
+
 TEST_F(DataTest, WritesReplaceTheFileWholeAndLeaveNothingBehind) {
   const auto url = URL::fileURL(file("art.jpg"));
   for (const auto options : {Data::WritingOptions::atomic, Data::WritingOptions::none}) {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,19 +122,28 @@ void collectBitmaps(const Properties& node, std::vector<std::pair<int, int>>& si
 }
 
 TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanItShows) {
-  // A 2000×2000 cover grown to each file size with comment segments: within
-  // the store's bound it is drawn, beyond it the widget shows its placeholder.
+  // A 2000×2000 cover grown to each file size with comment segments is drawn;
+  // a file past the store's bound reads as no cover, and the widget shows its
+  // placeholder with its title and controls all the same.
   const Data picture = imagefixtures::gradientJpeg(2000);
+  const std::size_t pastTheBound = melodrift::NowPlayingWidgetStore::kMaximumArtworkBytes + 1;
   const struct {
     std::size_t bytes;
     bool drawn;
   } covers[] = {{picture.size(), true},
                 {6'000'000, true},
-                {20'000'000, false},
-                {50'000'000, false}};
+                {20'000'000, true},
+                {50'000'000, true},
+                {pastTheBound, false}};
   for (const auto& cover : covers) {
     SCOPED_TRACE(cover.bytes);
-    melodrift::NowPlayingWidgetStore::saveArtworkData(imagefixtures::paddedJpeg(picture, cover.bytes));
+    if (cover.drawn) {
+      melodrift::NowPlayingWidgetStore::saveArtworkData(imagefixtures::paddedJpeg(picture, cover.bytes));
+    } else {
+      // Sparse: only its size matters, and it is never read.
+      const std::string path = melodrift::NowPlayingWidgetStore::artworkURL()->path();
+      std::filesystem::resize_file(path, cover.bytes);
+    }
     const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemSmall);
     ASSERT_TRUE(timeline) << timeline.error;
     const ExtensionTimelineEntry& entry = timeline.value->entries.at(0);

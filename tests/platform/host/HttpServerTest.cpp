@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool connected() const { return connected_; }
+  int fd() const { return fd_; }
   bool send(std::string_view bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
   }
@@ -240,6 +242,76 @@ TEST_F(HttpServerTest, ARequestMustArriveWholeWithinItsTimeLimitHoweverSlowlyItD
 
   // A request that is sent at once still comes through.
   EXPECT_EQ(statusOf(this->request("GET", "/state", ownHost())), 200);
+}
+
+// Reads what an event stream sends, on a thread of its own, as it comes.
+class StreamReader {
+ public:
+  explicit StreamReader(int port) : connection_(port) {
+    connection_.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                     "\r\n\r\n");
+    reading_ = std::jthread([this] {
+      char chunk[4096];
+      ssize_t count;
+      while ((count = ::recv(connection_.fd(), chunk, sizeof chunk, 0)) > 0) {
+        std::lock_guard lock(mutex_);
+        received_.append(chunk, std::size_t(count));
+      }
+      ended_ = true;
+    });
+  }
+  bool has(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    return received_.find(text) != std::string::npos;
+  }
+  bool ended() const { return ended_; }
+  void hangUp() { ::shutdown(connection_.fd(), SHUT_RDWR); }
+
+ private:
+  Connection connection_;
+  std::mutex mutex_;
+  std::string received_;
+  std::atomic<bool> ended_{false};
+  std::jthread reading_;
+};
+
+TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilItsReaderLeaves) {
+  std::string error;
+  auto server = HttpServer::listen("127.0.0.1", 0, HttpServer::Options{}, error);
+  ASSERT_TRUE(server) << error;
+  const HttpServer::Handler handler = [](const HttpRequest&) {
+    return HttpResponse{200, "text/event-stream", "event: state\ndata: 1\n\n", true};
+  };
+  // Serves until `done` holds, for at most five seconds.
+  const auto serveUntil = [&](const std::function<bool()>& done) {
+    const auto end = Clock::now() + 5s;
+    while (!done() && Clock::now() < end) server->serveFor(10, handler);
+    return done();
+  };
+  StreamReader first(server->port());
+  ASSERT_TRUE(serveUntil([&] { return first.has("data: 1\n\n"); }));
+  EXPECT_TRUE(serveUntil([&] { return server->eventStreamCount() == 1; }));
+  // Quiet streams are suspended: a broadcast wakes each one.
+  for (int event = 2; event <= 4; ++event) {
+    SCOPED_TRACE(event);
+    server->serveFor(30, handler);
+    server->broadcast("event: state\ndata: " + std::to_string(event) + "\n\n");
+    EXPECT_TRUE(serveUntil([&] { return first.has("data: " + std::to_string(event) + "\n\n"); }));
+  }
+
+  StreamReader second(server->port());
+  ASSERT_TRUE(serveUntil([&] { return server->eventStreamCount() == 2; }));
+  // A reader that left is dropped once the next broadcast finds it gone.
+  first.hangUp();
+  EXPECT_TRUE(serveUntil([&] {
+    server->broadcast(": still there?\n\n");
+    return server->eventStreamCount() == 1;
+  }));
+  // A server stopped with a stream open ends it, and does not wait for it.
+  server.reset();
+  const auto end = Clock::now() + 5s;
+  while (!second.ended() && Clock::now() < end) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(second.ended());
 }
 
 TEST(ListenAddressTest, AHostHeaderNamesTheAddressOnlyInOneOfItsOwnForms) {
