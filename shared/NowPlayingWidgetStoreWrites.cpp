@@ -37,6 +37,11 @@ NowPlayingWidgetStoreWrites::Failure NowPlayingWidgetStoreWrites::saveArtworkDat
   const auto url = NowPlayingWidgetStore::artworkURL();
   if (!url) return "this process has no shared container";
   if (data) {
+    // The widget would read a longer file as no artwork.
+    if (data->size() > NowPlayingWidgetStore::kMaximumArtworkBytes) {
+      return "the cover art is " + std::to_string(data->size()) + " bytes, more than the " +
+             std::to_string(NowPlayingWidgetStore::kMaximumArtworkBytes) + " the widget reads";
+    }
     if (!data->write(*url, platform::Data::WritingOptions::atomic)) {
       return "the cover art cannot be written to the shared container";
     }

@@ -22,7 +22,8 @@ struct NowPlayingWidgetStoreWrites {
   // The tools publish no more upcoming tracks than this: the large widget shows
   // three, and a long queue then stays far inside the record's bound.
   static constexpr std::size_t kPublishedUpcomingTracks = 32;
-  // Stores the cover art, or removes it when `data` is absent.
+  // Stores the cover art, or removes it when `data` is absent. Art longer than
+  // NowPlayingWidgetStore::kMaximumArtworkBytes is refused, and the earlier art stays.
   static Failure saveArtworkData(const std::optional<platform::Data>& data);
   // Removes the record and the cover art.
   static Failure clear();

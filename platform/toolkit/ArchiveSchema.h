@@ -4,6 +4,9 @@
 // in the archive and which properties it holds. Only the coder includes it.
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/toolkit/View.h"
 
@@ -25,8 +28,97 @@ constexpr Arity kMany{0, 4096};
 constexpr auto nonNegative = [](double value) { return value >= 0; };
 constexpr auto positive = [](int value) { return value > 0; };
 
+constexpr auto pointSize = [](double size) { return size > 0 && size <= 1000; };
+
 template <typename T>
 struct Archived;
+
+// The style values a property holds: one object each, read and written through
+// the same `fields`. The reader starts from a value of the type and replaces
+// every field it lists.
+template <>
+struct Archived<Color> {
+  static void fields(auto& io, auto& v) {
+    io.field("name", v.name_);
+    io.field("opacity", v.opacity_);
+  }
+};
+template <>
+struct Archived<ShapeStyle> {
+  static void fields(auto& io, auto& v) {
+    io.field("kind", v.kind_);
+    switch (v.kind_) {
+      case ShapeStyle::Kind::color:
+        return Archived<Color>::fields(io, v.color_);
+      case ShapeStyle::Kind::hierarchical:
+        return io.field("level", v.level_);
+      case ShapeStyle::Kind::material:
+        return io.field("material", v.material_);
+    }
+  }
+};
+template <>
+struct Archived<Font> {
+  static void fields(auto& io, auto& v) {
+    io.field("textStyle", v.textStyle_);
+    io.field("size", v.size_, pointSize);
+    io.field("weight", v.weight_);
+    io.holds(v.textStyle_.has_value() != v.size_.has_value());
+  }
+};
+template <>
+struct Archived<Shape> {
+  static void fields(auto& io, auto& v) {
+    io.field("kind", v.kind_);
+    if (v.kind_ == Shape::Kind::roundedRectangle) {
+      io.field("cornerRadius", v.cornerRadius_, nonNegative);
+    }
+    if (v.kind_ != Shape::Kind::circle) io.field("style", v.style_);
+  }
+};
+
+// A localised text is a list of one-key segments, {"literal": ...} or
+// {"argument": ...}; a translated one travels as {"segments", "translation"}.
+template <>
+struct Archived<LocalizedStringKey> {
+  static constexpr const char* segmentNames[2] = {"literal", "argument"};  // by isArgument
+  static constexpr const char* segmentsName = "segments";
+  static constexpr const char* translationName = "translation";
+
+  static Properties write(const LocalizedStringKey& key) {
+    Properties segments = Properties::array();
+    for (const auto& segment : key.segments_) {
+      segments.push_back(Properties{{segmentNames[segment.isArgument], segment.text}});
+    }
+    if (!key.translation_) return segments;
+    return Properties{{segmentsName, std::move(segments)}, {translationName, *key.translation_}};
+  }
+
+  static std::optional<LocalizedStringKey> read(const Properties& json) {
+    if (json.is_object()) {
+      const auto segments = json.find(segmentsName);
+      const auto translation = json.find(translationName);
+      if (json.size() != 2 || segments == json.end() || translation == json.end() ||
+          !translation->is_string() || !segments->is_array()) {
+        return std::nullopt;
+      }
+      auto key = read(*segments);
+      if (key) key->translation_ = translation->get<std::string>();
+      return key;
+    }
+    if (!json.is_array() || json.empty()) return std::nullopt;
+    std::vector<LocalizedStringKey::Segment> segments;
+    for (const auto& element : json) {
+      if (!element.is_object() || element.size() != 1 || !element.begin()->is_string()) {
+        return std::nullopt;
+      }
+      const std::string& name = element.begin().key();
+      if (name != segmentNames[0] && name != segmentNames[1]) return std::nullopt;
+      segments.push_back({name == segmentNames[1], element.begin()->get<std::string>()});
+    }
+    return LocalizedStringKey(std::move(segments), std::nullopt);
+  }
+};
 
 template <>
 struct Archived<primitive::ZStack> {

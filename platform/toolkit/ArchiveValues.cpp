@@ -1,5 +1,7 @@
 #include "platform/toolkit/ArchiveValues.h"
 
+#include "platform/toolkit/ArchiveSchema.h"
+
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/PngCodec.h"
 
@@ -16,10 +18,64 @@ bool isFiniteNumber(const Properties& json) {
   return json.is_number() && std::isfinite(json.get<double>());
 }
 
-template <typename Parse>
-auto parsed(const Properties& json, Parse parse) -> decltype(parse(std::string())) {
-  if (!json.is_string()) return std::nullopt;
-  return parse(json.get<std::string>());
+// Reads the fields a value lists into a copy of `value`; any field missing
+// (unless optional), of the wrong type or failing its check, or a broken rule
+// over the fields, and nothing is read.
+class ObjectReader {
+ public:
+  explicit ObjectReader(const Properties& json) : json_(json), ok_(json.is_object()) {}
+
+  template <typename T, typename Check = std::nullptr_t>
+  void field(const char* name, T& out, Check check = nullptr) {
+    if (!ok_) return;
+    const auto it = json_.find(name);
+    if constexpr (IsOptional<T>::value) {
+      if (it == json_.end()) {
+        out = std::nullopt;
+        return;
+      }
+      out = take<typename IsOptional<T>::Value>(*it, check);
+    } else {
+      if (it == json_.end()) {
+        ok_ = false;
+        return;
+      }
+      if (auto value = take<T>(*it, check)) out = std::move(*value);
+    }
+  }
+  void holds(bool rule) { ok_ = ok_ && rule; }
+  bool ok() const { return ok_; }
+
+ private:
+  template <typename T, typename Check>
+  std::optional<T> take(const Properties& json, Check check) {
+    auto value = read(json, static_cast<T*>(nullptr));
+    if constexpr (!std::is_same_v<Check, std::nullptr_t>) {
+      if (value && !check(*value)) value.reset();
+    }
+    ok_ = ok_ && value.has_value();
+    return value;
+  }
+
+  const Properties& json_;
+  bool ok_;
+};
+
+template <typename T>
+Properties writeObject(const T& value) {
+  struct Writer : ObjectWriter {
+    Properties take() { return std::move(json_); }
+  } writer;
+  Archived<T>::fields(writer, value);
+  return writer.take();
+}
+
+template <typename T>
+std::optional<T> readObject(const Properties& json, T value) {
+  ObjectReader reader(json);
+  Archived<T>::fields(reader, value);
+  if (!reader.ok()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -28,18 +84,13 @@ Properties write(double value) { return value; }
 Properties write(int value) { return value; }
 Properties write(bool value) { return value; }
 Properties write(const std::string& value) { return value; }
-Properties write(Alignment value) { return toString(value); }
-Properties write(HorizontalAlignment value) { return toString(value); }
-Properties write(VerticalAlignment value) { return toString(value); }
-Properties write(EdgeSet value) { return toString(value); }
-Properties write(RoundedCornerStyle value) { return toString(value); }
-Properties write(ContentMode value) { return toString(value); }
-Properties write(ResizingMode value) { return toString(value); }
-Properties write(const Color& value) { return value.toJson(); }
-Properties write(const ShapeStyle& value) { return value.toJson(); }
-Properties write(const Font& value) { return value.toJson(); }
-Properties write(const Shape& value) { return value.toJson(); }
-Properties write(const LocalizedStringKey& value) { return value.toJson(); }
+Properties write(const Color& value) { return writeObject(value); }
+Properties write(const ShapeStyle& value) { return writeObject(value); }
+Properties write(const Font& value) { return writeObject(value); }
+Properties write(const Shape& value) { return writeObject(value); }
+Properties write(const LocalizedStringKey& value) {
+  return Archived<LocalizedStringKey>::write(value);
+}
 Properties write(UnitPoint value) { return Properties{{"x", value.x}, {"y", value.y}}; }
 Properties write(const EdgeInsets& value) {
   return Properties{{"top", value.top},
@@ -75,35 +126,18 @@ std::optional<std::string> read(const Properties& json, std::string*) {
   if (!json.is_string()) return std::nullopt;
   return json.get<std::string>();
 }
-std::optional<Alignment> read(const Properties& json, Alignment*) {
-  return parsed(json, alignmentFromString);
+std::optional<Color> read(const Properties& json, Color*) {
+  return readObject(json, Color::black());
 }
-std::optional<HorizontalAlignment> read(const Properties& json, HorizontalAlignment*) {
-  return parsed(json, horizontalAlignmentFromString);
-}
-std::optional<VerticalAlignment> read(const Properties& json, VerticalAlignment*) {
-  return parsed(json, verticalAlignmentFromString);
-}
-std::optional<EdgeSet> read(const Properties& json, EdgeSet*) {
-  return parsed(json, edgeSetFromString);
-}
-std::optional<RoundedCornerStyle> read(const Properties& json, RoundedCornerStyle*) {
-  return parsed(json, roundedCornerStyleFromString);
-}
-std::optional<ContentMode> read(const Properties& json, ContentMode*) {
-  return parsed(json, contentModeFromString);
-}
-std::optional<ResizingMode> read(const Properties& json, ResizingMode*) {
-  return parsed(json, resizingModeFromString);
-}
-std::optional<Color> read(const Properties& json, Color*) { return Color::fromJson(json); }
 std::optional<ShapeStyle> read(const Properties& json, ShapeStyle*) {
-  return ShapeStyle::fromJson(json);
+  return readObject(json, ShapeStyle(Color::black()));
 }
-std::optional<Font> read(const Properties& json, Font*) { return Font::fromJson(json); }
-std::optional<Shape> read(const Properties& json, Shape*) { return Shape::fromJson(json); }
+std::optional<Font> read(const Properties& json, Font*) { return readObject(json, Font::body()); }
+std::optional<Shape> read(const Properties& json, Shape*) {
+  return readObject(json, Shape::circle());
+}
 std::optional<LocalizedStringKey> read(const Properties& json, LocalizedStringKey*) {
-  return LocalizedStringKey::fromJson(json);
+  return Archived<LocalizedStringKey>::read(json);
 }
 std::optional<UnitPoint> read(const Properties& json, UnitPoint*) {
   if (!json.is_object() || json.size() != 2 || !json.contains("x") || !json.contains("y") ||
@@ -137,7 +171,7 @@ std::optional<std::vector<Color>> read(const Properties& json, std::vector<Color
   if (!json.is_array() || json.empty() || json.size() > 16) return std::nullopt;
   std::vector<Color> colors;
   for (const auto& entry : json) {
-    auto color = Color::fromJson(entry);
+    auto color = read(entry, static_cast<Color*>(nullptr));
     if (!color) return std::nullopt;
     colors.push_back(*color);
   }

@@ -15,17 +15,12 @@
 namespace platform::archive {
 
 // Each value as the archive writes it.
+template <typename Enum>
+requires std::is_enum_v<Enum> Properties write(Enum value) { return toString(value); }
 Properties write(double value);
 Properties write(int value);
 Properties write(bool value);
 Properties write(const std::string& value);
-Properties write(Alignment value);
-Properties write(HorizontalAlignment value);
-Properties write(VerticalAlignment value);
-Properties write(EdgeSet value);
-Properties write(RoundedCornerStyle value);
-Properties write(ContentMode value);
-Properties write(ResizingMode value);
 Properties write(const Color& value);
 Properties write(const ShapeStyle& value);
 Properties write(const Font& value);
@@ -37,17 +32,15 @@ Properties write(const DateInterval& value);
 Properties write(const std::shared_ptr<const DecodedBitmap>& value);
 // Each value read back, or nothing when the JSON is not one; the null pointer
 // only says which type is wanted.
+template <typename Enum>
+requires std::is_enum_v<Enum> std::optional<Enum> read(const Properties& json, Enum*) {
+  if (!json.is_string()) return std::nullopt;
+  return fromString(json.get_ref<const std::string&>(), static_cast<Enum*>(nullptr));
+}
 std::optional<double> read(const Properties& json, double*);
 std::optional<int> read(const Properties& json, int*);
 std::optional<bool> read(const Properties& json, bool*);
 std::optional<std::string> read(const Properties& json, std::string*);
-std::optional<Alignment> read(const Properties& json, Alignment*);
-std::optional<HorizontalAlignment> read(const Properties& json, HorizontalAlignment*);
-std::optional<VerticalAlignment> read(const Properties& json, VerticalAlignment*);
-std::optional<EdgeSet> read(const Properties& json, EdgeSet*);
-std::optional<RoundedCornerStyle> read(const Properties& json, RoundedCornerStyle*);
-std::optional<ContentMode> read(const Properties& json, ContentMode*);
-std::optional<ResizingMode> read(const Properties& json, ResizingMode*);
 std::optional<Color> read(const Properties& json, Color*);
 std::optional<ShapeStyle> read(const Properties& json, ShapeStyle*);
 std::optional<Font> read(const Properties& json, Font*);
@@ -77,6 +70,25 @@ struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {
   using Value = T;
+};
+
+// Writes the fields a value lists (see ArchiveSchema.h) into one object; an
+// optional field left empty is left out.
+class ObjectWriter {
+ public:
+  template <typename T, typename Check = std::nullptr_t>
+  void field(const char* name, const T& value, Check = nullptr) {
+    if constexpr (IsOptional<T>::value) {
+      if (value) json_[name] = write(*value);
+    } else {
+      json_[name] = write(value);
+    }
+  }
+  // A rule over the fields together binds only the reader.
+  void holds(bool) {}
+
+ protected:
+  Properties json_ = Properties::object();
 };
 
 }  // namespace platform::archive

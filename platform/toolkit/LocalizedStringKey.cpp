@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/StringTables.h"
+#include "platform/toolkit/ArchiveValues.h"
 
 namespace platform {
 
@@ -58,43 +59,8 @@ std::string LocalizedStringKey::resolved() const {
   }
 }
 
-Properties LocalizedStringKey::toJson() const {
-  Properties segments = Properties::array();
-  for (const auto& segment : segments_) {
-    segments.push_back(Properties{{segment.isArgument ? "argument" : "literal", segment.text}});
-  }
-  // Untranslated, the key is its segments alone; translated, they travel with the translation.
-  if (!translation_) return segments;
-  return Properties{{"segments", std::move(segments)}, {"translation", *translation_}};
-}
-
-std::optional<LocalizedStringKey> LocalizedStringKey::fromJson(const Properties& json) {
-  if (json.is_object()) {
-    const auto segments = json.find("segments");
-    const auto translation = json.find("translation");
-    if (json.size() != 2 || segments == json.end() || translation == json.end() ||
-        !translation->is_string() || !segments->is_array()) {
-      return std::nullopt;
-    }
-    auto key = fromJson(*segments);
-    if (key) key->translation_ = translation->get<std::string>();
-    return key;
-  }
-  if (!json.is_array() || json.empty()) return std::nullopt;
-  std::vector<Segment> segments;
-  for (const auto& element : json) {
-    if (!element.is_object() || element.size() != 1) return std::nullopt;
-    const auto first = element.begin();
-    const std::string name = first.key();
-    const auto& value = first.value();
-    if (!value.is_string() || (name != "literal" && name != "argument")) return std::nullopt;
-    segments.push_back({name == "argument", value.get<std::string>()});
-  }
-  return LocalizedStringKey(std::move(segments), std::nullopt);
-}
-
 std::ostream& operator<<(std::ostream& out, const LocalizedStringKey& key) {
-  return out << "LocalizedStringKey(" << key.toJson().dump() << ")";
+  return out << "LocalizedStringKey(" << archive::write(key).dump() << ")";
 }
 
 }  // namespace platform

@@ -38,11 +38,11 @@ class LocalizedStringKey {
   // The text to show: the translation with the arguments in order, else the default value.
   std::string resolved() const;
 
-  Properties toJson() const;
-  static std::optional<LocalizedStringKey> fromJson(const Properties& json);
   bool operator==(const LocalizedStringKey&) const = default;
 
  private:
+  template <typename>
+  friend struct archive::Archived;
   LocalizedStringKey(std::vector<Segment> segments, std::optional<std::string> translation)
       : segments_(std::move(segments)), translation_(std::move(translation)) {}
   std::vector<Segment> segments_;

@@ -1,5 +1,7 @@
 #include "platform/toolkit/Styles.h"
 
+#include "platform/toolkit/ArchiveValues.h"
+
 #include <array>
 #include <utility>
 
@@ -77,111 +79,15 @@ constexpr NameTable<Font::Weight, 4> kWeightNames{{{Font::Weight::regular, "regu
 constexpr NameTable<Shape::Kind, 3> kShapeNames{{{Shape::Kind::roundedRectangle, "RoundedRectangle"},
                                                  {Shape::Kind::capsule, "Capsule"},
                                                  {Shape::Kind::circle, "Circle"}}};
+constexpr NameTable<ShapeStyle::Kind, 3> kStyleKindNames{
+    {{ShapeStyle::Kind::color, "color"},
+     {ShapeStyle::Kind::hierarchical, "hierarchical"},
+     {ShapeStyle::Kind::material, "material"}}};
 constexpr NameTable<HierarchicalShapeStyle, 2> kLevelNames{{{HierarchicalShapeStyle::primary, "primary"},
                                                             {HierarchicalShapeStyle::secondary, "secondary"}}};
 constexpr NameTable<Material, 1> kMaterialNames{{{Material::ultraThin, "ultraThin"}}};
 
-std::optional<std::string> stringAt(const Properties& json, const char* key) {
-  if (!json.is_object()) return std::nullopt;
-  const auto it = json.find(key);
-  if (it == json.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<double> numberAt(const Properties& json, const char* key) {
-  if (!json.is_object()) return std::nullopt;
-  const auto it = json.find(key);
-  if (it == json.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
-
 }  // namespace
-
-Properties Color::toJson() const {
-  return Properties{{"name", nameOf(kColorNames, name_)}, {"opacity", opacity_}};
-}
-
-std::optional<Color> Color::fromJson(const Properties& json) {
-  const auto name = stringAt(json, "name");
-  const auto opacity = numberAt(json, "opacity");
-  if (!name || !opacity) return std::nullopt;
-  const auto value = valueOf(kColorNames, *name);
-  if (!value) return std::nullopt;
-  return Color(*value, *opacity);
-}
-
-Properties ShapeStyle::toJson() const {
-  switch (kind_) {
-    case Kind::color: {
-      Properties json{{"kind", "color"}};
-      json.update(color_.toJson());
-      return json;
-    }
-    case Kind::hierarchical:
-      return Properties{{"kind", "hierarchical"}, {"level", nameOf(kLevelNames, level_)}};
-    case Kind::material:
-      return Properties{{"kind", "material"}, {"material", nameOf(kMaterialNames, material_)}};
-  }
-  return Properties::object();
-}
-
-std::optional<ShapeStyle> ShapeStyle::fromJson(const Properties& json) {
-  const auto kind = stringAt(json, "kind");
-  if (!kind) return std::nullopt;
-  if (*kind == "color") {
-    if (auto color = Color::fromJson(json)) return ShapeStyle(*color);
-  } else if (*kind == "hierarchical") {
-    if (auto level = valueOf(kLevelNames, stringAt(json, "level").value_or(""))) return ShapeStyle(*level);
-  } else if (*kind == "material") {
-    if (auto material = valueOf(kMaterialNames, stringAt(json, "material").value_or(""))) {
-      return ShapeStyle(*material);
-    }
-  }
-  return std::nullopt;
-}
-
-Properties Font::toJson() const {
-  Properties json = Properties::object();
-  if (textStyle_) json["textStyle"] = nameOf(kTextStyleNames, *textStyle_);
-  if (size_) json["size"] = *size_;
-  if (weight_) json["weight"] = nameOf(kWeightNames, *weight_);
-  return json;
-}
-
-std::optional<Font> Font::fromJson(const Properties& json) {
-  std::optional<Font> font;
-  if (const auto style = stringAt(json, "textStyle")) {
-    if (const auto value = valueOf(kTextStyleNames, *style)) font = Font(*value);
-  } else if (const auto size = numberAt(json, "size"); size && *size > 0 && *size <= 1000) {
-    font = Font(*size);
-  }
-  if (!font) return std::nullopt;
-  if (json.contains("weight")) {
-    const auto weight = valueOf(kWeightNames, stringAt(json, "weight").value_or(""));
-    if (!weight) return std::nullopt;
-    font = font->weight(*weight);
-  }
-  return font;
-}
-
-Properties Shape::toJson() const {
-  Properties json{{"kind", nameOf(kShapeNames, kind_)}};
-  if (kind_ == Kind::roundedRectangle) json["cornerRadius"] = cornerRadius_;
-  if (kind_ != Kind::circle) json["style"] = nameOf(kCornerNames, style_);
-  return json;
-}
-
-std::optional<Shape> Shape::fromJson(const Properties& json) {
-  const auto kind = valueOf(kShapeNames, stringAt(json, "kind").value_or(""));
-  if (!kind) return std::nullopt;
-  if (*kind == Kind::circle) return circle();
-  const auto style = valueOf(kCornerNames, stringAt(json, "style").value_or(""));
-  if (!style) return std::nullopt;
-  if (*kind == Kind::capsule) return capsule(*style);
-  const auto radius = numberAt(json, "cornerRadius");
-  if (!radius || *radius < 0) return std::nullopt;
-  return roundedRectangle(*radius, *style);
-}
 
 std::string toString(Alignment value) { return nameOf(kAlignmentNames, value); }
 std::string toString(HorizontalAlignment value) { return nameOf(kHorizontalNames, value); }
@@ -192,30 +98,62 @@ std::string toString(ContentMode value) { return nameOf(kContentModeNames, value
 std::string toString(ResizingMode value) { return nameOf(kResizingModeNames, value); }
 std::string toString(Font::TextStyle value) { return nameOf(kTextStyleNames, value); }
 std::string toString(Font::Weight value) { return nameOf(kWeightNames, value); }
-std::optional<Alignment> alignmentFromString(const std::string& text) { return valueOf(kAlignmentNames, text); }
-std::optional<HorizontalAlignment> horizontalAlignmentFromString(const std::string& text) {
+std::string toString(Color::Name value) { return nameOf(kColorNames, value); }
+std::string toString(ShapeStyle::Kind value) { return nameOf(kStyleKindNames, value); }
+std::string toString(HierarchicalShapeStyle value) { return nameOf(kLevelNames, value); }
+std::string toString(Material value) { return nameOf(kMaterialNames, value); }
+std::string toString(Shape::Kind value) { return nameOf(kShapeNames, value); }
+std::optional<Alignment> fromString(const std::string& text, Alignment*) {
+  return valueOf(kAlignmentNames, text);
+}
+std::optional<HorizontalAlignment> fromString(const std::string& text, HorizontalAlignment*) {
   return valueOf(kHorizontalNames, text);
 }
-std::optional<VerticalAlignment> verticalAlignmentFromString(const std::string& text) {
+std::optional<VerticalAlignment> fromString(const std::string& text, VerticalAlignment*) {
   return valueOf(kVerticalNames, text);
 }
-std::optional<EdgeSet> edgeSetFromString(const std::string& text) { return valueOf(kEdgeNames, text); }
-std::optional<ContentMode> contentModeFromString(const std::string& text) {
-  return valueOf(kContentModeNames, text);
+std::optional<EdgeSet> fromString(const std::string& text, EdgeSet*) {
+  return valueOf(kEdgeNames, text);
 }
-std::optional<ResizingMode> resizingModeFromString(const std::string& text) {
-  return valueOf(kResizingModeNames, text);
-}
-std::optional<RoundedCornerStyle> roundedCornerStyleFromString(const std::string& text) {
+std::optional<RoundedCornerStyle> fromString(const std::string& text, RoundedCornerStyle*) {
   return valueOf(kCornerNames, text);
 }
-std::optional<Font::TextStyle> textStyleFromString(const std::string& text) {
+std::optional<ContentMode> fromString(const std::string& text, ContentMode*) {
+  return valueOf(kContentModeNames, text);
+}
+std::optional<ResizingMode> fromString(const std::string& text, ResizingMode*) {
+  return valueOf(kResizingModeNames, text);
+}
+std::optional<Font::TextStyle> fromString(const std::string& text, Font::TextStyle*) {
   return valueOf(kTextStyleNames, text);
 }
-std::optional<Font::Weight> weightFromString(const std::string& text) { return valueOf(kWeightNames, text); }
+std::optional<Font::Weight> fromString(const std::string& text, Font::Weight*) {
+  return valueOf(kWeightNames, text);
+}
+std::optional<Color::Name> fromString(const std::string& text, Color::Name*) {
+  return valueOf(kColorNames, text);
+}
+std::optional<ShapeStyle::Kind> fromString(const std::string& text, ShapeStyle::Kind*) {
+  return valueOf(kStyleKindNames, text);
+}
+std::optional<HierarchicalShapeStyle> fromString(const std::string& text, HierarchicalShapeStyle*) {
+  return valueOf(kLevelNames, text);
+}
+std::optional<Material> fromString(const std::string& text, Material*) {
+  return valueOf(kMaterialNames, text);
+}
+std::optional<Shape::Kind> fromString(const std::string& text, Shape::Kind*) {
+  return valueOf(kShapeNames, text);
+}
 
-std::ostream& operator<<(std::ostream& out, const Color& color) { return out << color.toJson().dump(); }
-std::ostream& operator<<(std::ostream& out, const ShapeStyle& style) { return out << style.toJson().dump(); }
-std::ostream& operator<<(std::ostream& out, const Font& font) { return out << font.toJson().dump(); }
+std::ostream& operator<<(std::ostream& out, const Color& color) {
+  return out << archive::write(color).dump();
+}
+std::ostream& operator<<(std::ostream& out, const ShapeStyle& style) {
+  return out << archive::write(style).dump();
+}
+std::ostream& operator<<(std::ostream& out, const Font& font) {
+  return out << archive::write(font).dump();
+}
 
 }  // namespace platform

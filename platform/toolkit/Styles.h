@@ -7,6 +7,11 @@
 #include <nlohmann/json.hpp>
 
 namespace platform {
+namespace archive {
+// The archive coder reads and writes the styles' fields in place.
+template <typename T>
+struct Archived;
+}  // namespace archive
 
 // Property bags of the archive form keep their keys in the order written.
 using Properties = nlohmann::ordered_json;
@@ -28,11 +33,11 @@ class Color {
   Name name() const { return name_; }
   double opacityValue() const { return opacity_; }
 
-  Properties toJson() const;
-  static std::optional<Color> fromJson(const Properties& json);
   bool operator==(const Color&) const = default;
 
  private:
+  template <typename>
+  friend struct archive::Archived;
   explicit Color(Name name, double opacity = 1.0) : name_(name), opacity_(opacity) {}
   Name name_;
   double opacity_;
@@ -58,11 +63,11 @@ class ShapeStyle {
   HierarchicalShapeStyle level() const { return level_; }
   Material material() const { return material_; }
 
-  Properties toJson() const;
-  static std::optional<ShapeStyle> fromJson(const Properties& json);
   bool operator==(const ShapeStyle&) const = default;
 
  private:
+  template <typename>
+  friend struct archive::Archived;
   Kind kind_;
   Color color_ = Color::black();
   HierarchicalShapeStyle level_ = HierarchicalShapeStyle::primary;
@@ -101,11 +106,11 @@ class Font {
   const std::optional<double>& sizePoints() const { return size_; }
   const std::optional<Weight>& weightValue() const { return weight_; }
 
-  Properties toJson() const;
-  static std::optional<Font> fromJson(const Properties& json);
   bool operator==(const Font&) const = default;
 
  private:
+  template <typename>
+  friend struct archive::Archived;
   explicit Font(TextStyle style) : textStyle_(style) {}
   explicit Font(double size) : size_(size) {}
   std::optional<TextStyle> textStyle_;
@@ -154,11 +159,11 @@ class Shape {
   double cornerRadius() const { return cornerRadius_; }
   RoundedCornerStyle style() const { return style_; }
 
-  Properties toJson() const;
-  static std::optional<Shape> fromJson(const Properties& json);
   bool operator==(const Shape&) const = default;
 
  private:
+  template <typename>
+  friend struct archive::Archived;
   Shape(Kind kind, double radius, RoundedCornerStyle style)
       : kind_(kind), cornerRadius_(radius), style_(style) {}
   Kind kind_;
@@ -178,7 +183,8 @@ struct PlainButtonStyle {};
 struct AccessoryCircularCapacityGaugeStyle {};
 enum class ContainerBackgroundPlacement { widget };
 
-// Archive names of the enumerations ("center", "leading", "continuous", ...).
+// Archive names of the enumerations ("center", "leading", "continuous", ...); the
+// pointer only says which enumeration is read.
 std::string toString(Alignment value);
 std::string toString(HorizontalAlignment value);
 std::string toString(VerticalAlignment value);
@@ -188,15 +194,25 @@ std::string toString(ContentMode value);
 std::string toString(ResizingMode value);
 std::string toString(Font::TextStyle value);
 std::string toString(Font::Weight value);
-std::optional<Alignment> alignmentFromString(const std::string& text);
-std::optional<HorizontalAlignment> horizontalAlignmentFromString(const std::string& text);
-std::optional<VerticalAlignment> verticalAlignmentFromString(const std::string& text);
-std::optional<EdgeSet> edgeSetFromString(const std::string& text);
-std::optional<ContentMode> contentModeFromString(const std::string& text);
-std::optional<ResizingMode> resizingModeFromString(const std::string& text);
-std::optional<RoundedCornerStyle> roundedCornerStyleFromString(const std::string& text);
-std::optional<Font::TextStyle> textStyleFromString(const std::string& text);
-std::optional<Font::Weight> weightFromString(const std::string& text);
+std::string toString(Color::Name value);
+std::string toString(ShapeStyle::Kind value);
+std::string toString(HierarchicalShapeStyle value);
+std::string toString(Material value);
+std::string toString(Shape::Kind value);
+std::optional<Alignment> fromString(const std::string& text, Alignment*);
+std::optional<HorizontalAlignment> fromString(const std::string& text, HorizontalAlignment*);
+std::optional<VerticalAlignment> fromString(const std::string& text, VerticalAlignment*);
+std::optional<EdgeSet> fromString(const std::string& text, EdgeSet*);
+std::optional<RoundedCornerStyle> fromString(const std::string& text, RoundedCornerStyle*);
+std::optional<ContentMode> fromString(const std::string& text, ContentMode*);
+std::optional<ResizingMode> fromString(const std::string& text, ResizingMode*);
+std::optional<Font::TextStyle> fromString(const std::string& text, Font::TextStyle*);
+std::optional<Font::Weight> fromString(const std::string& text, Font::Weight*);
+std::optional<Color::Name> fromString(const std::string& text, Color::Name*);
+std::optional<ShapeStyle::Kind> fromString(const std::string& text, ShapeStyle::Kind*);
+std::optional<HierarchicalShapeStyle> fromString(const std::string& text, HierarchicalShapeStyle*);
+std::optional<Material> fromString(const std::string& text, Material*);
+std::optional<Shape::Kind> fromString(const std::string& text, Shape::Kind*);
 
 std::ostream& operator<<(std::ostream& out, const Color& color);
 std::ostream& operator<<(std::ostream& out, const ShapeStyle& style);

@@ -24,37 +24,28 @@ Properties encodeList(const std::vector<View>& views) {
   return list;
 }
 
-class FieldWriter {
+class FieldWriter : public ObjectWriter {
  public:
-  template <typename T, typename Check = std::nullptr_t>
-  void field(const char* name, const T& value, Check = nullptr) {
-    if constexpr (IsOptional<T>::value) {
-      if (value) props_[name] = write(*value);
-    } else {
-      props_[name] = write(value);
-    }
-  }
   template <typename A, typename B>
   void either(const char* first, const char* second, const std::variant<A, B>& value) {
     if (const A* a = std::get_if<A>(&value)) {
-      props_[first] = write(*a);
+      json_[first] = write(*a);
     } else {
-      props_[second] = write(std::get<B>(value));
+      json_[second] = write(std::get<B>(value));
     }
   }
-  void constant(const char* name, const char* value) { props_[name] = value; }
+  void constant(const char* name, const char* value) { json_[name] = value; }
   void content(const View& view) { content_.push_back(view); }
 
   // {"<nameKey>": name, "props": ..., "<contentKey>": [...]}, empty parts left out.
   Properties finish(const char* nameKey, const char* name, const char* contentKey) {
     Properties json{{nameKey, name}};
-    if (!props_.empty()) json["props"] = std::move(props_);
+    if (!json_.empty()) json["props"] = std::move(json_);
     if (!content_.empty()) json[contentKey] = encodeList(content_);
     return json;
   }
 
  private:
-  Properties props_ = Properties::object();
   std::vector<View> content_;
 };
 

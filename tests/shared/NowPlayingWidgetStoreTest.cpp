@@ -338,6 +338,17 @@ TEST_F(NowPlayingWidgetStoreTest, ARecordTheWidgetWouldNotReadIsRefusedAndTheEar
   EXPECT_EQ(NowPlayingWidgetStore::load(), kValid);
 }
 
+TEST_F(NowPlayingWidgetStoreTest, CoverArtTheWidgetWouldNotReadIsRefusedAndTheEarlierArtStays) {
+  const platform::Data earlier(std::vector<std::uint8_t>{1, 2, 3});
+  ASSERT_EQ(NowPlayingWidgetStoreWrites::saveArtworkData(earlier), std::nullopt);
+  const platform::Data tooLong(
+      std::vector<std::uint8_t>(NowPlayingWidgetStore::kMaximumArtworkBytes + 1, 0));
+  const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(tooLong);
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("more than the"), std::string::npos) << *failure;
+  EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), earlier);
+}
+
 TEST_F(NowPlayingWidgetStoreTest, ReadingANewDeviceCreatesNothing) {
   EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
   EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), std::nullopt);

@@ -1,9 +1,9 @@
 // The tools' command lines as a user meets them: exit statuses, messages,
 // and what they leave on disk, from the real executables.
 #include <arpa/inet.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,8 +39,8 @@ std::string executable(const std::string& tool) {
 }
 
 // Starts `tool arguments...` in `folder`, its output going to files there.
-pid_t start(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
-            std::vector<std::string> settings = {}) {
+pid_t start(const std::string& tool, const std::vector<std::string>& arguments,
+            const std::string& folder, std::vector<std::string> settings = {}) {
   std::vector<std::string> words{executable(tool)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -51,11 +51,13 @@ pid_t start(const std::string& tool, const std::vector<std::string>& arguments, 
   // The tools' settings and language are the run's own: none comes from the test's environment.
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
-    const bool dropped = variable.rfind("MELODRIFT_", 0) == 0 || variable.rfind("LC_ALL=", 0) == 0 ||
+    const bool dropped = variable.rfind("MELODRIFT_", 0) == 0 ||
+                         variable.rfind("LC_ALL=", 0) == 0 ||
                          variable.rfind("LC_MESSAGES=", 0) == 0 || variable.rfind("LANG=", 0) == 0;
     if (!dropped) env.push_back(*entry);
   }
-  settings.push_back("MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() + "/extension/melodrift-widget");
+  settings.push_back("MELODRIFT_WIDGET_EXTENSION=" + testsupport::binaryDirectory() +
+                     "/extension/melodrift-widget");
   for (auto& setting : settings) env.push_back(setting.data());
   env.push_back(nullptr);
 
@@ -64,8 +66,10 @@ pid_t start(const std::string& tool, const std::vector<std::string>& arguments, 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = -1;
   if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) child = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -76,7 +80,8 @@ pid_t start(const std::string& tool, const std::vector<std::string>& arguments, 
 Outcome finish(pid_t child, const std::string& folder) {
   Outcome outcome;
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+    outcome.status = WEXITSTATUS(status);
   outcome.out = testsupport::readFile(folder + "/.stdout");
   outcome.err = testsupport::readFile(folder + "/.stderr");
   std::filesystem::remove(folder + "/.stdout");
@@ -84,8 +89,8 @@ Outcome finish(pid_t child, const std::string& folder) {
   return outcome;
 }
 
-Outcome run(const std::string& tool, const std::vector<std::string>& arguments, const std::string& folder,
-            std::vector<std::string> settings = {}) {
+Outcome run(const std::string& tool, const std::vector<std::string>& arguments,
+            const std::string& folder, std::vector<std::string> settings = {}) {
   return finish(start(tool, arguments, folder, std::move(settings)), folder);
 }
 
@@ -94,7 +99,10 @@ class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(root.path() + "/file") << "not a folder";
-    ASSERT_EQ(run("demo-player", {"publish", "--root", device(), "--title", "T", "--artist", "A"}, root.path()).status, 0);
+    ASSERT_EQ(run("demo-player", {"publish", "--root", device(), "--title", "T", "--artist", "A"},
+                  root.path())
+                  .status,
+              0);
   }
   std::string device() const { return root.path() + "/device"; }
   std::string missing() const { return root.path() + "/missing"; }
@@ -105,9 +113,10 @@ class CommandLine : public testing::Test {
 
 struct UsageCase {
   const char* tool;
-  std::vector<std::string> arguments;  // {device}, {missing} and {file} stand for the fixture's paths
+  std::vector<std::string>
+      arguments;  // {device}, {missing} and {file} stand for the fixture's paths
   int status;
-  const char* stream;  // "out" or "err": where `message` is expected
+  const char* stream;   // "out" or "err": where `message` is expected
   const char* message;  // a regular expression, found somewhere in that stream
 };
 
@@ -117,65 +126,145 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
       {"widget-host", {"--help"}, 0, "out", "commands:[^]*serve"},
       {"widget-host", {}, 2, "err", "^usage: widget-host"},
       {"widget-host", {"bogus"}, 2, "err", "unknown command bogus"},
-      {"widget-host", {"render", "--help"}, 0, "out",
+      {"widget-host",
+       {"render", "--help"},
+       0,
+       "out",
        "--family F +the family: systemSmall, systemMedium, systemLarge, accessoryCircular, "
-       "accessoryRectangular, accessoryInline \\(required\\)[^]*--scale 1\\|2\\|3 +pixels per point "
-       "\\(default 3\\)[^]*--device NAME +the phone whose sizes are drawn: phone-390, [^]*\\(default "
+       "accessoryRectangular, accessoryInline \\(required\\)[^]*--scale 1\\|2\\|3 +pixels per "
+       "point "
+       "\\(default 3\\)[^]*--device NAME +the phone whose sizes are drawn: phone-390, "
+       "[^]*\\(default "
        "phone-390\\)[^]*-o FILE.png +.*- writes it to standard output"},
       {"widget-host", {"timeline", "--help"}, 0, "out", "\\(default systemMedium\\)"},
-      {"widget-host", {"serve", "--help"}, 0, "out", "--port N +.*\\(default 8390\\)[^]*--device NAME"},
-      {"widget-host", {"render", "--root", "{device}", "--family", "big", "-o", "x.png"}, 2, "err",
+      {"widget-host",
+       {"serve", "--help"},
+       0,
+       "out",
+       "--port N +.*\\(default 8390\\)[^]*--device NAME"},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "big", "-o", "x.png"},
+       2,
+       "err",
        "unknown family big; the families are systemSmall, "},
-      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "--device", "tv", "-o", "x.png"}, 2,
-       "err", "unknown device tv; the devices are phone-390, "},
-      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "--at", "noon", "-o", "x.png"}, 2,
-       "err", "--at takes a moment in ISO 8601 .* not 'noon'"},
-      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "-o", "{missing}/x.png"}, 1,
-       "err", "^widget-host: cannot write {missing}/x.png: No such file or directory\n$"},
-      {"widget-host", {"render", "--root", "{device}", "--family", "systemSmall", "-o", "{file}/x.png"}, 1,
-       "err", "cannot write {file}/x.png: Not a directory"},
-      {"widget-host", {"watch", "--root", "{device}", "--family", "systemSmall", "-o", "{missing}/x.png"}, 1,
-       "err", "^widget-host watch: cannot write {missing}/x.png: No such file or directory\n$"},
-      {"widget-host", {"watch", "--root", "{device}", "--family", "systemSmall", "-o", "-"}, 2, "err",
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "--device", "tv", "-o", "x.png"},
+       2,
+       "err",
+       "unknown device tv; the devices are phone-390, "},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "--at", "noon", "-o", "x.png"},
+       2,
+       "err",
+       "--at takes a moment in ISO 8601 .* not 'noon'"},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "-o", "{missing}/x.png"},
+       1,
+       "err",
+       "^widget-host: cannot write {missing}/x.png: No such file or directory\n$"},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "-o", "{file}/x.png"},
+       1,
+       "err",
+       "cannot write {file}/x.png: Not a directory"},
+      {"widget-host",
+       {"watch", "--root", "{device}", "--family", "systemSmall", "-o", "{missing}/x.png"},
+       1,
+       "err",
+       "^widget-host watch: cannot write {missing}/x.png: No such file or directory\n$"},
+      {"widget-host",
+       {"watch", "--root", "{device}", "--family", "systemSmall", "-o", "-"},
+       2,
+       "err",
        "-o needs a file"},
-      {"widget-host", {"timeline", "--root", "{missing}"}, 1, "err",
+      {"widget-host",
+       {"timeline", "--root", "{missing}"},
+       1,
+       "err",
        "^widget-host timeline: the device root {missing} does not exist\n$"},
-      {"widget-host", {"render", "--root", "{file}", "--family", "systemSmall", "-o", "x.png"}, 1, "err",
+      {"widget-host",
+       {"render", "--root", "{file}", "--family", "systemSmall", "-o", "x.png"},
+       1,
+       "err",
        "the device root {file} is not a directory"},
-      {"widget-host", {"serve", "--root", "{device}", "--host", "nowhere.invalid", "--port", "0"}, 1, "err",
+      {"widget-host",
+       {"serve", "--root", "{device}", "--host", "nowhere.invalid", "--port", "0"},
+       1,
+       "err",
        "^widget-host serve: cannot resolve nowhere.invalid: "},
-      {"widget-host", {"serve", "--root", "{device}", "--port", "abc"}, 2, "err",
+      {"widget-host",
+       {"serve", "--root", "{device}", "--port", "abc"},
+       2,
+       "err",
        "--port takes a number from 0 to 65535, not 'abc'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "80x"}, 2, "err", "not '80x'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "65536"}, 2, "err", "not '65536'"},
-      {"widget-host", {"widgets", "--root", "{device}", "--locale", "de_DE.UTF-8"}, 0, "out", "name: Jetzt läuft"},
-      {"widget-host", {"widgets", "--root", "{device}", "--locale", "x/../y"}, 2, "err",
+      {"widget-host",
+       {"widgets", "--root", "{device}", "--locale", "de_DE.UTF-8"},
+       0,
+       "out",
+       "name: Jetzt läuft"},
+      {"widget-host",
+       {"widgets", "--root", "{device}", "--locale", "x/../y"},
+       2,
+       "err",
        "--locale x/\\.\\./y is not a locale name"},
-      {"widget-host", {"gallery", "--root", "{device}", "--also", "systemMedium", "-o", "x.png"}, 2, "err",
+      {"widget-host",
+       {"gallery", "--root", "{device}", "--also", "systemMedium", "-o", "x.png"},
+       2,
+       "err",
        "--also takes FAMILY@LOCALE"},
       {"run", {"--help"}, 0, "out", "^usage: ./run COMMAND[^]*doctor"},
-      {"run", {"demo", "--help"}, 0, "out", "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
+      {"run",
+       {"demo", "--help"},
+       0,
+       "out",
+       "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
       {"run", {"bogus"}, 2, "err", "unknown command bogus"},
-      {"demo", {"--check", "--port", "abc"}, 2, "err", "--port takes a number from 0 to 65535, not 'abc'"},
+      {"demo",
+       {"--check", "--port", "abc"},
+       2,
+       "err",
+       "--port takes a number from 0 to 65535, not 'abc'"},
       {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour"},
       {"demo-player", {"--version"}, 0, "out", R"(^demo-player \d+\.\d+\.\d+\n$)"},
       {"demo-player", {}, 2, "err", "^usage: demo-player"},
       {"demo-player", {"--help"}, 0, "out", "--version[^]*MELODRIFT_DEVICE_ROOT"},
       {"demo-player", {"publish", "--help"}, 0, "out", "--updated-at WHEN .*ISO 8601"},
-      {"demo-player", {"show", "--root", "{missing}"}, 1, "err",
+      {"demo-player",
+       {"show", "--root", "{missing}"},
+       1,
+       "err",
        "^demo-player: the device root {missing} does not exist\n$"},
-      {"demo-player", {"show", "--root", "{file}"}, 1, "err", "the device root {file} is not a directory"},
-      {"demo-player", {"artwork", "--root", "{device}", "{missing}/cover.jpg"}, 1, "err",
+      {"demo-player",
+       {"show", "--root", "{file}"},
+       1,
+       "err",
+       "the device root {file} is not a directory"},
+      {"demo-player",
+       {"artwork", "--root", "{device}", "{missing}/cover.jpg"},
+       1,
+       "err",
        "^demo-player: cannot read {missing}/cover.jpg: No such file or directory\n$"},
-      {"demo-player", {"run", "--root", "{device}", "--playlist", "{missing}/list.json"}, 1, "err",
+      {"demo-player",
+       {"run", "--root", "{device}", "--playlist", "{missing}/list.json"},
+       1,
+       "err",
        "cannot read the playlist {missing}/list.json: No such file or directory"},
-      {"demo-player", {"publish", "--root", "{device}", "--title", "T", "--artist", "A", "--updated-at", "tomorrow"},
-       2, "err", "--updated-at needs now, an ISO 8601 moment .* not 'tomorrow'"},
+      {"demo-player",
+       {"publish", "--root", "{device}", "--title", "T", "--artist", "A", "--updated-at",
+        "tomorrow"},
+       2,
+       "err",
+       "--updated-at needs now, an ISO 8601 moment .* not 'tomorrow'"},
   };
   const auto substitute = [this](std::string text, bool quoted) {
-    for (const auto& [name, path] : {std::pair{"{device}", device()}, {"{missing}", missing()}, {"{file}", file()}}) {
-      const std::string value = quoted ? std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") : path;
-      for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+    for (const auto& [name, path] :
+         {std::pair{"{device}", device()}, {"{missing}", missing()}, {"{file}", file()}}) {
+      const std::string value =
+          quoted ? std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") : path;
+      for (auto at = text.find(name); at != std::string::npos;
+           at = text.find(name, at + value.size())) {
         text.replace(at, std::string(name).size(), value);
       }
     }
@@ -210,8 +299,9 @@ TEST_F(CommandLine, TheDemoFailsWithoutAnAddressWhenTheServerCannotListen) {
   ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(taken, 1), 0);
   ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const Outcome demo = run("demo", {testsupport::binaryDirectory(), "--port", std::to_string(ntohs(address.sin_port))},
-                           root.path(), {"MELODRIFT_DEVICE_ROOT=" + device()});
+  const Outcome demo = run(
+      "demo", {testsupport::binaryDirectory(), "--port", std::to_string(ntohs(address.sin_port))},
+      root.path(), {"MELODRIFT_DEVICE_ROOT=" + device()});
   ::close(taken);
   EXPECT_NE(demo.status, 0);
   EXPECT_EQ(demo.out.find("open http"), std::string::npos) << demo.out;
@@ -227,7 +317,8 @@ TEST_F(CommandLine, ServeListensOnHostNamesAndTheIPv6Loopback) {
   };
   for (const auto& [host, serving] : cases) {
     SCOPED_TRACE(host);
-    const pid_t server = start("widget-host", {"serve", "--root", device(), "--host", host, "--port", "0"}, root.path());
+    const pid_t server = start(
+        "widget-host", {"serve", "--root", device(), "--host", host, "--port", "0"}, root.path());
     ASSERT_GT(server, 0);
     // Until it says where it listens, or ends; ctest's time limit bounds the wait.
     while (testsupport::readFile(root.path() + "/.stdout").find('\n') == std::string::npos &&
@@ -242,13 +333,17 @@ TEST_F(CommandLine, ServeListensOnHostNamesAndTheIPv6Loopback) {
 }
 
 TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
-  const Outcome piped = run("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"}, root.path());
+  const Outcome piped =
+      run("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"},
+          root.path());
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_FALSE(std::filesystem::exists(root.path() + "/-"));
 
   const mode_t previous = ::umask(027);
-  const Outcome written = run("widget-host", {"gallery", "--root", device(), "--scale", "1", "-o", "sheet.png"}, root.path());
+  const Outcome written =
+      run("widget-host", {"gallery", "--root", device(), "--scale", "1", "-o", "sheet.png"},
+          root.path());
   ::umask(previous);
   ASSERT_EQ(written.status, 0) << written.err;
   struct stat info {};
@@ -291,7 +386,8 @@ TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguage) {
     for (int i = 16; i < 20; ++i) value = value << 8 | static_cast<unsigned char>(png[i]);
     return value;
   };
-  for (const auto& [name, also] : {std::pair{"plain.png", ""}, std::pair{"also.png", "systemMedium@ar"}}) {
+  for (const auto& [name, also] :
+       {std::pair{"plain.png", ""}, std::pair{"also.png", "systemMedium@ar"}}) {
     std::vector<std::string> arguments{"gallery", "--root", device(), "--scale", "1", "-o", name};
     if (*also != '\0') arguments.insert(arguments.end(), {"--also", also});
     const Outcome outcome = run("widget-host", arguments, root.path());
@@ -303,16 +399,22 @@ TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguage) {
 
 TEST_F(CommandLine, TimesAreShownInISO8601BesideTheStoredSeconds) {
   ASSERT_EQ(run("demo-player",
-                {"publish", "--root", device(), "--title", "T", "--artist", "A", "--updated-at", "2026-05-01T14:00:00+02:00"},
-                root.path()).status, 0);
+                {"publish", "--root", device(), "--title", "T", "--artist", "A", "--updated-at",
+                 "2026-05-01T14:00:00+02:00"},
+                root.path())
+                .status,
+            0);
   const Outcome shown = run("demo-player", {"show", "--root", device()}, root.path());
   EXPECT_NE(shown.out.find(R"("updatedAt": 799329600.0)"), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find(R"("updatedAtISO8601": "2026-05-01T12:00:00.000Z")"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(R"("updatedAtISO8601": "2026-05-01T12:00:00.000Z")"), std::string::npos)
+      << shown.out;
   const Outcome timeline = run("widget-host", {"timeline", "--root", device()}, root.path());
   ASSERT_EQ(timeline.status, 0) << timeline.err;
   EXPECT_NE(timeline.out.find("\"updatedAt\":799329600.0"), std::string::npos) << timeline.out;
-  EXPECT_NE(timeline.out.find("  updated at: 2026-05-01T12:00:00.000Z\n"), std::string::npos) << timeline.out;
-  EXPECT_TRUE(std::regex_search(timeline.out, std::regex(R"(^entry \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \()")));
+  EXPECT_NE(timeline.out.find("  updated at: 2026-05-01T12:00:00.000Z\n"), std::string::npos)
+      << timeline.out;
+  EXPECT_TRUE(std::regex_search(timeline.out,
+                                std::regex(R"(^entry \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \()")));
 }
 
 }  // namespace

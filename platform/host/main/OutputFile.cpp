@@ -45,7 +45,8 @@ std::optional<std::string> writeOutputFile(const std::string& path, std::string_
     return std::nullopt;
   }
   // O_EXCL with a fresh name, not mkstemp: mkstemp's 0600 would ignore the umask.
-  const std::string stem = folderOf(path) + "/." + std::filesystem::path(path).filename().string() + ".";
+  const std::string stem =
+      folderOf(path) + "/." + std::filesystem::path(path).filename().string() + ".";
   std::random_device entropy;
   std::string temporary;
   int descriptor = -1;
@@ -68,7 +69,7 @@ std::optional<std::string> writeOutputFile(const std::string& path, std::string_
 std::optional<std::string> outputFolderProblem(const std::string& path) {
   if (path == "-") return std::nullopt;
   const std::string folder = folderOf(path);
-  struct stat info{};
+  struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return failure(path, errno);
   if (!S_ISDIR(info.st_mode)) return failure(path, ENOTDIR);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return failure(path, errno);

@@ -11,18 +11,24 @@ namespace {
 
 CommandFlag familyFlag(const char* fallback) {
   return {"--family", "F",
-          "the family: " + familyNames() + (fallback ? std::string(" (default ") + fallback + ")" : " (required)")};
+          "the family: " + familyNames() +
+              (fallback ? std::string(" (default ") + fallback + ")" : " (required)")};
 }
-CommandFlag kindFlag() { return {"--kind", "K", "the widget's kind (default: the first widget the extension offers)"}; }
+CommandFlag kindFlag() {
+  return {"--kind", "K", "the widget's kind (default: the first widget the extension offers)"};
+}
 CommandFlag scaleFlag() {
-  return {"--scale", "1|2|3", "pixels per point (default " + std::to_string(kDefaultPictureScale) + ")"};
+  return {"--scale", "1|2|3",
+          "pixels per point (default " + std::to_string(kDefaultPictureScale) + ")"};
 }
 CommandFlag deviceFlag() {
   return {"--device", "NAME",
           "the phone whose sizes are drawn: " + deviceNames() + " (default " +
               DeviceGeometry::standard().name + ")"};
 }
-CommandFlag outputFlag() { return {"-o", "FILE.png", "the picture's file; - writes it to standard output"}; }
+CommandFlag outputFlag() {
+  return {"-o", "FILE.png", "the picture's file; - writes it to standard output"};
+}
 
 }  // namespace
 
@@ -30,34 +36,58 @@ CommandFlag outputFlag() { return {"-o", "FILE.png", "the picture's file; - writ
 const std::vector<WidgetHostCommand>& widgetHostCommands() {
   static const std::vector<WidgetHostCommand> kCommands{
       {"widgets", "what the extension's bundle offers", "", {}, runWidgetsCommand},
-      {"timeline", "the widget's timeline: entries and reload date", "[--family F] [--kind K]",
-       {familyFlag("systemMedium"), kindFlag()}, runTimelineCommand},
-      {"tree", "the archived view of the widget's first entry, as JSON", "--family F [--kind K]",
-       {familyFlag(nullptr), kindFlag()}, runTreeCommand},
-      {"render", "one family's picture as a PNG",
+      {"timeline",
+       "the widget's timeline: entries and reload date",
+       "[--family F] [--kind K]",
+       {familyFlag("systemMedium"), kindFlag()},
+       runTimelineCommand},
+      {"tree",
+       "the archived view of the widget's first entry, as JSON",
+       "--family F [--kind K]",
+       {familyFlag(nullptr), kindFlag()},
+       runTreeCommand},
+      {"render",
+       "one family's picture as a PNG",
        "--family F [--kind K] [--scale 1|2|3] [--at WHEN] [--device NAME] -o FILE.png",
-       {familyFlag(nullptr), kindFlag(), scaleFlag(),
+       {familyFlag(nullptr),
+        kindFlag(),
+        scaleFlag(),
         {"--at", "WHEN",
-         "the moment drawn: ISO 8601 (2026-05-01T12:00:00Z) or seconds since 2001-01-01 UTC (default now)"},
-        deviceFlag(), outputFlag()},
+         "the moment drawn: ISO 8601 (2026-05-01T12:00:00Z) or seconds since 2001-01-01 UTC "
+         "(default now)"},
+        deviceFlag(),
+        outputFlag()},
        runRenderCommand},
-      {"gallery", "every family and control on one sheet", "[--scale 1|2|3] [--device NAME] [--also FAMILY@LOCALE] -o FILE.png",
-       {scaleFlag(), deviceFlag(),
+      {"gallery",
+       "every family and control on one sheet",
+       "[--scale 1|2|3] [--device NAME] [--also FAMILY@LOCALE] -o FILE.png",
+       {scaleFlag(),
+        deviceFlag(),
         {"--also", "FAMILY@LOCALE",
-         "that family once more, in that locale's language and layout direction (e.g. systemMedium@ar)"},
+         "that family once more, in that locale's language and layout direction (e.g. "
+         "systemMedium@ar)"},
         outputFlag()},
        runGalleryCommand},
-      {"tap", "a tap at a point (in points): a button runs its intent, elsewhere the deep link",
+      {"tap",
+       "a tap at a point (in points): a button runs its intent, elsewhere the deep link",
        "--family F --at X,Y [--kind K] [--device NAME]",
-       {familyFlag(nullptr), {"--at", "X,Y", "the point tapped, in points from the top left, e.g. 218,127"},
-        kindFlag(), deviceFlag()},
+       {familyFlag(nullptr),
+        {"--at", "X,Y", "the point tapped, in points from the top left, e.g. 218,127"},
+        kindFlag(),
+        deviceFlag()},
        runTapCommand},
-      {"watch", "redraws a family into a file every second, reloading when due", "--family F -o FILE.png",
-       {familyFlag(nullptr), {"-o", "FILE.png", "the picture's file, rewritten every second"}}, runWatchCommand},
-      {"serve", "a live home screen in the browser (loopback only unless --host says otherwise)",
+      {"watch",
+       "redraws a family into a file every second, reloading when due",
+       "--family F -o FILE.png",
+       {familyFlag(nullptr), {"-o", "FILE.png", "the picture's file, rewritten every second"}},
+       runWatchCommand},
+      {"serve",
+       "a live home screen in the browser (loopback only unless --host says otherwise)",
        "[--host HOST] [--port N] [--device NAME]",
-       {{"--host", "HOST", "an IPv4 or IPv6 address or a host name to listen on (default 127.0.0.1)"},
-        {"--port", "N", "0 to 65535; 0 picks a free one (default " + std::to_string(kDefaultServePort) + ")"},
+       {{"--host", "HOST",
+         "an IPv4 or IPv6 address or a host name to listen on (default 127.0.0.1)"},
+        {"--port", "N",
+         "0 to 65535; 0 picks a free one (default " + std::to_string(kDefaultServePort) + ")"},
         deviceFlag()},
        runServeCommand},
   };
@@ -69,7 +99,8 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
 namespace {
 
 constexpr const char* kRootHelp =
-    "the device root (default $MELODRIFT_DEVICE_ROOT, else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device)";
+    "the device root (default $MELODRIFT_DEVICE_ROOT, else "
+    "${XDG_DATA_HOME:-~/.local/share}/melodrift-device)";
 constexpr const char* kLocaleHelp =
     "the language of the widgets' fixed texts, e.g. de_DE (default: LC_ALL, LC_MESSAGES or LANG)";
 

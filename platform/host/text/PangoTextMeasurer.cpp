@@ -10,6 +10,7 @@
 
 #include "platform/host/paint/SymbolTable.h"
 #include "platform/host/text/FontTable.h"
+#include "platform/toolkit/ArchiveValues.h"
 
 namespace platform {
 namespace {
@@ -89,7 +90,7 @@ std::string lineText(PangoLayoutLine* line, const char* text) {
 }
 
 std::string layoutKey(const TextParagraph& paragraph) {
-  std::string key = paragraph.font.toJson().dump();
+  std::string key = archive::write(paragraph.font).dump();
   key += paragraph.italic ? "/i/" : "/r/";
   if (paragraph.wrapWidth) key += std::to_string(std::lround(*paragraph.wrapWidth * PANGO_SCALE));
   key += '/';
@@ -103,7 +104,7 @@ std::string layoutKey(const TextParagraph& paragraph) {
 // probe text in it. (The context's font metrics would be scaled by its matrix.)
 int textFontLineHeight(PangoLayout* layout, const TextParagraph& paragraph) {
   thread_local std::unordered_map<std::string, int> heights;
-  std::string key = paragraph.font.toJson().dump() + (paragraph.italic ? "/i" : "/r");
+  std::string key = archive::write(paragraph.font).dump() + (paragraph.italic ? "/i" : "/r");
   if (const auto found = heights.find(key); found != heights.end()) return found->second;
   PangoLayout* probe = pango_layout_new(pango_layout_get_context(layout));
   PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
@@ -273,7 +274,7 @@ TextLayout PangoTextMeasurer::layout(const TextParagraph& paragraph) const {
 }
 
 FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
-  const std::string key = font.toJson().dump();
+  const std::string key = archive::write(font).dump();
   if (const auto found = metrics_.find(key); found != metrics_.end()) return found->second;
   shapeParagraph(layout_, TextParagraph{.text = "Ag", .font = font});
   PangoRectangle logical;
@@ -290,7 +291,7 @@ FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
 }
 
 SymbolLayout PangoTextMeasurer::symbol(std::string_view systemName, const Font& font) const {
-  std::string key = font.toJson().dump();
+  std::string key = archive::write(font).dump();
   key += '/';
   key += systemName;
   if (const auto found = symbols_.find(key); found != symbols_.end()) return found->second;

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/StringTables.h"
+#include "platform/toolkit/ArchiveValues.h"
 #include "tests/support/TestSupport.h"
 
 namespace platform {
 namespace {
+
+std::optional<LocalizedStringKey> readKey(const Properties& json) {
+  return archive::read(json, static_cast<LocalizedStringKey*>(nullptr));
+}
 
 class LocalizedStringKeyTest : public ::testing::Test {
  protected:
@@ -53,15 +58,15 @@ TEST_F(LocalizedStringKeyTest, AKeyShowsItsTranslationWhenMadeWhereOneIsInForce)
 TEST_F(LocalizedStringKeyTest, TheArchiveFormKeepsTheKeyAndItsTranslation) {
   const LocalizedStringKey untranslated("Up Next");
   // Untranslated, the form is the segments alone, as before translations existed.
-  EXPECT_TRUE(untranslated.toJson().is_array());
-  EXPECT_EQ(LocalizedStringKey::fromJson(untranslated.toJson()), untranslated);
+  EXPECT_TRUE(archive::write(untranslated).is_array());
+  EXPECT_EQ(readKey(archive::write(untranslated)), untranslated);
 
   ScopedStringTables tables(german());
   for (const LocalizedStringKey& key :
        {LocalizedStringKey("Up Next"),
         LocalizedStringKey::interpolated({"", " by ", ""}, {"Song", "Mira"})}) {
     SCOPED_TRACE(key.key());
-    const auto decoded = LocalizedStringKey::fromJson(key.toJson());
+    const auto decoded = readKey(archive::write(key));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, key);
     EXPECT_EQ(decoded->resolved(), key.resolved());
@@ -71,7 +76,7 @@ TEST_F(LocalizedStringKeyTest, TheArchiveFormKeepsTheKeyAndItsTranslation) {
         R"({"segments": [{"literal": "a"}], "translation": 3})",
         R"({"segments": [{"literal": "a"}], "translation": "b", "more": 1})"}) {
     SCOPED_TRACE(malformed);
-    EXPECT_FALSE(LocalizedStringKey::fromJson(Properties::parse(malformed)));
+    EXPECT_FALSE(readKey(Properties::parse(malformed)));
   }
 }
 
