@@ -14,16 +14,19 @@ Date Date::now() { return Clock::current().now(); }
 
 std::string Date::toString() const {
   const double unix = timeIntervalSince1970();
-  if (!std::isfinite(unix)) return "invalid-date";
-  const double wholeSeconds = std::floor(unix);
-  const auto millis = static_cast<int>(std::lround((unix - wholeSeconds) * 1000.0));
+  // Beyond about 31 000 years a moment has no calendar form here, and the
+  // conversion to time_t below would overflow.
+  if (!std::isfinite(unix) || std::fabs(unix) > 1e12) return "invalid-date";
+  // Rounded to the millisecond first, so that .9996 s carries into the next second.
+  const double totalMillis = std::round(unix * 1000.0);
+  const double wholeSeconds = std::floor(totalMillis / 1000.0);
+  const auto millis = static_cast<int>(totalMillis - wholeSeconds * 1000.0);
   const auto time = static_cast<std::time_t>(wholeSeconds);
   std::tm parts{};
   if (gmtime_r(&time, &parts) == nullptr) return "invalid-date";
   char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                millis > 999 ? 999 : millis);
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
   return text;
 }
 

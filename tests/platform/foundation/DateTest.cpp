@@ -59,5 +59,23 @@ TEST(Date, ReadsBackWhatItWrites) {
   }
 }
 
+TEST(Date, WritesMillisecondsRoundedWithTheirCarryAndNoCalendarFormBeyondRange) {
+  const struct {
+    double secondsSinceReferenceDate;
+    const char* text;
+  } rows[] = {
+      {0.0, "2001-01-01T00:00:00.000Z"},
+      {59.9996, "2001-01-01T00:01:00.000Z"},
+      {-0.0004, "2001-01-01T00:00:00.000Z"},
+      {-0.0006, "2000-12-31T23:59:59.999Z"},
+      {1e300, "invalid-date"},
+      {-1e300, "invalid-date"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.secondsSinceReferenceDate);
+    EXPECT_EQ(Date(row.secondsSinceReferenceDate).toString(), row.text);
+  }
+}
+
 }  // namespace
 }  // namespace platform
