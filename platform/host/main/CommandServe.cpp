@@ -94,7 +94,7 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
           std::min(waitMilliseconds, static_cast<double>(std::max<long long>(left.count(), 0)));
     }
     server->serveFor(static_cast<int>(std::ceil(waitMilliseconds)), handler,
-                     {watcher.descriptor(), extensionBinary.descriptor()});
+                     {watcher.descriptor(), extensionBinary.descriptor(), stopSignalDescriptor()});
     const Date later = Date::now();
     if (extensionBinary.rebuilt(ExecutableWatcher::Clock::now())) screen.extensionReplaced(later);
     screen.refresh(later, watcher.changed());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <ostream>
 
 #include "platform/foundation/StringTables.h"
@@ -10,7 +12,15 @@ namespace platform {
 namespace {
 
 std::atomic<bool> stopRequested{false};
-extern "C" void requestStop(int /*signal*/) { stopRequested.store(true); }
+// Written to on a stop, so a wait in the kernel ends at once whichever thread took the signal.
+int stopPipe[2] = {-1, -1};
+extern "C" void requestStop(int /*signal*/) {
+  stopRequested.store(true);
+  const char byte = 1;
+  if (stopPipe[1] >= 0 && ::write(stopPipe[1], &byte, 1) < 0) {
+    // The pipe is full: a stop is already waiting to be read.
+  }
+}
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
@@ -32,6 +42,7 @@ std::string familyNames() {
 std::string deviceNames() { return joined(DeviceGeometry::names()); }
 
 const std::atomic<bool>& stopOnSignals() {
+  if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
   struct sigaction action{};
   action.sa_handler = requestStop;
   sigemptyset(&action.sa_mask);
@@ -39,6 +50,8 @@ const std::atomic<bool>& stopOnSignals() {
   sigaction(SIGTERM, &action, nullptr);
   return stopRequested;
 }
+
+int stopSignalDescriptor() { return stopPipe[0]; }
 
 std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
                                                       const std::vector<std::string>& words,

@@ -76,6 +76,8 @@ std::optional<View> firstEntryView(ExtensionClient& client, const std::string& k
 
 // Becomes true on SIGINT or SIGTERM, so a long-running command can end cleanly.
 const std::atomic<bool>& stopOnSignals();
+// Readable once a stop was requested (after stopOnSignals), for waits on descriptors.
+int stopSignalDescriptor();
 
 // The subcommands themselves, one file each.
 int runWidgetsCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
