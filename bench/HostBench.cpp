@@ -70,7 +70,8 @@ void BM_PaintRenderTree(benchmark::State& state) {
   const auto family = familyOf(state);
   const platform::WidgetRenderTree tree(family, hostTree(entry, family));
   for (auto _ : state) {
-    platform::Canvas canvas(platform::Size{tree.geometry().widthPoints, tree.geometry().heightPoints}, kScale);
+    platform::Canvas canvas(
+        platform::Size{tree.geometry().widthPoints, tree.geometry().heightPoints}, kScale);
     tree.paint(entry.date(), canvas);
     benchmark::DoNotOptimize(&canvas);
   }
@@ -89,7 +90,8 @@ void BM_RenderWidgetPNG(benchmark::State& state) {
     bytes = png.size();
     benchmark::DoNotOptimize(png);
   }
-  state.SetLabel(std::string(platform::toString(family)) + ", " + std::to_string(bytes / 1024) + " KiB PNG");
+  state.SetLabel(std::string(platform::toString(family)) + ", " + std::to_string(bytes / 1024) +
+                 " KiB PNG");
 }
 
 // `widget-host gallery` in a process that keeps its trees: the six families,
@@ -115,12 +117,14 @@ void BM_HitTest(benchmark::State& state) {
   const auto family = WidgetFamily::systemLarge;
   const auto& geometry = platform::DeviceGeometry::standard().family(family);
   const platform::PangoTextMeasurer measurer;
-  const auto laidOut = platform::LayoutEngine(measurer).layoutWidget(hostTree(entry, family), family, geometry);
+  const auto laidOut =
+      platform::LayoutEngine(measurer).layoutWidget(hostTree(entry, family), family, geometry);
   constexpr int kSteps = 16;
   std::vector<platform::Point> points;
   for (int i = 0; i < kSteps; ++i) {
     for (int j = 0; j < kSteps; ++j) {
-      points.push_back({geometry.widthPoints * (i + 0.5) / kSteps, geometry.heightPoints * (j + 0.5) / kSteps});
+      points.push_back(
+          {geometry.widthPoints * (i + 0.5) / kSteps, geometry.heightPoints * (j + 0.5) / kSteps});
     }
   }
   std::size_t buttons = 0;
@@ -134,7 +138,8 @@ void BM_HitTest(benchmark::State& state) {
   }
   if (buttons == 0) state.SkipWithError("no point reached a button");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
-  state.SetLabel(std::to_string(buttons) + " of " + std::to_string(points.size()) + " points on a button");
+  state.SetLabel(std::to_string(buttons) + " of " + std::to_string(points.size()) +
+                 " points on a button");
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
@@ -158,7 +163,9 @@ BENCHMARK(BM_LayoutTitle)
 
 // Arguments are indexes into kFamilies: small, medium, large, circular, rectangular, inline.
 void families(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("family")->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)->Unit(benchmark::kMicrosecond);
+  benchmark->ArgName("family")
+      ->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

@@ -39,21 +39,25 @@ inline platform::Data sourceFile(const std::string& relativePath) {
 
 // examples/demo-player/sample/snapshot.json with cover.jpg.
 inline melodrift::NowPlayingWidgetEntry sampleEntry() {
-  const auto snapshot = platform::JSONDecoder().decode(
-      sourceFile("examples/demo-player/sample/snapshot.json"), melodrift::decodeNowPlayingWidgetSnapshot);
+  const auto snapshot =
+      platform::JSONDecoder().decode(sourceFile("examples/demo-player/sample/snapshot.json"),
+                                     melodrift::decodeNowPlayingWidgetSnapshot);
   const platform::Date date = snapshot.updatedAt().addingTimeInterval(kSecondsAfterUpdate);
-  return melodrift::NowPlayingWidgetEntry(date, snapshot, sourceFile("examples/demo-player/sample/cover.jpg"));
+  return melodrift::NowPlayingWidgetEntry(date, snapshot,
+                                          sourceFile("examples/demo-player/sample/cover.jpg"));
 }
 
 // The sample entry with `tracks` queued tracks and, when `titleBytes` is
 // given, a title of that many bytes.
-inline melodrift::NowPlayingWidgetEntry sampleEntryWith(std::size_t tracks, std::size_t titleBytes = 0) {
+inline melodrift::NowPlayingWidgetEntry sampleEntryWith(std::size_t tracks,
+                                                        std::size_t titleBytes = 0) {
   const auto sample = sampleEntry();
   const auto& s = sample.snapshot();
   std::vector<melodrift::UpcomingTrackSnapshot> queue;
   queue.reserve(tracks);
   for (std::size_t i = 0; i < tracks; ++i) {
-    queue.emplace_back("Queued Track Number " + std::to_string(i), "Some Artist " + std::to_string(i % 17));
+    queue.emplace_back("Queued Track Number " + std::to_string(i),
+                       "Some Artist " + std::to_string(i % 17));
   }
   std::string title = s.title();
   if (titleBytes > 0) {
@@ -63,17 +67,21 @@ inline melodrift::NowPlayingWidgetEntry sampleEntryWith(std::size_t tracks, std:
   }
   return melodrift::NowPlayingWidgetEntry(
       sample.date(),
-      melodrift::NowPlayingWidgetSnapshot(title, s.artist(), s.album(), s.isPlaying(), s.elapsed(), s.duration(),
-                                          s.updatedAt(), s.isStarred(), std::move(queue), s.formatBadge()),
+      melodrift::NowPlayingWidgetSnapshot(title, s.artist(), s.album(), s.isPlaying(), s.elapsed(),
+                                          s.duration(), s.updatedAt(), s.isStarred(),
+                                          std::move(queue), s.formatBadge()),
       sample.artworkData());
 }
 
 // The widget's root view body as the extension builds it for `family` on the
 // standard phone at @3x, the size and scale the host asks for.
-inline platform::View familyTree(const melodrift::NowPlayingWidgetEntry& entry, platform::WidgetFamily family) {
+inline platform::View familyTree(const melodrift::NowPlayingWidgetEntry& entry,
+                                 platform::WidgetFamily family) {
   const auto& geometry = platform::DeviceGeometry::standard().family(family);
   const platform::ScopedWidgetEnvironment environment(
-      {.widgetFamily = family, .displaySize = {geometry.widthPoints, geometry.heightPoints}, .displayScale = 3});
+      {.widgetFamily = family,
+       .displaySize = {geometry.widthPoints, geometry.heightPoints},
+       .displayScale = 3});
   return melodrift::NowPlayingWidgetView(entry).body();
 }
 

@@ -76,14 +76,8 @@ void BM_Load(benchmark::State& state) {
     state.SkipWithError("the record did not round-trip");
   }
 }
-BENCHMARK(BM_Load)
-    ->ArgName("tracks")
-    ->Arg(0)
-    ->Arg(3)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Load)->ArgName("tracks")->Arg(0)->Arg(3)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(
+    benchmark::kMicrosecond);
 
 void BM_LoadArtworkData(benchmark::State& state) {
   const ScratchDeviceRoot root;

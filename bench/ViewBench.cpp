@@ -46,7 +46,8 @@ void BM_DecodeArchive(benchmark::State& state) {
   const auto entry = benchsample::sampleEntry();
   const platform::ScopedFixedClock clock(entry.date());
   const auto family = familyOf(state);
-  const std::string text = platform::encodeViewArchive(benchsample::familyTree(entry, family)).dump();
+  const std::string text =
+      platform::encodeViewArchive(benchsample::familyTree(entry, family)).dump();
   for (auto _ : state) {
     auto decoded = platform::decodeViewArchiveText(text);
     if (!decoded.view) {
@@ -61,7 +62,9 @@ void BM_DecodeArchive(benchmark::State& state) {
 
 // Arguments are indexes into kFamilies: small, medium, large, circular, rectangular, inline.
 void families(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("family")->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)->Unit(benchmark::kMicrosecond);
+  benchmark->ArgName("family")
+      ->DenseRange(0, static_cast<int>(kFamilies.size()) - 1)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
@@ -77,8 +80,8 @@ void BM_BuildLargeWithQueue(benchmark::State& state) {
   const auto entry = benchsample::sampleEntryWith(static_cast<std::size_t>(state.range(0)));
   const platform::ScopedFixedClock clock(entry.date());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        platform::encodeViewArchive(benchsample::familyTree(entry, platform::WidgetFamily::systemLarge)));
+    benchmark::DoNotOptimize(platform::encodeViewArchive(
+        benchsample::familyTree(entry, platform::WidgetFamily::systemLarge)));
   }
 }
 

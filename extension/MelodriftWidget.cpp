@@ -9,4 +9,6 @@ int melodriftWidgetMain() { return platform::widgetBundleMain<melodrift::Melodri
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::NSExtensionMain(argc, argv, melodriftWidgetMain); }
+int main(int argc, char** argv) {
+  return platform::NSExtensionMain(argc, argv, melodriftWidgetMain);
+}

@@ -43,21 +43,25 @@ struct FamilySize {
   double width;
   double height;
 };
-constexpr FamilySize kFamilies[] = {{"systemSmall", 158, 158},         {"systemMedium", 338, 158},
-                                    {"systemLarge", 338, 354},         {"accessoryCircular", 72, 72},
-                                    {"accessoryRectangular", 160, 72}, {"accessoryInline", 234, 26}};
+constexpr FamilySize kFamilies[] = {
+    {"systemSmall", 158, 158},     {"systemMedium", 338, 158},        {"systemLarge", 338, 354},
+    {"accessoryCircular", 72, 72}, {"accessoryRectangular", 160, 72}, {"accessoryInline", 234, 26}};
 constexpr double kScale = 3;
 
 // A view request for the entry the timeline gave under `entryId`.
 nlohmann::json viewRequest(int id, const FamilySize& size, const nlohmann::json& entryId) {
-  return {{"id", id},          {"op", "view"},      {"kind", "NowPlayingWidget"},
-          {"family", size.family}, {"entry", entryId}, {"scale", kScale},
+  return {{"id", id},
+          {"op", "view"},
+          {"kind", "NowPlayingWidget"},
+          {"family", size.family},
+          {"entry", entryId},
+          {"scale", kScale},
           {"size", {{"width", size.width}, {"height", size.height}}}};
 }
 
 struct Options {
   int runs = 10;
-  int coverSide = 0;  // 0: the sample cover from the source tree
+  int coverSide = 0;           // 0: the sample cover from the source tree
   std::size_t coverBytes = 0;  // 0: the cover as made; else grown to this size
   int coverNoise = 0;          // 0: a smooth gradient; else noise of this amplitude on it
   std::size_t queue = 3;       // tracks queued in the published record
@@ -86,7 +90,8 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   if (::pipe2(input, O_CLOEXEC) != 0) fail("pipe failed");
   if (captureOutput && ::pipe2(output, O_CLOEXEC) != 0) fail("pipe failed");
   std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    environment.emplace_back(*variable);
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -164,7 +169,8 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 void announcement(const std::string& line) {
-  if (nlohmann::json::parse(line).value("protocol", 0) != 1) fail("not an announcement: " + line.substr(0, 300));
+  if (nlohmann::json::parse(line).value("protocol", 0) != 1)
+    fail("not an announcement: " + line.substr(0, 300));
 }
 
 nlohmann::json okReply(const std::string& line, const std::string& what) {
@@ -194,13 +200,15 @@ struct Figures {
 
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  const auto index =
+      static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
   return values[std::min(index, values.size() - 1)];
 }
 
 void print(const Figures& figures) {
   if (figures.samples.empty()) {
-    std::cout << std::left << std::setw(58) << figures.name << "  not measured (refused or skipped)\n";
+    std::cout << std::left << std::setw(58) << figures.name
+              << "  not measured (refused or skipped)\n";
     return;
   }
   std::vector<double> times;
@@ -209,9 +217,10 @@ void print(const Figures& figures) {
     times.push_back(sample.milliseconds);
     memory.push_back(static_cast<double>(sample.maxRssKiB) / 1024.0);
   }
-  std::cout << std::left << std::setw(58) << figures.name << std::right << std::fixed << std::setprecision(2)
-            << std::setw(10) << percentile(times, 0.5) << std::setw(10) << percentile(times, 0.9)
-            << std::setprecision(1) << std::setw(12) << percentile(memory, 0.5) << std::setw(10)
+  std::cout << std::left << std::setw(58) << figures.name << std::right << std::fixed
+            << std::setprecision(2) << std::setw(10) << percentile(times, 0.5) << std::setw(10)
+            << percentile(times, 0.9) << std::setprecision(1) << std::setw(12)
+            << percentile(memory, 0.5) << std::setw(10)
             << *std::max_element(memory.begin(), memory.end()) << "\n";
 }
 
@@ -343,7 +352,8 @@ int main(int argc, char** argv) {
     writeFile(cover, jpeg.view());
   }
   const fs::path snapshot = root.path / "snapshot.json";
-  writeFile(snapshot, publishedRecord(source / "examples/demo-player/sample/snapshot.json", options).dump());
+  writeFile(snapshot,
+            publishedRecord(source / "examples/demo-player/sample/snapshot.json", options).dump());
   runToCompletion({demoPlayer, "publish", "--root", device, "--from", snapshot});
   runToCompletion({demoPlayer, "artwork", "--root", device, cover});
 
@@ -352,16 +362,19 @@ int main(int argc, char** argv) {
   std::uintmax_t sharedBytes = 0;
   for (const auto& item : fs::recursive_directory_iterator(device)) {
     const auto name = item.path().filename().string();
-    if (item.is_regular_file() && (name.find(".sqlite") != std::string::npos || name == "nowPlayingArtwork.jpg")) {
+    if (item.is_regular_file() &&
+        (name.find(".sqlite") != std::string::npos || name == "nowPlayingArtwork.jpg")) {
       sharedFiles.push_back(item.path());
       sharedBytes += item.file_size();
     }
   }
-  if (sharedFiles.size() < 2) fail("the published suite or cover is missing under " + device.string());
+  if (sharedFiles.size() < 2)
+    fail("the published suite or cover is missing under " + device.string());
 
   const std::vector<std::string> environment{"MELODRIFT_DEVICE_ROOT=" + device.string(),
                                              "MELODRIFT_WIDGET_EXTENSION=" + extension.string()};
-  const std::string timelineRequest = R"({"id":1,"op":"timeline","kind":"NowPlayingWidget","family":"systemMedium"})";
+  const std::string timelineRequest =
+      R"({"id":1,"op":"timeline","kind":"NowPlayingWidget","family":"systemMedium"})";
 
   Figures timeline{"melodrift-widget: start to first timeline", {}};
   Figures views{"melodrift-widget: timeline, then the view of 6 families", {}};
@@ -382,8 +395,8 @@ int main(int argc, char** argv) {
       timeline.samples.push_back({elapsed, peakResidentKiB(child.pid)});
       if (reply.value("ok", false) != true) {
         refusal = reply.value("error", std::string("no error given"));
-        std::cout << "timeline refused: " << refusal << "; peak " << peakResidentKiB(child.pid) / 1024.0
-                  << " MiB\n";
+        std::cout << "timeline refused: " << refusal << "; peak "
+                  << peakResidentKiB(child.pid) / 1024.0 << " MiB\n";
       }
       finish(child, "melodrift-widget");
     }
@@ -446,21 +459,24 @@ int main(int argc, char** argv) {
     // A gallery takes seconds: three runs give its median.
     if (run < 3 && options.gallery && refusal.empty()) {
       const auto start = Clock::now();
-      Child child = spawn({widgetHost, "gallery", "--root", device, "-o", root.path / "gallery.png"}, environment,
-                          false);
+      Child child =
+          spawn({widgetHost, "gallery", "--root", device, "-o", root.path / "gallery.png"},
+                environment, false);
       // The host's own peak, sampled every 0.5 ms while it runs (its extension
       // is a process of its own, measured above).
       long hostPeakKiB = 0;
       const std::string status = "/proc/" + std::to_string(child.pid) + "/status";
       for (;;) {
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
             info.si_pid == child.pid) {
           break;
         }
         std::ifstream file(status);
         for (std::string line; std::getline(file, line);) {
-          if (line.rfind("VmHWM:", 0) == 0) hostPeakKiB = std::max(hostPeakKiB, std::atol(line.c_str() + 6));
+          if (line.rfind("VmHWM:", 0) == 0)
+            hostPeakKiB = std::max(hostPeakKiB, std::atol(line.c_str() + 6));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
@@ -483,8 +499,10 @@ int main(int argc, char** argv) {
                                        : std::string("the sample"))
             << "; shared files read: " << sharedBytes << " bytes; " << options.runs << " runs; "
             << std::thread::hardware_concurrency() << " CPUs\n";
-  std::cout << std::left << std::setw(58) << "process" << std::right << std::setw(10) << "ms p50" << std::setw(10)
-            << "ms p90" << std::setw(12) << "MiB p50" << std::setw(10) << "MiB max" << "\n";
-  for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery}) print(*figures);
+  std::cout << std::left << std::setw(58) << "process" << std::right << std::setw(10) << "ms p50"
+            << std::setw(10) << "ms p90" << std::setw(12) << "MiB p50" << std::setw(10) << "MiB max"
+            << "\n";
+  for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery})
+    print(*figures);
   return 0;
 }

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
       std::cerr << "cold-start-reference: cannot read " << argv[i] << "\n";
       return 1;
     }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
     total += bytes.size();
   }
   std::cout << total << std::endl;

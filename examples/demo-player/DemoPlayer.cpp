@@ -89,7 +89,8 @@ platform::URL fileURL(const std::string& path) {
 platform::Data readFile(const std::string& path) {
   errno = 0;
   auto bytes = platform::Data::contentsOf(fileURL(path));
-  if (!bytes) throw CommandFailure("cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO));
+  if (!bytes)
+    throw CommandFailure("cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO));
   return *std::move(bytes);
 }
 
@@ -176,7 +177,8 @@ int runCommand(const std::string& command, CommandArguments& arguments, std::ost
     const std::string path = std::filesystem::absolute(*root).lexically_normal().string();
     // show only reads: a root that is not there is a mistake, not one to create.
     if (command == "show") {
-      if (const auto problem = platform::DeviceRoot::problemReading(path)) throw CommandFailure(*problem);
+      if (const auto problem = platform::DeviceRoot::problemReading(path))
+        throw CommandFailure(*problem);
     }
     platform::DeviceRoot::override(path);
   }

@@ -33,7 +33,8 @@ platform::Date moment(const std::string& flag, const std::string& text) {
   try {
     return platform::Date(number(flag, text));
   } catch (const UsageError&) {
-    throw UsageError(flag + " needs now, an ISO 8601 moment (2026-05-01T12:00:00Z) or seconds, not '" +
+    throw UsageError(flag +
+                     " needs now, an ISO 8601 moment (2026-05-01T12:00:00Z) or seconds, not '" +
                      text + "'");
   }
 }

@@ -17,7 +17,8 @@ platform::StaticConfiguration<NowPlayingWidgetProvider> NowPlayingWidget::body()
              kind, NowPlayingWidgetProvider(),
              [](const NowPlayingWidgetEntry& entry) { return content(entry).body(); })
       .configurationDisplayName(LocalizedStringKey("Now Playing"))
-      .description(LocalizedStringKey("Interactive playback controls, cover art, and live progress."))
+      .description(
+          LocalizedStringKey("Interactive playback controls, cover art, and live progress."))
       .supportedFamilies({WidgetFamily::systemSmall, WidgetFamily::systemMedium,
                           WidgetFamily::systemLarge, WidgetFamily::accessoryCircular,
                           WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline});

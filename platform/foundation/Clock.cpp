@@ -39,9 +39,7 @@ Date FixedClock::now() const { return Date(moment_.load()); }
 
 void FixedClock::set(Date moment) { moment_.store(moment.timeIntervalSinceReferenceDate()); }
 
-void FixedClock::advance(double seconds) {
-  set(now().addingTimeInterval(seconds));
-}
+void FixedClock::advance(double seconds) { set(now().addingTimeInterval(seconds)); }
 
 ScopedFixedClock::ScopedFixedClock(Date moment) : clock_(std::make_shared<FixedClock>(moment)) {
   Clock::install(clock_);

@@ -32,9 +32,7 @@ class Data {
   const std::uint8_t* data() const { return bytes().data(); }
   std::size_t size() const;
   bool empty() const { return size() == 0; }
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(data()), bytes().size()};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(data()), bytes().size()}; }
   std::string toString() const { return std::string(view()); }
   // Copies up to `count` bytes from `offset` on into `destination`; how many
   // were copied (fewer only at the end, or when a file cannot be read).

@@ -32,7 +32,8 @@ std::string Date::toString() const {
 
 namespace {
 
-// The number in the next `digits` characters, consumed from `text`; nothing when they are not digits.
+// The number in the next `digits` characters, consumed from `text`; nothing when they are not
+// digits.
 std::optional<int> digitsAt(std::string_view& text, std::size_t digits) {
   if (text.size() < digits) return std::nullopt;
   int value = 0;

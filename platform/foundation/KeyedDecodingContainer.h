@@ -33,8 +33,8 @@ class KeyedDecodingContainer {
 
  private:
   KeyedDecodingContainer(std::shared_ptr<const nlohmann::json> document,
-                         const nlohmann::json* object,
-                         std::shared_ptr<const std::string> arrayPath, std::size_t index);
+                         const nlohmann::json* object, std::shared_ptr<const std::string> arrayPath,
+                         std::size_t index);
   // Where this object sits, for error messages ("upcomingTracks[2].").
   std::string codingPath() const;
   const nlohmann::json& required(std::string_view key) const;

@@ -34,6 +34,8 @@ class URL {
   std::string path_;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const URL& url) { return out << url.absoluteString(); }
+inline std::ostream& operator<<(std::ostream& out, const URL& url) {
+  return out << url.absoluteString();
+}
 
 }  // namespace platform

@@ -44,8 +44,8 @@ bool bindKey(sqlite3_stmt* statement, std::string_view key) {
 // upgrade, a recovery in another process): a write that still finds the suite
 // busy is tried again until the busy timeout has passed.
 int retryWhileBusy(const std::function<int()>& attempt) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(UserDefaults::kBusyTimeoutMilliseconds);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(UserDefaults::kBusyTimeoutMilliseconds);
   for (;;) {
     const int result = attempt();
     const int primary = result & 0xff;
@@ -176,9 +176,11 @@ std::vector<std::string> UserDefaults::suiteNames() {
   std::vector<std::string> names;
   std::error_code error;
   const std::string suffix = ".sqlite";
-  for (const auto& item : std::filesystem::directory_iterator(DeviceRoot::path() + "/" + kStorageFolder, error)) {
+  for (const auto& item :
+       std::filesystem::directory_iterator(DeviceRoot::path() + "/" + kStorageFolder, error)) {
     const std::string name = item.path().filename().string();
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       names.push_back(name.substr(0, name.size() - suffix.size()));
     }
   }

@@ -52,7 +52,6 @@ class KeptSuite {
     return owner_ == ::getpid() && file.st_dev == device_ && file.st_ino == inode_;
   }
 
-
   std::optional<Data> dataForKey(std::string_view key) {
     // A null pointer would bind NULL; an empty key is still a key.
     const char* text = key.data() != nullptr ? key.data() : "";
@@ -148,7 +147,6 @@ std::optional<Data> UserDefaultsReader::dataForKey(std::string_view suiteName,
   if (suite == nullptr) return std::nullopt;
   return suite->dataForKey(key);
 }
-
 
 std::optional<UserDefaultsReader::Version> UserDefaultsReader::version(std::string_view suiteName) {
   KeptSuite* suite = keptSuite(suiteName);

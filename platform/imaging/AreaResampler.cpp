@@ -21,9 +21,8 @@ PixelSize fitWithin(PixelSize source, int maxSide) {
 }
 
 PixelSize coverWithin(PixelSize source, PixelSize drawn, int maxSide) {
-  const double scale =
-      std::max(static_cast<double>(drawn.width) / source.width,
-               static_cast<double>(drawn.height) / source.height);
+  const double scale = std::max(static_cast<double>(drawn.width) / source.width,
+                                static_cast<double>(drawn.height) / source.height);
   if (scale >= 1) return fitWithin(source, maxSide);
   const auto scaled = [&](int side) {
     return std::max(1, static_cast<int>(std::ceil(side * scale - 1e-9)));

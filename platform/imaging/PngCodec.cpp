@@ -131,12 +131,13 @@ bool write(WriteSession& session, int width, int height, PngRowFilter filter,
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, &session.bytes, appendOutput, flushOutput);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   // Every PNG here is made to be read soon, often once: speed matters more
   // than size, so the fastest compression with one cheap filter.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, filter == PngRowFilter::sub ? PNG_FILTER_SUB : PNG_FILTER_UP);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 filter == PngRowFilter::sub ? PNG_FILTER_SUB : PNG_FILTER_UP);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     // libpng's row type is non-const, but writing only reads it.
@@ -166,8 +167,9 @@ std::optional<UIImage> decodePng(const Data& data, PixelSize drawn, const Decode
 
 Data encodePng(const UIImage& image) {
   const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  return encodePngRows(image.width(), image.height(), PngRowFilter::sub,
-                       [&](int y) { return image.rgba().data() + stride * static_cast<std::size_t>(y); });
+  return encodePngRows(image.width(), image.height(), PngRowFilter::sub, [&](int y) {
+    return image.rgba().data() + stride * static_cast<std::size_t>(y);
+  });
 }
 
 Data encodePngRows(int width, int height, PngRowFilter filter,

@@ -15,8 +15,8 @@ namespace platform {
 
 // Decoded pixels with the encoded image (as base64) that the archive carries
 // for them: a JPEG when every pixel is opaque and there are a few thousand
-// (a cover: a tenth of a PNG's bytes), else a PNG. Shared by every copy of a view and never changed, so a
-// tree read once is painted any number of times without decoding again.
+// (a cover: a tenth of a PNG's bytes), else a PNG. Shared by every copy of a view and never
+// changed, so a tree read once is painted any number of times without decoding again.
 struct DecodedBitmap {
   enum class Format { png, jpeg };
   // An image made for the archive: its pixels are those the encoding gives

@@ -28,11 +28,11 @@ std::optional<Enum> valueOf(const NameTable<Enum, N>& table, const std::string& 
 }
 
 constexpr NameTable<Color::Name, 6> kColorNames{{{Color::Name::black, "black"},
-                                                  {Color::Name::white, "white"},
-                                                  {Color::Name::gray, "gray"},
-                                                  {Color::Name::yellow, "yellow"},
-                                                  {Color::Name::secondary, "secondary"},
-                                                  {Color::Name::accent, "accent"}}};
+                                                 {Color::Name::white, "white"},
+                                                 {Color::Name::gray, "gray"},
+                                                 {Color::Name::yellow, "yellow"},
+                                                 {Color::Name::secondary, "secondary"},
+                                                 {Color::Name::accent, "accent"}}};
 constexpr NameTable<Alignment, 9> kAlignmentNames{{{Alignment::center, "center"},
                                                    {Alignment::leading, "leading"},
                                                    {Alignment::trailing, "trailing"},
@@ -42,9 +42,10 @@ constexpr NameTable<Alignment, 9> kAlignmentNames{{{Alignment::center, "center"}
                                                    {Alignment::topTrailing, "topTrailing"},
                                                    {Alignment::bottomLeading, "bottomLeading"},
                                                    {Alignment::bottomTrailing, "bottomTrailing"}}};
-constexpr NameTable<HorizontalAlignment, 3> kHorizontalNames{{{HorizontalAlignment::leading, "leading"},
-                                                              {HorizontalAlignment::center, "center"},
-                                                              {HorizontalAlignment::trailing, "trailing"}}};
+constexpr NameTable<HorizontalAlignment, 3> kHorizontalNames{
+    {{HorizontalAlignment::leading, "leading"},
+     {HorizontalAlignment::center, "center"},
+     {HorizontalAlignment::trailing, "trailing"}}};
 constexpr NameTable<VerticalAlignment, 3> kVerticalNames{{{VerticalAlignment::top, "top"},
                                                           {VerticalAlignment::center, "center"},
                                                           {VerticalAlignment::bottom, "bottom"}}};
@@ -55,36 +56,39 @@ constexpr NameTable<EdgeSet, 7> kEdgeNames{{{EdgeSet::all, "all"},
                                             {EdgeSet::leading, "leading"},
                                             {EdgeSet::bottom, "bottom"},
                                             {EdgeSet::trailing, "trailing"}}};
-constexpr NameTable<RoundedCornerStyle, 2> kCornerNames{{{RoundedCornerStyle::circular, "circular"},
-                                                         {RoundedCornerStyle::continuous, "continuous"}}};
-constexpr NameTable<ContentMode, 2> kContentModeNames{{{ContentMode::fit, "fit"},
-                                                       {ContentMode::fill, "fill"}}};
-constexpr NameTable<ResizingMode, 2> kResizingModeNames{{{ResizingMode::stretch, "stretch"},
-                                                         {ResizingMode::tile, "tile"}}};
-constexpr NameTable<Font::TextStyle, 11> kTextStyleNames{{{Font::TextStyle::largeTitle, "largeTitle"},
-                                                          {Font::TextStyle::title, "title"},
-                                                          {Font::TextStyle::title2, "title2"},
-                                                          {Font::TextStyle::title3, "title3"},
-                                                          {Font::TextStyle::headline, "headline"},
-                                                          {Font::TextStyle::body, "body"},
-                                                          {Font::TextStyle::callout, "callout"},
-                                                          {Font::TextStyle::subheadline, "subheadline"},
-                                                          {Font::TextStyle::footnote, "footnote"},
-                                                          {Font::TextStyle::caption, "caption"},
-                                                          {Font::TextStyle::caption2, "caption2"}}};
+constexpr NameTable<RoundedCornerStyle, 2> kCornerNames{
+    {{RoundedCornerStyle::circular, "circular"}, {RoundedCornerStyle::continuous, "continuous"}}};
+constexpr NameTable<ContentMode, 2> kContentModeNames{
+    {{ContentMode::fit, "fit"}, {ContentMode::fill, "fill"}}};
+constexpr NameTable<ResizingMode, 2> kResizingModeNames{
+    {{ResizingMode::stretch, "stretch"}, {ResizingMode::tile, "tile"}}};
+constexpr NameTable<Font::TextStyle, 11> kTextStyleNames{
+    {{Font::TextStyle::largeTitle, "largeTitle"},
+     {Font::TextStyle::title, "title"},
+     {Font::TextStyle::title2, "title2"},
+     {Font::TextStyle::title3, "title3"},
+     {Font::TextStyle::headline, "headline"},
+     {Font::TextStyle::body, "body"},
+     {Font::TextStyle::callout, "callout"},
+     {Font::TextStyle::subheadline, "subheadline"},
+     {Font::TextStyle::footnote, "footnote"},
+     {Font::TextStyle::caption, "caption"},
+     {Font::TextStyle::caption2, "caption2"}}};
 constexpr NameTable<Font::Weight, 4> kWeightNames{{{Font::Weight::regular, "regular"},
                                                    {Font::Weight::medium, "medium"},
                                                    {Font::Weight::semibold, "semibold"},
                                                    {Font::Weight::bold, "bold"}}};
-constexpr NameTable<Shape::Kind, 3> kShapeNames{{{Shape::Kind::roundedRectangle, "RoundedRectangle"},
-                                                 {Shape::Kind::capsule, "Capsule"},
-                                                 {Shape::Kind::circle, "Circle"}}};
+constexpr NameTable<Shape::Kind, 3> kShapeNames{
+    {{Shape::Kind::roundedRectangle, "RoundedRectangle"},
+     {Shape::Kind::capsule, "Capsule"},
+     {Shape::Kind::circle, "Circle"}}};
 constexpr NameTable<ShapeStyle::Kind, 3> kStyleKindNames{
     {{ShapeStyle::Kind::color, "color"},
      {ShapeStyle::Kind::hierarchical, "hierarchical"},
      {ShapeStyle::Kind::material, "material"}}};
-constexpr NameTable<HierarchicalShapeStyle, 2> kLevelNames{{{HierarchicalShapeStyle::primary, "primary"},
-                                                            {HierarchicalShapeStyle::secondary, "secondary"}}};
+constexpr NameTable<HierarchicalShapeStyle, 2> kLevelNames{
+    {{HierarchicalShapeStyle::primary, "primary"},
+     {HierarchicalShapeStyle::secondary, "secondary"}}};
 constexpr NameTable<Material, 1> kMaterialNames{{{Material::ultraThin, "ultraThin"}}};
 
 }  // namespace

@@ -54,9 +54,10 @@ class ShapeStyle {
  public:
   enum class Kind { color, hierarchical, material };
 
-  ShapeStyle(Color color) : kind_(Kind::color), color_(color) {}  // NOLINT: implicit like the platform
+  ShapeStyle(Color color)
+      : kind_(Kind::color), color_(color) {}  // NOLINT: implicit like the platform
   ShapeStyle(HierarchicalShapeStyle level) : kind_(Kind::hierarchical), level_(level) {}  // NOLINT
-  ShapeStyle(Material material) : kind_(Kind::material), material_(material) {}  // NOLINT
+  ShapeStyle(Material material) : kind_(Kind::material), material_(material) {}           // NOLINT
 
   Kind kind() const { return kind_; }
   const Color& color() const { return color_; }
@@ -78,7 +79,17 @@ class ShapeStyle {
 class Font {
  public:
   enum class TextStyle {
-    largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
   };
   enum class Weight { regular, medium, semibold, bold };
 
@@ -120,7 +131,15 @@ class Font {
 
 // Where a child sits inside the space it is given.
 enum class Alignment {
-  center, leading, trailing, top, bottom, topLeading, topTrailing, bottomLeading, bottomTrailing
+  center,
+  leading,
+  trailing,
+  top,
+  bottom,
+  topLeading,
+  topTrailing,
+  bottomLeading,
+  bottomTrailing
 };
 // A stack's cross-axis alignment.
 enum class HorizontalAlignment { leading, center, trailing };

@@ -31,8 +31,10 @@ struct ViewArchiveResult {
   std::optional<View> view;
   std::string error;
 };
-ViewArchiveResult decodeViewArchive(const Properties& archive, const ViewArchiveLimits& limits = {});
+ViewArchiveResult decodeViewArchive(const Properties& archive,
+                                    const ViewArchiveLimits& limits = {});
 // Parses the JSON text first (strictly) and then decodes it.
-ViewArchiveResult decodeViewArchiveText(std::string_view text, const ViewArchiveLimits& limits = {});
+ViewArchiveResult decodeViewArchiveText(std::string_view text,
+                                        const ViewArchiveLimits& limits = {});
 
 }  // namespace platform

@@ -18,9 +18,9 @@ LineReader::LineReader(int fd, std::size_t maximumLineBytes)
 
 LineReader::Result LineReader::next(std::optional<Deadline> deadline) {
   for (;;) {
-    const void* found = buffer_.empty() ? nullptr
-                                        : std::memchr(buffer_.data() + scanned_, '\n',
-                                                      buffer_.size() - scanned_);
+    const void* found =
+        buffer_.empty() ? nullptr
+                        : std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_);
     if (found != nullptr) {
       const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
       const bool wasDiscarding = discarding_;

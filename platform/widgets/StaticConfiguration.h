@@ -60,8 +60,8 @@ class StaticConfiguration {
   LocalizedStringKey displayName_{""};
   LocalizedStringKey description_{""};
   std::vector<WidgetFamily> families_{
-      WidgetFamily::systemSmall,       WidgetFamily::systemMedium,
-      WidgetFamily::systemLarge,       WidgetFamily::accessoryCircular,
+      WidgetFamily::systemSmall,          WidgetFamily::systemMedium,
+      WidgetFamily::systemLarge,          WidgetFamily::accessoryCircular,
       WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline};
 };
 

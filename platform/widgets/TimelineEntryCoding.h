@@ -16,8 +16,7 @@ template <typename Entry>
 struct TimelineEntryCoding;
 
 template <typename Entry>
-concept CodableTimelineEntry = TimelineEntry<Entry> &&
-    requires(const Entry& entry) {
+concept CodableTimelineEntry = TimelineEntry<Entry> && requires(const Entry& entry) {
   { TimelineEntryCoding<Entry>::encode(entry) } -> std::same_as<Properties>;
 };
 

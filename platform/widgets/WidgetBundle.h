@@ -14,8 +14,8 @@ namespace platform {
 template <typename Bundle>
 concept WidgetBundle = std::default_initializable<Bundle> &&
     requires(const Bundle bundle, IntentRunner& runner) {
-      { bundle.body() } -> std::convertible_to<std::vector<WidgetBundleMember>>;
-      Bundle::registerIntents(runner);
-    };
+  { bundle.body() } -> std::convertible_to<std::vector<WidgetBundleMember>>;
+  Bundle::registerIntents(runner);
+};
 
 }  // namespace platform

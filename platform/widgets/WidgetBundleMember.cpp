@@ -8,7 +8,8 @@ namespace {
 }
 
 // A resource's key and what it shows; empty when it is not set.
-std::pair<std::string, std::string> shownOf(const std::optional<LocalizedStringResource>& resource) {
+std::pair<std::string, std::string> shownOf(
+    const std::optional<LocalizedStringResource>& resource) {
   if (!resource) return {};
   return {resource->key(), resource->resolved()};
 }
@@ -27,8 +28,8 @@ Properties WidgetBundleMember::Model::control() const { wrongType(kind, "control
 WidgetBundleMember::WidgetBundleMember(StaticControlConfiguration configuration) {
   struct ControlModel final : Model {
     explicit ControlModel(StaticControlConfiguration made)
-        : Model(Type::control, made.kind(), shownOf(made.displayName()), shownOf(made.description()),
-                {}),
+        : Model(Type::control, made.kind(), shownOf(made.displayName()),
+                shownOf(made.description()), {}),
           configuration(std::move(made)) {}
 
     Properties control() const override {

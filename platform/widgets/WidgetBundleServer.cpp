@@ -50,8 +50,8 @@ double optionalNumber(const Properties& object, const char* key, double low, dou
   const auto found = object.find(key);
   if (found == object.end()) return fallback;
   if (!found->is_number() || !(found->get<double>() >= low && found->get<double>() <= high)) {
-    throw RequestError(std::string("\"") + key + "\" is not a number from " +
-                       std::to_string(low) + " to " + std::to_string(high));
+    throw RequestError(std::string("\"") + key + "\" is not a number from " + std::to_string(low) +
+                       " to " + std::to_string(high));
   }
   return found->get<double>();
 }

@@ -28,7 +28,9 @@ TEST(PlayerEngine, ObeysEachIntentFromAKnownState) {
   struct Case {
     const char* intent;
     // Applied to a fresh player that has played 10 s of track "Two".
-    std::function<void(const NowPlayingWidgetSnapshot& before, const NowPlayingWidgetSnapshot& after)> expect;
+    std::function<void(const NowPlayingWidgetSnapshot& before,
+                       const NowPlayingWidgetSnapshot& after)>
+        expect;
   };
   const Case cases[] = {
       {"TogglePlaybackIntent",

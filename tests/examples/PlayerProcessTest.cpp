@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,8 +39,7 @@ class RunningPlayer {
                 std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-    const std::string player =
-        testsupport::binaryDirectory() + "/examples/demo-player/demo-player";
+    const std::string player = testsupport::binaryDirectory() + "/examples/demo-player/demo-player";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(pipe[1], STDERR_FILENO);
@@ -96,7 +95,8 @@ class PlayerProcess : public ::testing::Test {
     return path;
   }
   static bool listening() {
-    return eventually([] { return std::filesystem::exists(platform::IntentDeliverySocket::path()); });
+    return eventually(
+        [] { return std::filesystem::exists(platform::IntentDeliverySocket::path()); });
   }
 
   testsupport::TemporaryDeviceRoot root_;

@@ -38,9 +38,11 @@ void expectBar(const View& bar, const ExpectedBar& expected) {
   if (expected.live) {
     const auto* timer = bar.as<platform::primitive::TimerProgress>();
     ASSERT_NE(timer, nullptr) << bar;
-    EXPECT_NEAR(timer->interval.start.timeIntervalSinceReferenceDate() - kNow.timeIntervalSinceReferenceDate(),
+    EXPECT_NEAR(timer->interval.start.timeIntervalSinceReferenceDate() -
+                    kNow.timeIntervalSinceReferenceDate(),
                 expected.startOffset, 1e-6);
-    EXPECT_NEAR(timer->interval.end.timeIntervalSinceReferenceDate() - kNow.timeIntervalSinceReferenceDate(),
+    EXPECT_NEAR(timer->interval.end.timeIntervalSinceReferenceDate() -
+                    kNow.timeIntervalSinceReferenceDate(),
                 expected.endOffset, 1e-6);
     EXPECT_FALSE(timer->countsDown);
   } else {

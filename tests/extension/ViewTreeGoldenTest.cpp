@@ -116,15 +116,17 @@ TEST_F(ViewTreeGoldenTest, RecordsInOtherScriptsAndLanguagesMatchTheirGoldens) {
                          .formatBadge = "ハイレゾ"}),
            art))},
       {"large-arabic-rtl", "ar",
-       bodyOf<LargeNowPlayingView>(makeEntry(
-           makeSnapshot({.title = "ليالي القاهرة",
-                         .artist = "فرقة النيل",
-                         .album = "أغاني الليل",
-                         .elapsed = 50,
-                         .isStarred = true,
-                         .upcomingTracks = {{"بحر بيروت", "ليلى"}, {"Desert Rose", "سامي"}, {"قمر", "The Lanterns"}},
-                         .formatBadge = "Hi-Res"}),
-           art))},
+       bodyOf<LargeNowPlayingView>(
+           makeEntry(makeSnapshot({.title = "ليالي القاهرة",
+                                   .artist = "فرقة النيل",
+                                   .album = "أغاني الليل",
+                                   .elapsed = 50,
+                                   .isStarred = true,
+                                   .upcomingTracks = {{"بحر بيروت", "ليلى"},
+                                                      {"Desert Rose", "سامي"},
+                                                      {"قمر", "The Lanterns"}},
+                                   .formatBadge = "Hi-Res"}),
+                     art))},
       {"medium-emoji", nullptr,
        bodyOf<MediumNowPlayingView>(makeEntry(makeSnapshot({.title = "Late Night Drive 🌙🚗",
                                                             .artist = "DJ Sunny ☀️🎧",
@@ -135,9 +137,10 @@ TEST_F(ViewTreeGoldenTest, RecordsInOtherScriptsAndLanguagesMatchTheirGoldens) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     platform::ScopedStringTables tables(
-        row.language ? platform::StringTables::load(testsupport::binaryDirectory() + "/extension/locale",
-                                                    *platform::Locale::fromName(row.language))
-                     : platform::StringTables());
+        row.language
+            ? platform::StringTables::load(testsupport::binaryDirectory() + "/extension/locale",
+                                           *platform::Locale::fromName(row.language))
+            : platform::StringTables());
     expectMatchesGolden(row.name, row.build());
   }
 }

@@ -53,11 +53,12 @@ TEST(NowPlayingWidgetSnapshotTest, PrintsEveryField) {
   std::ostringstream out;
   out << NowPlayingWidgetSnapshot("T", "A", "L", true, 1.5, 2, platform::Date(0), false,
                                   {UpcomingTrackSnapshot("N", "M")}, "Hi-Res");
-  EXPECT_EQ(out.str(),
-            "NowPlayingWidgetSnapshot(title: \"T\", artist: \"A\", album: \"L\", isPlaying: true, "
-            "elapsed: 1.5, duration: 2, updatedAt: 2001-01-01T00:00:00.000Z (0.000), isStarred: false, "
-            "upcomingTracks: [UpcomingTrackSnapshot(title: \"N\", artist: \"M\")], "
-            "formatBadge: \"Hi-Res\")");
+  EXPECT_EQ(
+      out.str(),
+      "NowPlayingWidgetSnapshot(title: \"T\", artist: \"A\", album: \"L\", isPlaying: true, "
+      "elapsed: 1.5, duration: 2, updatedAt: 2001-01-01T00:00:00.000Z (0.000), isStarred: false, "
+      "upcomingTracks: [UpcomingTrackSnapshot(title: \"N\", artist: \"M\")], "
+      "formatBadge: \"Hi-Res\")");
 }
 
 }  // namespace

@@ -64,11 +64,12 @@ bool updatingGoldens() {
   return flag != nullptr && std::string(flag) == "1";
 }
 
-std::vector<std::uint8_t> compiledMessageCatalogue(const std::map<std::string, std::string>& messages,
-                                                   bool bigEndian) {
+std::vector<std::uint8_t> compiledMessageCatalogue(
+    const std::map<std::string, std::string>& messages, bool bigEndian) {
   std::vector<std::uint8_t> bytes;
   auto word = [&bytes, bigEndian](std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (bigEndian ? 24 - 8 * i : 8 * i)));
+    for (int i = 0; i < 4; ++i)
+      bytes.push_back(static_cast<std::uint8_t>(value >> (bigEndian ? 24 - 8 * i : 8 * i)));
   };
   // The header, the tables of (length, offset) of the keys and of the
   // translations, then the NUL-ended strings; keys in sorted order.
@@ -76,7 +77,8 @@ std::vector<std::uint8_t> compiledMessageCatalogue(const std::map<std::string, s
   const std::uint32_t keysTable = 28;
   const std::uint32_t translationsTable = keysTable + 8 * count;
   const std::uint32_t stringsStart = translationsTable + 8 * count;
-  for (std::uint32_t value : {0x950412deU, 0U, count, keysTable, translationsTable, 0U, 0U}) word(value);
+  for (std::uint32_t value : {0x950412deU, 0U, count, keysTable, translationsTable, 0U, 0U})
+    word(value);
   std::string strings;
   std::vector<std::uint32_t> descriptors;
   for (bool keys : {true, false}) {
@@ -99,7 +101,8 @@ void writeStringTable(const std::filesystem::path& resources, const std::string&
   std::filesystem::create_directories(directory);
   const auto bytes = compiledMessageCatalogue(messages);
   std::ofstream file(directory / "Localizable.mo", std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write a string table in " + directory.string());
 }
 

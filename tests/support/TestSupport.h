@@ -40,8 +40,8 @@ bool updatingGoldens();
 
 // A compiled gettext catalogue of these messages (key to translation), laid
 // out as msgfmt writes one.
-std::vector<std::uint8_t> compiledMessageCatalogue(const std::map<std::string, std::string>& messages,
-                                                   bool bigEndian = false);
+std::vector<std::uint8_t> compiledMessageCatalogue(
+    const std::map<std::string, std::string>& messages, bool bigEndian = false);
 // Writes such a catalogue as <resources>/<folder>/LC_MESSAGES/Localizable.mo.
 void writeStringTable(const std::filesystem::path& resources, const std::string& folder,
                       const std::map<std::string, std::string>& messages);

@@ -36,13 +36,20 @@ const std::array<DeviceGeometry, 2>& devices() {
 
 const FamilyGeometry& DeviceGeometry::family(WidgetFamily family) const {
   switch (family) {
-    case WidgetFamily::systemSmall: return small;
-    case WidgetFamily::systemMedium: return medium;
-    case WidgetFamily::systemLarge: return large;
-    case WidgetFamily::accessoryCircular: return circular;
-    case WidgetFamily::accessoryRectangular: return rectangular;
-    case WidgetFamily::accessoryInline: return inlineAccessory;
-    case WidgetFamily::unknown: break;
+    case WidgetFamily::systemSmall:
+      return small;
+    case WidgetFamily::systemMedium:
+      return medium;
+    case WidgetFamily::systemLarge:
+      return large;
+    case WidgetFamily::accessoryCircular:
+      return circular;
+    case WidgetFamily::accessoryRectangular:
+      return rectangular;
+    case WidgetFamily::accessoryInline:
+      return inlineAccessory;
+    case WidgetFamily::unknown:
+      break;
   }
   return medium;
 }

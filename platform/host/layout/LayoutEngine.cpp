@@ -12,7 +12,8 @@ using layout::Context;
 using layout::Layouter;
 
 LayoutTree LayoutEngine::layoutWidget(const View& root, WidgetFamily family,
-                                      const FamilyGeometry& geometry, LayoutDirection direction) const {
+                                      const FamilyGeometry& geometry,
+                                      LayoutDirection direction) const {
   const Size widgetSize{geometry.widthPoints, geometry.heightPoints};
   const double margin = geometry.isAccessory ? 0 : geometry.contentMarginPoints;
   const Rect widget{{0, 0}, widgetSize};

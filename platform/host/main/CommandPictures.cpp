@@ -16,13 +16,15 @@ namespace {
 std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--scale");
   if (given == arguments.values.end()) return kDefaultPictureScale;
-  if (given->second == "1" || given->second == "2" || given->second == "3") return std::stoi(given->second);
+  if (given->second == "1" || given->second == "2" || given->second == "3")
+    return std::stoi(given->second);
   err << "widget-host: --scale takes 1, 2 or 3\n";
   return std::nullopt;
 }
 
 // Writes the picture whole or not at all, so a failed run leaves the last good one.
-bool writePicture(const Data& picture, const std::string& path, std::ostream& out, std::ostream& err) {
+bool writePicture(const Data& picture, const std::string& path, std::ostream& out,
+                  std::ostream& err) {
   if (const auto failure = writeOutputFile(path, picture.view(), out)) {
     err << "widget-host: " << *failure << "\n";
     return false;
@@ -67,11 +69,12 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
-  const auto drawn =
-      firstEntryView(client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), *scale), err);
+  const auto drawn = firstEntryView(client, *kind, *family,
+                                    ExtensionDisplay::of((*device)->family(*family), *scale), err);
   if (!drawn) return 1;
-  const Data picture = renderWidgetPNG(*drawn, *family, *scale, *moment, **device, Backdrop::wallpaper,
-                                       layoutDirectionOf(localeArgument(arguments)));
+  const Data picture =
+      renderWidgetPNG(*drawn, *family, *scale, *moment, **device, Backdrop::wallpaper,
+                      layoutDirectionOf(localeArgument(arguments)));
   return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
@@ -83,7 +86,8 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   if (const auto given = arguments.values.find("--also"); given != arguments.values.end()) {
     const std::size_t at = given->second.find('@');
     const auto family = widgetFamilyFromString(given->second.substr(0, at));
-    const auto locale = at == std::string::npos ? std::nullopt : Locale::fromName(given->second.substr(at + 1));
+    const auto locale =
+        at == std::string::npos ? std::nullopt : Locale::fromName(given->second.substr(at + 1));
     if (!family || !locale) {
       err << "widget-host gallery: --also takes FAMILY@LOCALE, e.g. systemMedium@ar\n";
       return 2;
@@ -102,8 +106,9 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& member : *members.value) {
     if (member.type != ExtensionBundleMember::Type::widget) continue;
     for (const WidgetFamily family : member.families) {
-      const auto drawn = firstEntryView(client, member.kind, family,
-                                        ExtensionDisplay::of((*device)->family(family), *scale), err);
+      const auto drawn =
+          firstEntryView(client, member.kind, family,
+                         ExtensionDisplay::of((*device)->family(family), *scale), err);
       if (!drawn) return 1;
       content.widgets.emplace_back(family, *drawn, **device, direction);
     }
@@ -112,8 +117,9 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
       CommandArguments inOtherLocale = arguments;
       inOtherLocale.values["--locale"] = also->second.identifier();
       ExtensionClient other = makeExtensionClient(inOtherLocale);
-      const auto drawn = firstEntryView(other, member.kind, also->first,
-                                        ExtensionDisplay::of((*device)->family(also->first), *scale), err);
+      const auto drawn =
+          firstEntryView(other, member.kind, also->first,
+                         ExtensionDisplay::of((*device)->family(also->first), *scale), err);
       if (!drawn) return 1;
       content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
     }
@@ -127,7 +133,9 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& control : *controls.value) {
     content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
-  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err) ? 0 : 1;
+  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err)
+             ? 0
+             : 1;
 }
 
 int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -146,12 +154,13 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
   // Taps need no pixels: the tree is drawn at the pictures' usual scale.
-  const auto drawn = firstEntryView(
-      client, *kind, *family, ExtensionDisplay::of((*device)->family(*family), kDefaultPictureScale), err);
+  const auto drawn =
+      firstEntryView(client, *kind, *family,
+                     ExtensionDisplay::of((*device)->family(*family), kDefaultPictureScale), err);
   if (!drawn) return 1;
   PangoTextMeasurer measurer;
-  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(*drawn, *family, (*device)->family(*family),
-                                                                layoutDirectionOf(localeArgument(arguments)));
+  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(
+      *drawn, *family, (*device)->family(*family), layoutDirectionOf(localeArgument(arguments)));
   const auto hit = hitTest(layout, Point{x, y});
   if (!hit) {
     out << "nothing: no button and no link at " << x << "," << y << "\n";
@@ -166,7 +175,8 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
     err << "widget-host tap: intent " << hit->value << ": " << performed.error << "\n";
     return 1;
   }
-  out << "intent " << hit->value << ": performed; " << IntentDeliveryClient::deliverIntent(hit->value) << "\n";
+  out << "intent " << hit->value << ": performed; "
+      << IntentDeliveryClient::deliverIntent(hit->value) << "\n";
   return 0;
 }
 

@@ -19,11 +19,11 @@ int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std
     out << "entry " << entry.date << "\n"
         << "  snapshot: " << entry.snapshot.dump() << "\n";
     // The record keeps its seconds for programs; people read the moment.
-    if (const auto updated = entry.snapshot.find("updatedAt"); updated != entry.snapshot.end() && updated->is_number()) {
+    if (const auto updated = entry.snapshot.find("updatedAt");
+        updated != entry.snapshot.end() && updated->is_number()) {
       out << "  updated at: " << Date(updated->get<double>()).toString() << "\n";
     }
-    out
-        << "  artwork: ";
+    out << "  artwork: ";
     if (entry.artworkBytes) {
       out << *entry.artworkBytes << " bytes\n";
     } else {

@@ -1,9 +1,9 @@
 #include "platform/host/main/WidgetHostCommand.h"
 
-#include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
 #include <ostream>
 
 #include "platform/foundation/StringTables.h"
@@ -42,8 +42,9 @@ std::string familyNames() {
 std::string deviceNames() { return joined(DeviceGeometry::names()); }
 
 const std::atomic<bool>& stopOnSignals() {
-  if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
-  struct sigaction action{};
+  if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    stopPipe[0] = stopPipe[1] = -1;
+  struct sigaction action {};
   action.sa_handler = requestStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
@@ -78,7 +79,8 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
   }
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {
-    err << "widget-host " << command.name << ": --locale " << locale->second << " is not a locale name\n";
+    err << "widget-host " << command.name << ": --locale " << locale->second
+        << " is not a locale name\n";
     return std::nullopt;
   }
   return arguments;
@@ -110,15 +112,19 @@ std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
     return fallback;
   }
   const auto family = widgetFamilyFromString(given->second);
-  if (!family) err << "widget-host: unknown family " << given->second << "; the families are " << familyNames() << "\n";
+  if (!family)
+    err << "widget-host: unknown family " << given->second << "; the families are " << familyNames()
+        << "\n";
   return family;
 }
 
-std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments,
+                                                    std::ostream& err) {
   const auto given = arguments.values.find("--device");
   if (given == arguments.values.end()) return &DeviceGeometry::standard();
   if (const auto* device = DeviceGeometry::named(given->second)) return device;
-  err << "widget-host: unknown device " << given->second << "; the devices are " << deviceNames() << "\n";
+  err << "widget-host: unknown device " << given->second << "; the devices are " << deviceNames()
+      << "\n";
   return std::nullopt;
 }
 
@@ -139,8 +145,9 @@ std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
   return std::nullopt;
 }
 
-std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
-                                   const ExtensionDisplay& display, std::ostream& err) {
+std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind,
+                                   WidgetFamily family, const ExtensionDisplay& display,
+                                   std::ostream& err) {
   const auto timeline = client.timeline(kind, family);
   if (!timeline || timeline.value->entries.empty()) {
     err << "widget-host: " << (timeline ? "the timeline has no entry" : timeline.error) << "\n";

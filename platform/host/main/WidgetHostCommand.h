@@ -64,15 +64,17 @@ ExtensionClient makeExtensionClient(const CommandArguments& arguments);
 std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
                                            std::optional<WidgetFamily> fallback, std::ostream& err);
 // The --device flag, or the standard phone when absent; nothing (message on `err`) when unknown.
-std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments, std::ostream& err);
+std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments,
+                                                    std::ostream& err);
 // The --kind flag, or the first widget the bundle announces; nothing (message on `err`) otherwise.
 std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
                                               ExtensionClient& client, std::ostream& err);
 
 // The view of the first entry of the widget's timeline in a family, drawn at
 // `display`; nothing (message on `err`) when the extension gives none.
-std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind, WidgetFamily family,
-                                   const ExtensionDisplay& display, std::ostream& err);
+std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind,
+                                   WidgetFamily family, const ExtensionDisplay& display,
+                                   std::ostream& err);
 
 // Becomes true on SIGINT or SIGTERM, so a long-running command can end cleanly.
 const std::atomic<bool>& stopOnSignals();

@@ -91,7 +91,8 @@ PixelBox devicePathBox(cairo_t* cairo, int margin) {
 PixelBox inkBox(const std::uint8_t* pixels, int width, int height, int stride) {
   PixelBox box{width, height, 0, 0};
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
     int first = 0;
     while (first < width && (row[first] >> 24) == 0) ++first;
     if (first == width) continue;
@@ -106,17 +107,20 @@ PixelBox inkBox(const std::uint8_t* pixels, int width, int height, int stride) {
 
 CanvasShape CanvasShape::fromShape(const Shape& shape, Rect frame) {
   switch (shape.kind()) {
-    case Shape::Kind::roundedRectangle: return roundedRectangle(frame, shape.cornerRadius(), shape.style());
-    case Shape::Kind::capsule: return capsule(frame, shape.style());
-    case Shape::Kind::circle: return circle(frame);
+    case Shape::Kind::roundedRectangle:
+      return roundedRectangle(frame, shape.cornerRadius(), shape.style());
+    case Shape::Kind::capsule:
+      return capsule(frame, shape.style());
+    case Shape::Kind::circle:
+      return circle(frame);
   }
   return rectangle(frame);
 }
 
 std::ostream& operator<<(std::ostream& out, const CanvasShape& shape) {
   static constexpr const char* kNames[] = {"rectangle", "roundedRectangle", "capsule", "circle"};
-  return out << kNames[static_cast<int>(shape.kind)] << " " << shape.frame << " r" << shape.cornerRadius
-             << " " << toString(shape.cornerStyle);
+  return out << kNames[static_cast<int>(shape.kind)] << " " << shape.frame << " r"
+             << shape.cornerRadius << " " << toString(shape.cornerStyle);
 }
 
 Canvas::Canvas(Size sizePoints, int scale) : size_(sizePoints), scale_(scale) {
@@ -139,7 +143,10 @@ Canvas::Canvas(Size sizePoints, int scale) : size_(sizePoints), scale_(scale) {
 }
 
 Canvas::Canvas(cairo_surface_t* surface, Size sizePoints, int scale)
-    : size_(sizePoints), scale_(scale), surface_(cairo_surface_reference(surface)), cairo_(cairo_create(surface)) {}
+    : size_(sizePoints),
+      scale_(scale),
+      surface_(cairo_surface_reference(surface)),
+      cairo_(cairo_create(surface)) {}
 
 Canvas::~Canvas() {
   cairo_destroy(cairo_);
@@ -176,8 +183,9 @@ void Canvas::appendPath(const CanvasShape& shape) {
     cairo_close_path(cairo_);
     return;
   }
-  const double radius = std::clamp(
-      shape.kind == CanvasShape::Kind::capsule ? shortSide / 2 : shape.cornerRadius, 0.0, shortSide / 2);
+  const double radius =
+      std::clamp(shape.kind == CanvasShape::Kind::capsule ? shortSide / 2 : shape.cornerRadius, 0.0,
+                 shortSide / 2);
   // Corners clockwise from the top trailing one: the corner point, the unit
   // vector back along the edge that reaches it and the one along the edge that leaves.
   struct Corner {
@@ -317,7 +325,8 @@ void Canvas::beginLayer(std::optional<Rect> bounds) {
   // out to whole pixels, so it cuts nothing that is drawn within them.
   cairo_save(cairo_);
   if (bounds) {
-    cairo_rectangle(cairo_, bounds->minX(), bounds->minY(), bounds->size.width, bounds->size.height);
+    cairo_rectangle(cairo_, bounds->minX(), bounds->minY(), bounds->size.width,
+                    bounds->size.height);
     const PixelBox pixels = devicePathBox(cairo_, 1);
     cairo_new_path(cairo_);
     cairo_save(cairo_);
@@ -348,21 +357,27 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
     const std::uint8_t* source = cairo_image_surface_get_data(image);
     const auto alphaAt = [&](int x, int y) {
       return static_cast<std::uint8_t>(
-          reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride)[x] >> 24);
+          reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) *
+                                                              sourceStride)[x] >>
+          24);
     };
     // 1. Where the layer has ink: the shadow lies within the blur's reach of it,
     // and the layer's margin of room to spread. The rest of the layer stays clear.
     const PixelBox ink = inkBox(source, width, height, sourceStride);
     const int reach = gaussianBoxBlurReach(sigma) + 1;
     const PixelBox area{std::max(ink.x0 - reach, -margin), std::max(ink.y0 - reach, -margin),
-                        std::min(ink.x1 + reach, width + margin), std::min(ink.y1 + reach, height + margin)};
+                        std::min(ink.x1 + reach, width + margin),
+                        std::min(ink.y1 + reach, height + margin)};
     if (ink.x1 > ink.x0 && ink.y1 > ink.y0) {
-      SurfacePointer mask(cairo_image_surface_create(CAIRO_FORMAT_A8, area.x1 - area.x0, area.y1 - area.y0));
+      SurfacePointer mask(
+          cairo_image_surface_create(CAIRO_FORMAT_A8, area.x1 - area.x0, area.y1 - area.y0));
       const int maskStride = cairo_image_surface_get_stride(mask.get());
       std::uint8_t* maskPixels = cairo_image_surface_get_data(mask.get());
       for (int y = std::max(area.y0, 0); y < std::min(area.y1, height); ++y) {
-        std::uint8_t* out = maskPixels + static_cast<std::ptrdiff_t>(y - area.y0) * maskStride - area.x0;
-        for (int x = std::max(area.x0, 0); x < std::min(area.x1, width); ++x) out[x] = alphaAt(x, y);
+        std::uint8_t* out =
+            maskPixels + static_cast<std::ptrdiff_t>(y - area.y0) * maskStride - area.x0;
+        for (int x = std::max(area.x0, 0); x < std::min(area.x1, width); ++x)
+          out[x] = alphaAt(x, y);
       }
       // 2. Blurred: three box passes, about a Gaussian.
       gaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1}, sigma,
@@ -392,16 +407,21 @@ Size Canvas::drawText(const TextParagraph& paragraph, Point origin, const RGBACo
   cairo_move_to(cairo_, origin.x - paragraphOriginX(layout.get()), origin.y);
   pango_cairo_show_layout(cairo_, layout.get());
   cairo_new_path(cairo_);
-  return Size{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+  return Size{static_cast<double>(logical.width) / PANGO_SCALE,
+              static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
-void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
-                           TextAlignment alignment) {
+void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font,
+                           const RGBAColor& color, TextAlignment alignment) {
   LayoutPointer layout = makeLayout(cairo_);
-  shapeParagraph(layout.get(), TextParagraph{.text = std::string(text), .font = font, .wrapWidth = box.size.width, .maxLines = 1});
-  pango_layout_set_alignment(layout.get(), alignment == TextAlignment::leading  ? PANGO_ALIGN_LEFT
-                                           : alignment == TextAlignment::center ? PANGO_ALIGN_CENTER
-                                                                                : PANGO_ALIGN_RIGHT);
+  shapeParagraph(
+      layout.get(),
+      TextParagraph{
+          .text = std::string(text), .font = font, .wrapWidth = box.size.width, .maxLines = 1});
+  pango_layout_set_alignment(layout.get(), alignment == TextAlignment::leading ? PANGO_ALIGN_LEFT
+                                           : alignment == TextAlignment::center
+                                               ? PANGO_ALIGN_CENTER
+                                               : PANGO_ALIGN_RIGHT);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   const double height = static_cast<double>(logical.height) / PANGO_SCALE;
@@ -426,7 +446,8 @@ void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor
                   ink.minY() + (ink.size.height - height * factor) / 2);
   cairo_scale(cairo_, factor, factor);
   setSource(color);
-  cairo_move_to(cairo_, -static_cast<double>(extents.x) / PANGO_SCALE, -static_cast<double>(extents.y) / PANGO_SCALE);
+  cairo_move_to(cairo_, -static_cast<double>(extents.x) / PANGO_SCALE,
+                -static_cast<double>(extents.y) / PANGO_SCALE);
   pango_cairo_show_layout(cairo_, layout.get());
   cairo_new_path(cairo_);
   cairo_restore(cairo_);
@@ -466,7 +487,8 @@ struct CanvasImage::Store {
 };
 
 CanvasImage::CanvasImage(const UIImage& image) : store_(std::make_shared<Store>()) {
-  store_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height()));
+  store_->surface.reset(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height()));
   store_->width = image.width();
   store_->height = image.height();
   cairo_surface_t* surface = store_->surface.get();
@@ -555,17 +577,11 @@ void Canvas::drawCached(CanvasCache& cache, Rect frame, const std::function<void
   cairo_rectangle(cairo_, frame.minX(), frame.minY(), frame.size.width, frame.size.height);
   const PixelBox box = devicePathBox(cairo_, 0);
   cairo_new_path(cairo_);
-  if (toDevice.xy != 0 || toDevice.yx != 0 || box.x1 <= box.x0 || box.y1 <= box.y0) return paint(*this);
-  const RenditionKey key{toDevice.xx,
-                         toDevice.yy,
-                         toDevice.x0 - box.x0,
-                         toDevice.y0 - box.y0,
-                         frame.minX(),
-                         frame.minY(),
-                         frame.size.width,
-                         frame.size.height,
-                         box.x1 - box.x0,
-                         box.y1 - box.y0};
+  if (toDevice.xy != 0 || toDevice.yx != 0 || box.x1 <= box.x0 || box.y1 <= box.y0)
+    return paint(*this);
+  const RenditionKey key{
+      toDevice.xx,  toDevice.yy,      toDevice.x0 - box.x0, toDevice.y0 - box.y0, frame.minX(),
+      frame.minY(), frame.size.width, frame.size.height,    box.x1 - box.x0,      box.y1 - box.y0};
   CanvasCache::Store& store = *cache.store_;
   const std::lock_guard lock(store.mutex);
   if (store.key != key) {
@@ -596,7 +612,8 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
       data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_) + x * 4);
   const std::uint32_t a = value >> 24;
   auto straight = [a](std::uint32_t c) {
-    return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+    return static_cast<std::uint8_t>(a == 0 ? 0
+                                            : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
   };
   return {straight((value >> 16) & 0xFF), straight((value >> 8) & 0xFF), straight(value & 0xFF),
           static_cast<std::uint8_t>(a)};

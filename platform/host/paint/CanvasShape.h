@@ -16,14 +16,20 @@ struct CanvasShape {
   double cornerRadius = 0;
   RoundedCornerStyle cornerStyle = RoundedCornerStyle::continuous;
 
-  static CanvasShape rectangle(Rect frame) { return {Kind::rectangle, frame, 0, RoundedCornerStyle::circular}; }
+  static CanvasShape rectangle(Rect frame) {
+    return {Kind::rectangle, frame, 0, RoundedCornerStyle::circular};
+  }
   static CanvasShape roundedRectangle(Rect frame, double radius, RoundedCornerStyle style) {
     return {Kind::roundedRectangle, frame, radius, style};
   }
   // Corners of half the shorter side.
-  static CanvasShape capsule(Rect frame, RoundedCornerStyle style) { return {Kind::capsule, frame, 0, style}; }
+  static CanvasShape capsule(Rect frame, RoundedCornerStyle style) {
+    return {Kind::capsule, frame, 0, style};
+  }
   // The largest circle centred in the frame.
-  static CanvasShape circle(Rect frame) { return {Kind::circle, frame, 0, RoundedCornerStyle::circular}; }
+  static CanvasShape circle(Rect frame) {
+    return {Kind::circle, frame, 0, RoundedCornerStyle::circular};
+  }
   // A toolkit shape filling `frame`.
   static CanvasShape fromShape(const Shape& shape, Rect frame);
 

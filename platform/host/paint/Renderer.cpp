@@ -26,15 +26,21 @@ double clampedFraction(double fraction) {
 std::optional<ContentMode> contentModeOf(const View& view) {
   std::optional<ContentMode> mode;
   for (const Modifier& modifier : view.modifiers()) {
-    if (const auto* aspectRatio = modifier.as<modifier::AspectRatio>()) mode = aspectRatio->contentMode;
+    if (const auto* aspectRatio = modifier.as<modifier::AspectRatio>())
+      mode = aspectRatio->contentMode;
   }
   return mode;
 }
 
 class Painter {
  public:
-  Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment, bool accessory)
-      : canvas_(canvas), bitmaps_(bitmaps), symbols_(symbols), moment_(moment), accessory_(accessory) {}
+  Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment,
+          bool accessory)
+      : canvas_(canvas),
+        bitmaps_(bitmaps),
+        symbols_(symbols),
+        moment_(moment),
+        accessory_(accessory) {}
 
   // `inherited`: the nearest colour foreground around the box, which the
   // hierarchical levels take.
@@ -43,13 +49,16 @@ class Painter {
       inherited = color(box.environment.foreground.color());
     }
     switch (box.layer) {
-      case LayoutBox::Layer::content: return paintContent(box, inherited);
+      case LayoutBox::Layer::content:
+        return paintContent(box, inherited);
       case LayoutBox::Layer::padding:
       case LayoutBox::Layer::frame:
       case LayoutBox::Layer::ignoresSafeArea:
-      case LayoutBox::Layer::overlay: return paintChildren(box, inherited);
+      case LayoutBox::Layer::overlay:
+        return paintChildren(box, inherited);
       case LayoutBox::Layer::background:
-        if (box.shape && box.style) fillStyle(CanvasShape::fromShape(*box.shape, box.frame), *box.style, inherited);
+        if (box.shape && box.style)
+          fillStyle(CanvasShape::fromShape(*box.shape, box.frame), *box.style, inherited);
         return paintChildren(box, inherited);
       case LayoutBox::Layer::clip: {
         const CanvasStateGuard clipped(canvas_);
@@ -57,10 +66,12 @@ class Painter {
         return paintChildren(box, inherited);
       }
       case LayoutBox::Layer::shadow: {
-        canvas_.beginLayer(box.children.size() == 1 ? boundsOf(box.children.front()) : std::nullopt);
+        canvas_.beginLayer(box.children.size() == 1 ? boundsOf(box.children.front())
+                                                    : std::nullopt);
         paintChildren(box, inherited);
         const ShadowStyle shadow = box.shadow.value_or(ShadowStyle{});
-        canvas_.endLayerWithShadow(CanvasShadow{color(shadow.color), shadow.radius, shadow.x, shadow.y});
+        canvas_.endLayerWithShadow(
+            CanvasShadow{color(shadow.color), shadow.radius, shadow.x, shadow.y});
         return;
       }
       case LayoutBox::Layer::containerBackground:
@@ -77,13 +88,15 @@ class Painter {
   // it inside its frame.
   static std::optional<Rect> boundsOf(const LayoutBox& box) {
     switch (box.layer) {
-      case LayoutBox::Layer::clip: return box.frame;
+      case LayoutBox::Layer::clip:
+        return box.frame;
       case LayoutBox::Layer::padding:
       case LayoutBox::Layer::frame:
       case LayoutBox::Layer::ignoresSafeArea:
         if (box.children.size() == 1) return boundsOf(box.children.front());
         return std::nullopt;
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
 
@@ -99,12 +112,14 @@ class Painter {
 
   RGBAColor styleColor(const ShapeStyle& style, RGBAColor inherited) const {
     switch (style.kind()) {
-      case ShapeStyle::Kind::color: return color(style.color());
+      case ShapeStyle::Kind::color:
+        return color(style.color());
       case ShapeStyle::Kind::hierarchical:
         return style.level() == HierarchicalShapeStyle::secondary
                    ? inherited.multipliedAlpha(ColorPalette::kSecondaryOpacity)
                    : inherited;
-      case ShapeStyle::Kind::material: break;
+      case ShapeStyle::Kind::material:
+        break;
     }
     return inherited;
   }
@@ -146,8 +161,9 @@ class Painter {
             [&](const primitive::TimerProgress& progress) { paintTimer(box, progress, inherited); },
             [&](const primitive::Gauge& gauge) { paintGauge(box, gauge, inherited); },
             [&](const primitive::Divider&) {
-              canvas_.fill(CanvasShape::rectangle(hairlineSnapped(box.frame)),
-                           foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
+              canvas_.fill(
+                  CanvasShape::rectangle(hairlineSnapped(box.frame)),
+                  foreground(box, inherited).multipliedAlpha(ColorPalette::kDividerOpacity));
             },
             [&](const primitive::ColorFill& fill) {
               canvas_.fill(CanvasShape::rectangle(hairlineSnapped(box.frame)), color(fill.color));
@@ -157,7 +173,9 @@ class Painter {
               shape(CanvasShape::roundedRectangle(box.frame, std::max(0.0, rectangle.cornerRadius),
                                                   rectangle.style));
             },
-            [&](const primitive::Capsule& capsule) { shape(CanvasShape::capsule(box.frame, capsule.style)); },
+            [&](const primitive::Capsule& capsule) {
+              shape(CanvasShape::capsule(box.frame, capsule.style));
+            },
             [&](const primitive::Circle&) { shape(CanvasShape::circle(box.frame)); },
             [&](const primitive::ZStack& value) { children(value); },
             [&](const primitive::HStack& value) { children(value); },
@@ -174,16 +192,20 @@ class Painter {
   // it) covers whole device pixels instead of smearing over partial ones.
   Rect hairlineSnapped(const Rect& rect) const {
     constexpr double kHairlinePoints = 1;
-    return std::min(rect.size.width, rect.size.height) <= kHairlinePoints ? canvas_.snappedToPixels(rect) : rect;
+    return std::min(rect.size.width, rect.size.height) <= kHairlinePoints
+               ? canvas_.snappedToPixels(rect)
+               : rect;
   }
 
   void paintText(const LayoutBox& box, RGBAColor inherited) {
-    if (box.paragraph) canvas_.drawText(*box.paragraph, box.frame.origin, foreground(box, inherited));
+    if (box.paragraph)
+      canvas_.drawText(*box.paragraph, box.frame.origin, foreground(box, inherited));
   }
 
   void paintSymbol(const LayoutBox& box, const primitive::SymbolImage& image, RGBAColor inherited) {
     const SymbolGlyph glyph = symbols_.glyphFor(image.systemName);
-    canvas_.drawSymbolGlyphs(glyph.utf8(), box.symbolInk.value_or(box.frame), foreground(box, inherited));
+    canvas_.drawSymbolGlyphs(glyph.utf8(), box.symbolInk.value_or(box.frame),
+                             foreground(box, inherited));
   }
 
   void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {
@@ -191,8 +213,9 @@ class Painter {
     for (const Color& entry : gradient.colors) colors.push_back(color(entry));
     // Leading and trailing unit points are on the other side right to left.
     auto placed = [&box](UnitPoint point) {
-      return box.environment.layoutDirection == LayoutDirection::rightToLeft ? UnitPoint{1 - point.x, point.y}
-                                                                             : point;
+      return box.environment.layoutDirection == LayoutDirection::rightToLeft
+                 ? UnitPoint{1 - point.x, point.y}
+                 : point;
     };
     canvas_.fillLinearGradient(CanvasShape::rectangle(box.frame), placed(gradient.startPoint),
                                placed(gradient.endPoint), colors);
@@ -201,20 +224,23 @@ class Painter {
   // A capsule track in the foreground and a capsule fill in the tint from its leading end.
   void paintBar(const Rect& track, double fraction, const LayoutBox& box, RGBAColor inherited) {
     const CanvasShape trackShape = CanvasShape::capsule(track, RoundedCornerStyle::continuous);
-    canvas_.fill(trackShape, foreground(box, inherited).multipliedAlpha(ColorPalette::kTrackOpacity));
+    canvas_.fill(trackShape,
+                 foreground(box, inherited).multipliedAlpha(ColorPalette::kTrackOpacity));
     if (fraction <= 0) return;
     // Both ends round; inside the track, so a fill shorter than it is high stays in it.
     const CanvasStateGuard clipped(canvas_);
     canvas_.clip(trackShape);
     const double length = track.size.width * fraction;
-    const double start =
-        box.environment.layoutDirection == LayoutDirection::rightToLeft ? track.maxX() - length : track.minX();
+    const double start = box.environment.layoutDirection == LayoutDirection::rightToLeft
+                             ? track.maxX() - length
+                             : track.minX();
     canvas_.fill(CanvasShape::capsule(Rect{{start, track.minY()}, {length, track.size.height}},
                                       RoundedCornerStyle::continuous),
                  tint(box, inherited));
   }
 
-  void paintTimer(const LayoutBox& box, const primitive::TimerProgress& progress, RGBAColor inherited) {
+  void paintTimer(const LayoutBox& box, const primitive::TimerProgress& progress,
+                  RGBAColor inherited) {
     const LiveBarState state = liveBarState(progress, moment_);
     paintBar(box.track.value_or(box.frame), state.fill, box, inherited);
     if (box.valueLabel) {
@@ -230,7 +256,8 @@ class Painter {
   void paintGauge(const LayoutBox& box, const primitive::Gauge& gauge, RGBAColor inherited) {
     const double minimum = gauge.minimum;
     const double maximum = gauge.maximum;
-    const double fraction = maximum > minimum ? clampedFraction((gauge.value - minimum) / (maximum - minimum)) : 0;
+    const double fraction =
+        maximum > minimum ? clampedFraction((gauge.value - minimum) / (maximum - minimum)) : 0;
     if (!box.environment.circularCapacityGaugeStyle) {
       paintBar(box.track.value_or(box.frame), fraction, box, inherited);
       return paintChildren(box, inherited);
@@ -239,13 +266,16 @@ class Painter {
     const double side = std::min(box.frame.size.width, box.frame.size.height);
     const double lineWidth = side * kGaugeRingShare;
     const double radius = (side - lineWidth) / 2 - kGaugeRingInsetPoints;
-    const Point centre{box.frame.minX() + box.frame.size.width / 2, box.frame.minY() + box.frame.size.height / 2};
+    const Point centre{box.frame.minX() + box.frame.size.width / 2,
+                       box.frame.minY() + box.frame.size.height / 2};
     const RGBAColor ink = foreground(box, inherited);
     const double top = -std::numbers::pi / 2;
     if (radius > 0) {
-      canvas_.strokeArc(centre, radius, 0, 2 * std::numbers::pi, ink.multipliedAlpha(ColorPalette::kTrackOpacity),
-                        lineWidth);
-      if (fraction > 0) canvas_.strokeArc(centre, radius, top, top + 2 * std::numbers::pi * fraction, ink, lineWidth);
+      canvas_.strokeArc(centre, radius, 0, 2 * std::numbers::pi,
+                        ink.multipliedAlpha(ColorPalette::kTrackOpacity), lineWidth);
+      if (fraction > 0)
+        canvas_.strokeArc(centre, radius, top, top + 2 * std::numbers::pi * fraction, ink,
+                          lineWidth);
     }
     paintChildren(box, inherited);
   }
@@ -260,10 +290,12 @@ class Painter {
 }  // namespace
 
 std::string formatProgressTime(double seconds) {
-  const long long whole = seconds >= 0 && std::isfinite(seconds) ? static_cast<long long>(std::floor(seconds)) : 0;
+  const long long whole =
+      seconds >= 0 && std::isfinite(seconds) ? static_cast<long long>(std::floor(seconds)) : 0;
   char text[32];
   if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
   } else {
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
   }
@@ -275,22 +307,25 @@ LiveBarState liveBarState(const primitive::TimerProgress& progress, Date moment)
   const double length = progress.interval.duration();
   const double now = moment.timeIntervalSinceReferenceDate();
   // A zero-length interval is complete from its start on.
-  const double elapsedFraction = length > 0 ? clampedFraction((now - start) / length) : (now >= start ? 1 : 0);
+  const double elapsedFraction =
+      length > 0 ? clampedFraction((now - start) / length) : (now >= start ? 1 : 0);
   const double elapsed = std::isfinite(length) && length > 0 ? elapsedFraction * length : 0;
   return LiveBarState{progress.countsDown ? 1 - elapsedFraction : elapsedFraction,
                       formatProgressTime(progress.countsDown ? length - elapsed : elapsed)};
 }
 
-void Renderer::paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const {
+void Renderer::paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment,
+                     Canvas& canvas) const {
   paint(tree, PreparedBitmaps(tree), geometry, renderMoment, canvas);
 }
 
-void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps, const FamilyGeometry& geometry,
-                     Date renderMoment, Canvas& canvas) const {
+void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps,
+                     const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const {
   const CanvasStateGuard state(canvas);
   // A home-screen widget is cut to its continuous corners, background and all.
   if (!geometry.isAccessory && geometry.cornerRadiusPoints > 0) {
-    canvas.clip(CanvasShape::roundedRectangle(Rect{{0, 0}, tree.widgetSize}, geometry.cornerRadiusPoints,
+    canvas.clip(CanvasShape::roundedRectangle(Rect{{0, 0}, tree.widgetSize},
+                                              geometry.cornerRadiusPoints,
                                               RoundedCornerStyle::continuous));
   }
   Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory);

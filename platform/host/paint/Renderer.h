@@ -31,8 +31,10 @@ class Renderer {
 
   // Paints the widget with its top-leading corner at the canvas's current
   // origin; clock-driven bars show the moment `renderMoment`.
-  void paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const;
-  // The same with the tree's bitmaps prepared beforehand, as a picture painted again prepares them once.
+  void paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment,
+             Canvas& canvas) const;
+  // The same with the tree's bitmaps prepared beforehand, as a picture painted again prepares them
+  // once.
   void paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps, const FamilyGeometry& geometry,
              Date renderMoment, Canvas& canvas) const;
 

@@ -39,19 +39,22 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
                           Rect{{button.minX() + inset, button.minY() + inset},
                                {geometry.symbolSizePoints, geometry.symbolSizePoints}},
                           RGBAColor{1, 1, 1, 1});
-  canvas.drawTextInBox(title,
-                       Rect{{0, button.maxY() + geometry.labelGapPoints}, {width, geometry.labelSizePoints * 1.3}},
-                       Font::system(geometry.labelSizePoints).weight(Font::Weight::semibold),
-                       RGBAColor{1, 1, 1, 1}, TextAlignment::center);
+  canvas.drawTextInBox(
+      title,
+      Rect{{0, button.maxY() + geometry.labelGapPoints}, {width, geometry.labelSizePoints * 1.3}},
+      Font::system(geometry.labelSizePoints).weight(Font::Weight::semibold), RGBAColor{1, 1, 1, 1},
+      TextAlignment::center);
 }
 
 Size controlSize(const ControlGeometry& geometry) {
-  return Size{std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints),
-              geometry.buttonDiameterPoints + geometry.labelGapPoints + geometry.labelSizePoints * 1.3};
+  return Size{
+      std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints),
+      geometry.buttonDiameterPoints + geometry.labelGapPoints + geometry.labelSizePoints * 1.3};
 }
 
 // Rows of the sheet: home-screen widgets, accessories, controls.
-std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Date moment, const DeviceGeometry& device) {
+std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Date moment,
+                                              const DeviceGeometry& device) {
   std::vector<std::vector<SheetItem>> rows(3);
   for (const WidgetRenderTree& tree : content.widgets) {
     const FamilyGeometry& geometry = tree.geometry();
@@ -65,9 +68,10 @@ std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Dat
                   }});
   }
   for (const GalleryControl& control : content.controls) {
-    rows[2].push_back(SheetItem{controlSize(device.control), control.name, [&control, &device](Canvas& canvas) {
-                                  paintControl(control.label, device.control, canvas);
-                                }});
+    rows[2].push_back(
+        SheetItem{controlSize(device.control), control.name, [&control, &device](Canvas& canvas) {
+                    paintControl(control.label, device.control, canvas);
+                  }});
   }
   std::erase_if(rows, [](const auto& row) { return row.empty(); });
   return rows;
@@ -80,14 +84,16 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
   return WidgetRenderTree(family, tree, device, direction).renderPNG(scale, renderMoment, backdrop);
 }
 
-Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device, Backdrop backdrop) {
+Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device,
+                      Backdrop backdrop) {
   Canvas canvas(controlSize(device.control), scale);
   if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
   paintControl(label, device.control, canvas);
   return canvas.encodePNG();
 }
 
-Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment, const DeviceGeometry& device) {
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      const DeviceGeometry& device) {
   const auto rows = sheetRows(content, renderMoment, device);
   // 1. Measure: rows one under another, items side by side, captions beneath.
   double width = 0;
@@ -104,7 +110,8 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
     rowHeights.push_back(rowHeight);
     height += rowHeight + kCaptionGap + kCaptionHeight + kItemGap;
   }
-  Canvas canvas(Size{std::max(width, 1.0) + 2 * kSheetMargin, height - kItemGap + kSheetMargin}, scale);
+  Canvas canvas(Size{std::max(width, 1.0) + 2 * kSheetMargin, height - kItemGap + kSheetMargin},
+                scale);
   paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
   // 2. Paint each item at its place, top-aligned in its row, captioned.
   double y = kSheetMargin;
@@ -117,10 +124,11 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
         item.paint(canvas);
       }
       const double captionWidth = std::max(item.size.width, 120.0);
-      canvas.drawTextInBox(item.caption,
-                           Rect{{x + (item.size.width - captionWidth) / 2, y + item.size.height + kCaptionGap},
-                                {captionWidth, kCaptionHeight}},
-                           Font::caption().weight(Font::Weight::semibold), kCaptionColor, TextAlignment::center);
+      canvas.drawTextInBox(
+          item.caption,
+          Rect{{x + (item.size.width - captionWidth) / 2, y + item.size.height + kCaptionGap},
+               {captionWidth, kCaptionHeight}},
+          Font::caption().weight(Font::Weight::semibold), kCaptionColor, TextAlignment::center);
       x += item.size.width + kItemGap;
     }
     y += rowHeights[r] + kCaptionGap + kCaptionHeight + kItemGap;

@@ -156,8 +156,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   }
   // A restarted extension keeps none of the entries it gave before.
   const bool stale = timeline_ && !client_.keeps(timeline_->entries.front());
-  const bool due = !timeline_ || restarted_ || stale || (reloadAt_ && now >= *reloadAt_) ||
-                   sharedStateChanged;
+  const bool due =
+      !timeline_ || restarted_ || stale || (reloadAt_ && now >= *reloadAt_) || sharedStateChanged;
   if (!due || !extensionAvailable(now)) return;
   if (!ensureBundle(now)) return;
   const std::string reason = !timeline_           ? "first timeline"

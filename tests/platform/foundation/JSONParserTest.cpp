@@ -62,9 +62,10 @@ TEST(JSONParserTest, ReadsEveryValidConformanceDocumentAsNlohmannDoes) {
     const std::string text = testsupport::readFile(entry.path().string());
     EXPECT_EQ(parseJSONText(text).dump(), nlohmann::json::parse(text).dump());
   }
-  for (const char* text : {"[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, "
-                           "-9223372036854775808, -9223372036854775809, 1.5, 1e2, 1E-2, 123e-10000000]",
-                           R"({"a":"\u00e9\ud83c\udfb5\n\/","b":[true,false,null],"c":{}})"}) {
+  for (const char* text :
+       {"[0, -0, 1, -1, 18446744073709551615, 18446744073709551616, "
+        "-9223372036854775808, -9223372036854775809, 1.5, 1e2, 1E-2, 123e-10000000]",
+        R"({"a":"\u00e9\ud83c\udfb5\n\/","b":[true,false,null],"c":{}})"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(parseJSONText(text).dump(), nlohmann::json::parse(text).dump());
   }

@@ -98,7 +98,8 @@ TEST(CanvasTest, UltraThinMaterialBlursOnlyTheBackdropUnderTheShape) {
 TEST(CanvasTest, LinearGradientSpacesItsColoursEvenly) {
   Canvas canvas(Size{101, 10}, 1);
   canvas.fillLinearGradient(CanvasShape::rectangle(Rect{{0, 0}, {101, 10}}), UnitPoint::leading(),
-                            UnitPoint::trailing(), {kRed, RGBAColor{0, 1, 0, 1}, RGBAColor{0, 0, 1, 1}});
+                            UnitPoint::trailing(),
+                            {kRed, RGBAColor{0, 1, 0, 1}, RGBAColor{0, 0, 1, 1}});
   const auto middle = canvas.pixel(50, 5);
   EXPECT_GT(middle[1], 245);
   EXPECT_LT(middle[0], 10);
@@ -158,7 +159,8 @@ TEST(PngComparisonTest, AcceptsWithinToleranceAndWritesPicturesOtherwise) {
   Canvas different(Size{10, 10}, 1);
   different.fill(CanvasShape::rectangle(Rect{{0, 0}, {5, 10}}), kRed);
   EXPECT_TRUE(testsupport::pngsMatch(close.encodePNG(), expected.encodePNG(), 4, "canvas-close"));
-  const auto result = testsupport::pngsMatch(different.encodePNG(), expected.encodePNG(), 4, "canvas-different");
+  const auto result =
+      testsupport::pngsMatch(different.encodePNG(), expected.encodePNG(), 4, "canvas-different");
   EXPECT_FALSE(result);
   EXPECT_TRUE(std::filesystem::exists(testsupport::pictureOutputPath("canvas-different", "diff")));
 }

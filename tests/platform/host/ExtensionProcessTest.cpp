@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,8 +29,8 @@ namespace {
 }
 
 const std::vector<WidgetFamily> kSixFamilies{
-    WidgetFamily::systemSmall,       WidgetFamily::systemMedium,
-    WidgetFamily::systemLarge,       WidgetFamily::accessoryCircular,
+    WidgetFamily::systemSmall,          WidgetFamily::systemMedium,
+    WidgetFamily::systemLarge,          WidgetFamily::accessoryCircular,
     WidgetFamily::accessoryRectangular, WidgetFamily::accessoryInline};
 
 class RealExtensionTest : public ::testing::Test {
@@ -80,14 +80,15 @@ TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   EXPECT_EQ(entry.snapshot.at("formatBadge"), "Hi-Res");
   // The cover stays in the extension: the host learns its size only.
   EXPECT_EQ(entry.artworkBytes, artwork_.size());
-  EXPECT_EQ(timeline.value->policy, TimelineReloadPolicy::after(entry.date.addingTimeInterval(300)));
+  EXPECT_EQ(timeline.value->policy,
+            TimelineReloadPolicy::after(entry.date.addingTimeInterval(300)));
 
   std::set<std::string> trees;
   for (WidgetFamily family : kSixFamilies) {
     SCOPED_TRACE(toString(family));
-    const auto view = client_.view(
-        "NowPlayingWidget", family, entry,
-        ExtensionDisplay::of(DeviceGeometry::standard().family(family), 3));
+    const auto view =
+        client_.view("NowPlayingWidget", family, entry,
+                     ExtensionDisplay::of(DeviceGeometry::standard().family(family), 3));
     ASSERT_TRUE(view) << view.error;
     trees.insert(encodeViewArchive(*view.value).dump());
   }
@@ -138,7 +139,8 @@ TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanIt
   for (const auto& cover : covers) {
     SCOPED_TRACE(cover.bytes);
     if (cover.drawn) {
-      melodrift::NowPlayingWidgetStore::saveArtworkData(imagefixtures::paddedJpeg(picture, cover.bytes));
+      melodrift::NowPlayingWidgetStore::saveArtworkData(
+          imagefixtures::paddedJpeg(picture, cover.bytes));
     } else {
       // Sparse: only its size matters, and it is never read.
       const std::string path = melodrift::NowPlayingWidgetStore::artworkURL()->path();
@@ -151,7 +153,8 @@ TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanIt
     for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemLarge}) {
       SCOPED_TRACE(toString(family));
       const FamilyGeometry& geometry = DeviceGeometry::standard().family(family);
-      const auto view = client_.view("NowPlayingWidget", family, entry, ExtensionDisplay::of(geometry, 3));
+      const auto view =
+          client_.view("NowPlayingWidget", family, entry, ExtensionDisplay::of(geometry, 3));
       ASSERT_TRUE(view) << view.error;
       const Properties archive = encodeViewArchive(*view.value);
       const std::string text = archive.dump();

@@ -407,11 +407,12 @@ TEST(PangoTextMeasurerTest, MeasuresInInterAtTheTableSizes) {
   auto width = [&measurer](const char* text, const Font& font) {
     return measurer.layout(TextParagraph{.text = text, .font = font}).size.width;
   };
-  EXPECT_GT(width("Melodrift", Font::body().weight(Font::Weight::bold)), width("Melodrift", Font::body()));
+  EXPECT_GT(width("Melodrift", Font::body().weight(Font::Weight::bold)),
+            width("Melodrift", Font::body()));
   EXPECT_EQ(width("", Font::body()), 0);
 
-  const TextLayout layout = measurer.layout(
-      TextParagraph{.text = "Nothing Playing Tonight", .font = Font::body(), .wrapWidth = 80, .maxLines = 2});
+  const TextLayout layout = measurer.layout(TextParagraph{
+      .text = "Nothing Playing Tonight", .font = Font::body(), .wrapWidth = 80, .maxLines = 2});
   ASSERT_EQ(layout.lines.size(), 2u);
   EXPECT_LE(layout.size.width, 80);
   const std::string& last = layout.lines.back().text;
@@ -431,12 +432,14 @@ void collectFrames(const LayoutBox& box, std::vector<Rect>& frames) {
 }
 
 TEST_F(LayoutEngineTest, RightToLeftMirrorsLeadingTrailingAlignmentsRowOrderAndPadding) {
-  const View row = HStack({.spacing = 10},
-                          {box(60, 60), VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                               {Text("Title").font(kTenPoint), Text("An artist").font(kTenPoint)}),
-                           Spacer(), box(10, 10)})
-                       .padding(EdgeSet::leading, 7)
-                       .background(Color::gray().opacity(0.3), Shape::capsule(RoundedCornerStyle::continuous));
+  const View row =
+      HStack({.spacing = 10},
+             {box(60, 60),
+              VStack({.alignment = HorizontalAlignment::leading, .spacing = 2},
+                     {Text("Title").font(kTenPoint), Text("An artist").font(kTenPoint)}),
+              Spacer(), box(10, 10)})
+          .padding(EdgeSet::leading, 7)
+          .background(Color::gray().opacity(0.3), Shape::capsule(RoundedCornerStyle::continuous));
   const FamilyGeometry& geometry = DeviceGeometry::standard().medium;
   const LayoutTree leftToRight = engine_.layoutWidget(row, WidgetFamily::systemMedium, geometry);
   const LayoutTree rightToLeft =

@@ -12,8 +12,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kWidgetSymbols[] = {
-    "music.note", "waveform", "play.fill", "pause.fill", "play.circle.fill", "pause.circle.fill", "forward.fill",
-    "backward.fill", "shuffle", "star", "star.fill", "list.bullet", "playpause.fill"};
+    "music.note",        "waveform",     "play.fill",     "pause.fill", "play.circle.fill",
+    "pause.circle.fill", "forward.fill", "backward.fill", "shuffle",    "star",
+    "star.fill",         "list.bullet",  "playpause.fill"};
 
 TEST(SymbolTableTest, MapsTheWidgetsSymbolsToTheirIcons) {
   struct Row {
@@ -21,10 +22,10 @@ TEST(SymbolTableTest, MapsTheWidgetsSymbolsToTheirIcons) {
     const char* icon;
     char32_t codepoint;
   };
-  for (const Row& row : {Row{"music.note", "music_note", 0xe405}, Row{"waveform", "graphic_eq", 0xe1b8},
-                         Row{"pause.circle.fill", "pause_circle_filled", 0xe035},
-                         Row{"star", "star_border", 0xe83a}, Row{"star.fill", "star", 0xe838},
-                         Row{"list.bullet", "format_list_bulleted", 0xe241}}) {
+  for (const Row& row :
+       {Row{"music.note", "music_note", 0xe405}, Row{"waveform", "graphic_eq", 0xe1b8},
+        Row{"pause.circle.fill", "pause_circle_filled", 0xe035}, Row{"star", "star_border", 0xe83a},
+        Row{"star.fill", "star", 0xe838}, Row{"list.bullet", "format_list_bulleted", 0xe241}}) {
     SCOPED_TRACE(row.name);
     const auto glyph = SymbolTable::lookup(row.name);
     ASSERT_TRUE(glyph);
@@ -41,7 +42,8 @@ TEST(SymbolTableTest, EveryGlyphExistsInTheSymbolFont) {
   PangoFontDescription* description = pango_font_description_from_string(kSymbolFontFamily);
   pango_layout_set_font_description(layout, description);
   std::vector<std::string> glyphs;
-  for (const char* name : kWidgetSymbols) glyphs.push_back(SymbolTable::lookup(name).value().utf8());
+  for (const char* name : kWidgetSymbols)
+    glyphs.push_back(SymbolTable::lookup(name).value().utf8());
   glyphs.push_back(SymbolTable::placeholder().utf8());
   for (const std::string& glyph : glyphs) {
     SCOPED_TRACE(glyph);

@@ -25,9 +25,8 @@ void collectLines(const LayoutBox& box, std::vector<std::string>& lines) {
 std::vector<std::string> shownLines(ExtensionClient& client, WidgetFamily family) {
   const auto timeline = client.timeline("NowPlayingWidget", family);
   if (!timeline || timeline.value->entries.empty()) return {};
-  const auto view =
-      client.view("NowPlayingWidget", family, timeline.value->entries.front(),
-                  ExtensionDisplay::of(DeviceGeometry::standard().family(family), 3));
+  const auto view = client.view("NowPlayingWidget", family, timeline.value->entries.front(),
+                                ExtensionDisplay::of(DeviceGeometry::standard().family(family), 3));
   if (!view) return {};
   const PangoTextMeasurer measurer;
   const LayoutTree tree = LayoutEngine(measurer).layoutWidget(

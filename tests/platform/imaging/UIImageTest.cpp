@@ -194,9 +194,11 @@ TEST(UIImageTest, DecodesToTheSizeItIsDrawnAt) {
   };
   const Data square = makeJpeg({.width = 1600, .height = 1600}, gradient(1600, 1600));
   const Data wide = makeJpeg({.width = 2000, .height = 1000}, gradient(2000, 1000));
-  const Data png = makePng({.width = 1000, .height = 500, .colorType = PNG_COLOR_TYPE_RGB}, [](int y, std::uint8_t* row) {
-    for (int x = 0; x < 1000; ++x) std::fill_n(row + x * 3, 3, static_cast<std::uint8_t>(x ^ y));
-  });
+  const Data png = makePng({.width = 1000, .height = 500, .colorType = PNG_COLOR_TYPE_RGB},
+                           [](int y, std::uint8_t* row) {
+                             for (int x = 0; x < 1000; ++x)
+                               std::fill_n(row + x * 3, 3, static_cast<std::uint8_t>(x ^ y));
+                           });
   struct Case {
     const char* what;
     const Data& image;

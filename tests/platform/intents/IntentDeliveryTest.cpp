@@ -68,8 +68,10 @@ class DeliveryTest : public ::testing::Test {
         {[this](const Message& message) -> IntentDeliveryListener::Verdict {
            record(checked_, message);
            if (message == Message{Message::Kind::intent, "SkipNextIntent"}) return std::nullopt;
-           if (message == Message{Message::Kind::openURL, "myapp://now-playing"}) return std::nullopt;
-           return "unknown " + std::string(message.kind == Message::Kind::intent ? "intent" : "link");
+           if (message == Message{Message::Kind::openURL, "myapp://now-playing"})
+             return std::nullopt;
+           return "unknown " +
+                  std::string(message.kind == Message::Kind::intent ? "intent" : "link");
          },
          [this](const Message& message) -> IntentDeliveryListener::Verdict {
            record(performed_, message);
@@ -121,10 +123,14 @@ TEST_F(DeliveryTest, DeliversKnownMessagesAndRefusesOthersWithALogLine) {
     Status status;
   };
   const Case cases[] = {
-      {"known intent", [] { return IntentDeliveryClient::deliverIntent("SkipNextIntent"); }, Status::delivered},
-      {"deep link", [] { return IntentDeliveryClient::openURL("myapp://now-playing"); }, Status::delivered},
-      {"unknown intent", [] { return IntentDeliveryClient::deliverIntent("RmRfIntent"); }, Status::refused},
-      {"other link", [] { return IntentDeliveryClient::openURL("file:///etc/passwd"); }, Status::refused},
+      {"known intent", [] { return IntentDeliveryClient::deliverIntent("SkipNextIntent"); },
+       Status::delivered},
+      {"deep link", [] { return IntentDeliveryClient::openURL("myapp://now-playing"); },
+       Status::delivered},
+      {"unknown intent", [] { return IntentDeliveryClient::deliverIntent("RmRfIntent"); },
+       Status::refused},
+      {"other link", [] { return IntentDeliveryClient::openURL("file:///etc/passwd"); },
+       Status::refused},
   };
   serve();
   for (const auto& row : cases) {
@@ -140,8 +146,9 @@ TEST_F(DeliveryTest, DeliversKnownMessagesAndRefusesOthersWithALogLine) {
 
 TEST_F(DeliveryTest, RefusesOverLongAndMalformedLinesUnperformed) {
   serve();
-  for (const std::string& line : {"intent " + std::string(4096, 'A') + "\n",
-                                 std::string("launch rockets\n"), std::string("intent SkipNextIntent\nlaunch\n")}) {
+  for (const std::string& line :
+       {"intent " + std::string(4096, 'A') + "\n", std::string("launch rockets\n"),
+        std::string("intent SkipNextIntent\nlaunch\n")}) {
     RawPeer peer;
     ASSERT_TRUE(peer.connected());
     peer.send(line);
@@ -188,19 +195,22 @@ TEST_F(DeliveryTest, AMessageItsSenderGaveUpOnIsNeverPerformed) {
   };
   const Case cases[] = {
       // The client's own deadline passes while the host application is busy.
-      {"host busy", [this] {
+      {"host busy",
+       [this] {
          const auto outcome = IntentDeliveryClient::deliverIntent("SkipNextIntent");
          EXPECT_EQ(outcome.status, Status::failed) << outcome;
          serve();
        }},
-      {"ready, then left", [this] {
+      {"ready, then left",
+       [this] {
          serve();
          RawPeer peer;
          peer.send("intent SkipNextIntent\n");
          EXPECT_EQ(peer.receive(), kDeliveryReady);
        }},
       // A commit after the host application's deadline cannot be sent.
-      {"late commit", [this] {
+      {"late commit",
+       [this] {
          serve();
          RawPeer peer;
          peer.send("intent SkipNextIntent\n");
@@ -255,10 +265,11 @@ TEST(IntentDelivery, SaysSoWhenNoHostApplicationListens) {
 TEST(IntentDelivery, TheSocketDirectoryIsPrivate) {
   testsupport::TemporaryDeviceRoot root;
   std::string error;
-  const auto listener = IntentDeliveryListener::listen([](const std::string&) {}, kNoHandler, error);
+  const auto listener =
+      IntentDeliveryListener::listen([](const std::string&) {}, kNoHandler, error);
   ASSERT_NE(listener, nullptr) << error;
   const std::string path = IntentDeliverySocket::path();
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(path.substr(0, path.rfind('/')).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   // A second host application cannot take the socket over.

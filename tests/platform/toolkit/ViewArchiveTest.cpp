@@ -12,37 +12,46 @@ namespace {
 // A tree that holds every node kind and every modifier once.
 View everyKindAndModifier() {
   const UIImage pixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 128});
-  return ZStack(
-             {.alignment = Alignment::bottomLeading},
-             {
-                 HStack({.alignment = VerticalAlignment::top, .spacing = 4},
-                        {Spacer(), Text("<b>%@ & {x}").lineLimit(2).italic(),
-                         Text(LocalizedStringKey("Up Next")).font(Font::caption().weight(Font::Weight::bold))}),
-                 VStack({.alignment = HorizontalAlignment::leading},
-                        {Label(LocalizedStringKey::interpolated({"", " • ", ""}, {"A", "B"}), "waveform"),
-                         Image::system("music.note").foregroundStyle(HierarchicalShapeStyle::secondary),
-                         Image::bitmap(pixels).resizable().aspectRatio(std::nullopt, ContentMode::fill),
-                         Divider().overlay(ColorView(Color::white().opacity(0.15)).ignoresSafeArea())}),
-                 ForEach({{"a-b", Text("a")}, {"a-b", Text("b")}}),
-                 LinearGradient({Color::black(), Color::gray().opacity(0.4)}, UnitPoint::topLeading(),
-                                UnitPoint::bottomTrailing()),
-                 RoundedRectangle(12, RoundedCornerStyle::continuous).fill(Color::gray().opacity(0.3)),
-                 Capsule(RoundedCornerStyle::continuous),
-                 Circle().clipShape(Shape::capsule(RoundedCornerStyle::circular)).font(Font::system(11)),
-                 Button("TogglePlaybackIntent", Image::system("play.fill"))
-                     .buttonStyle(PlainButtonStyle{})
-                     .background(Material::ultraThin, Shape::circle()),
-                 ProgressView(0.25, 1).tint(Color::accentColor()),
-                 ProgressView(Date(100), Date(300), false),
-                 Gauge(0.5, 0, 1, Image::system("waveform")).gaugeStyle(AccessoryCircularCapacityGaugeStyle{}),
-             })
+  return ZStack({.alignment = Alignment::bottomLeading},
+                {
+                    HStack({.alignment = VerticalAlignment::top, .spacing = 4},
+                           {Spacer(), Text("<b>%@ & {x}").lineLimit(2).italic(),
+                            Text(LocalizedStringKey("Up Next"))
+                                .font(Font::caption().weight(Font::Weight::bold))}),
+                    VStack({.alignment = HorizontalAlignment::leading},
+                           {Label(LocalizedStringKey::interpolated({"", " • ", ""}, {"A", "B"}),
+                                  "waveform"),
+                            Image::system("music.note")
+                                .foregroundStyle(HierarchicalShapeStyle::secondary),
+                            Image::bitmap(pixels).resizable().aspectRatio(std::nullopt,
+                                                                          ContentMode::fill),
+                            Divider().overlay(
+                                ColorView(Color::white().opacity(0.15)).ignoresSafeArea())}),
+                    ForEach({{"a-b", Text("a")}, {"a-b", Text("b")}}),
+                    LinearGradient({Color::black(), Color::gray().opacity(0.4)},
+                                   UnitPoint::topLeading(), UnitPoint::bottomTrailing()),
+                    RoundedRectangle(12, RoundedCornerStyle::continuous)
+                        .fill(Color::gray().opacity(0.3)),
+                    Capsule(RoundedCornerStyle::continuous),
+                    Circle()
+                        .clipShape(Shape::capsule(RoundedCornerStyle::circular))
+                        .font(Font::system(11)),
+                    Button("TogglePlaybackIntent", Image::system("play.fill"))
+                        .buttonStyle(PlainButtonStyle{})
+                        .background(Material::ultraThin, Shape::circle()),
+                    ProgressView(0.25, 1).tint(Color::accentColor()),
+                    ProgressView(Date(100), Date(300), false),
+                    Gauge(0.5, 0, 1, Image::system("waveform"))
+                        .gaugeStyle(AccessoryCircularCapacityGaugeStyle{}),
+                })
       .padding(EdgeSet::horizontal, 5)
       .frame(104, 104)
       .clipShape(Shape::roundedRectangle(12, RoundedCornerStyle::continuous))
       .shadow(Color::black().opacity(0.3), 6, 0, 3)
       .foregroundStyle(Color::white())
       .widgetURL(*URL::fromString("myapp://now-playing"))
-      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center, ColorView(Color::black()));
+      .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                           ColorView(Color::black()));
 }
 
 TEST(ViewArchive, RoundTripsEveryKindAndModifier) {
@@ -72,7 +81,8 @@ TEST(ViewArchive, ModifiersKeepTheirOrder) {
 
 TEST(ViewArchive, RefusesUnusableArchives) {
   std::string deep = R"({"kind":"Spacer"})";
-  for (int i = 0; i < 100; ++i) deep = R"({"kind":"VStack","props":{"alignment":"center"},"children":[)" + deep + "]}";
+  for (int i = 0; i < 100; ++i)
+    deep = R"({"kind":"VStack","props":{"alignment":"center"},"children":[)" + deep + "]}";
   const std::string hugeBitmap =
       R"({"kind":"Image","props":{"bitmap":{"width":5000,"height":5000,"png":""}}})";
   struct Case {
