@@ -32,8 +32,8 @@ WidgetFamily familyOf(const benchmark::State& state) {
   return kFamilies.at(static_cast<std::size_t>(state.range(0)));
 }
 
-void BM_Layout(benchmark::State& state) {
-  const auto entry = benchsample::sampleEntry();
+// Lays out the family of the state's first argument from `entry`, once an iteration.
+void layOut(benchmark::State& state, const melodrift::NowPlayingWidgetEntry& entry) {
   const platform::ScopedFixedClock clock(entry.date());
   const auto family = familyOf(state);
   const auto tree = hostTree(entry, family);
@@ -43,6 +43,8 @@ void BM_Layout(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine.layoutWidget(tree, family, geometry));
   state.SetLabel(std::string(platform::toString(family)));
 }
+
+void BM_Layout(benchmark::State& state) { layOut(state, benchsample::sampleEntry()); }
 
 // Painting only: the layout is made once, the canvas afresh each time.
 void BM_Paint(benchmark::State& state) {
@@ -146,15 +148,7 @@ BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 // Laying out a title of 24 bytes and of 1 MB: the small view shows two lines
 // of it, the large view one.
 void BM_LayoutTitle(benchmark::State& state) {
-  const auto entry = benchsample::sampleEntryWith(3, static_cast<std::size_t>(state.range(1)));
-  const platform::ScopedFixedClock clock(entry.date());
-  const auto family = familyOf(state);
-  const auto tree = hostTree(entry, family);
-  const auto& geometry = platform::DeviceGeometry::standard().family(family);
-  const platform::PangoTextMeasurer measurer;
-  const platform::LayoutEngine engine(measurer);
-  for (auto _ : state) benchmark::DoNotOptimize(engine.layoutWidget(tree, family, geometry));
-  state.SetLabel(std::string(platform::toString(family)));
+  layOut(state, benchsample::sampleEntryWith(3, static_cast<std::size_t>(state.range(1))));
 }
 BENCHMARK(BM_LayoutTitle)
     ->ArgNames({"family", "titleBytes"})
