@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "platform/imaging/AreaResampler.h"
+#include "platform/imaging/JpegErrorManager.h"
 
 // Truncated or damaged entropy data is something libjpeg only warns about: it
 // fills what it could not read (mid-grey) and hands back the image. That image
@@ -19,23 +20,10 @@
 namespace platform::imaging {
 namespace {
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-// libjpeg's default error_exit calls exit(); return control to the decoder instead.
-void jumpOnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
 // A progressive or multi-scan JPEG keeps every DCT coefficient of the whole
 // image, whatever the output scale: an 8000×8000 one would take ~190 MB.
 // libjpeg refuses (an error, so nothing) instead of allocating past this.
 constexpr long kMaxDecoderMemoryBytes = 32L * 1024 * 1024;
-
-// Warnings and errors are counted or acted on, never printed.
-void discardMessage(j_common_ptr) {}
 
 // The piece of the file libjpeg reads at a time.
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
@@ -95,7 +83,7 @@ void checkBudget(j_common_ptr cinfo) {
   const auto* monitor = reinterpret_cast<const ProgressMonitor*>(cinfo->progress);
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (decompress->input_scan_number > monitor->maxScans || monitor->deadline.passed()) {
-    jumpOnError(cinfo);
+    JpegErrorManager::jumpBack(cinfo);
   }
 }
 
@@ -103,16 +91,14 @@ void checkBudget(j_common_ptr cinfo) {
 // so nothing a longjmp skips has to be restored.
 struct Session {
   jpeg_decompress_struct cinfo{};
-  ErrorManager errors{};
+  JpegErrorManager errors{};
   ProgressMonitor monitor;
   ChunkSource source;
   std::vector<JSAMPLE> scanline;
 
   explicit Session(const DecodeBudget& budget)
       : monitor{{}, budget.maxProgressiveScans, DecodeDeadline(budget)} {
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jumpOnError;
-    errors.base.output_message = discardMessage;
+    cinfo.err = errors.install();
     monitor.base.progress_monitor = checkBudget;
   }
   ~Session() { jpeg_destroy_decompress(&cinfo); }

@@ -8,33 +8,19 @@
 
 #include <jpeglib.h>
 
+#include "platform/imaging/JpegErrorManager.h"
+
 namespace platform::imaging {
 namespace {
-
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-// libjpeg's default error_exit calls exit(); return control instead.
-void jumpOnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void discardMessage(j_common_ptr) {}
 
 // Everything libjpeg touches lives here, outside the frame that calls setjmp.
 struct Session {
   jpeg_compress_struct cinfo{};
-  ErrorManager errors{};
+  JpegErrorManager errors{};
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
 
-  Session() {
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jumpOnError;
-    errors.base.output_message = discardMessage;
-  }
+  Session() { cinfo.err = errors.install(); }
   ~Session() {
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
