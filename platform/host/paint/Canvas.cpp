@@ -14,7 +14,7 @@
 #include "platform/host/paint/BoxBlur.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
-#include "platform/imaging/PngBandWriter.h"
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform {
@@ -620,17 +620,19 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
 }
 
 Data Canvas::encodePNG() const {
+  imaging::PngFrameWriter writer;
+  return encodePNG(writer);
+}
+
+Data Canvas::encodePNG(imaging::PngFrameWriter& writer) const {
   cairo_surface_flush(surface_);
   const int width = pixelWidth();
   const std::uint8_t* data = cairo_image_surface_get_data(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  const int height = pixelHeight();
-  const auto rowAt = [&](int y) {
-    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-  };
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
   // Rows are filled from several threads, each into its own buffer.
-  return imaging::encodePngInBands(width, height, [&](int y, std::uint8_t* out) {
-    const std::uint32_t* pixels = rowAt(y);
+  const auto fillRow = [&](int y, std::uint8_t* out) {
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<std::size_t>(y));
     for (int x = 0; x < width; ++x, out += 4) {
       const std::uint32_t value = pixels[x];
       const std::uint32_t a = value >> 24;
@@ -647,7 +649,9 @@ Data Canvas::encodePNG() const {
       }
       out[3] = static_cast<std::uint8_t>(a);
     }
-  });
+  };
+  return writer.write(imaging::PngFrame{width, pixelHeight(), data, stride,
+                                        static_cast<std::size_t>(width) * 4, fillRow});
 }
 
 }  // namespace platform

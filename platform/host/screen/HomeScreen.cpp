@@ -234,7 +234,8 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
     auto& picture = drawn->pictures[scale];
     if (picture.second.empty() || picture.first != step) {
       // The page draws its own lock screen behind the accessories and controls.
-      picture = {std::move(step), drawn->tree.renderPNG(scale, now, Backdrop::transparent)};
+      picture = {std::move(step),
+                 drawn->tree.renderPNG(scale, now, Backdrop::transparent, pictureWriters_[key])};
     }
     lastGoodPictures_[key] = picture.second;
     return picture.second;

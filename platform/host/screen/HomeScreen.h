@@ -19,6 +19,7 @@
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/process/ExtensionClient.h"
 #include "platform/host/text/PangoTextMeasurer.h"
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
@@ -128,6 +129,9 @@ class HomeScreen {
   std::set<std::string> shownDevices_;
   std::map<DrawnKey, Drawn> drawn_;
   std::map<PictureKey, Data> lastGoodPictures_;
+  // Each slot's writer outlives the entries it draws: a new entry, as a tap
+  // makes, mostly changes a few rows too.
+  std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;
