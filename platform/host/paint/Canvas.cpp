@@ -12,6 +12,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/host/paint/BoxBlur.h"
+#include "platform/host/paint/RememberedBlur.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/PngFrameWriter.h"
@@ -296,7 +297,7 @@ void Canvas::fillUltraThinMaterial(const CanvasShape& shape) {
                 static_cast<std::size_t>(sx1 - sx0) * 4);
   }
   cairo_surface_unmap_image(target, image);
-  gaussianBoxBlur({pixels, sx1 - sx0, sy1 - sy0, stride, 4}, sigma, BlurEdge::clamp);
+  rememberedGaussianBoxBlur({pixels, sx1 - sx0, sy1 - sy0, stride, 4}, sigma, BlurEdge::clamp);
   cairo_surface_mark_dirty(backdrop.get());
 
   cairo_save(cairo_);
@@ -379,9 +380,10 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
         for (int x = std::max(area.x0, 0); x < std::min(area.x1, width); ++x)
           out[x] = alphaAt(x, y);
       }
-      // 2. Blurred: three box passes, about a Gaussian.
-      gaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1}, sigma,
-                      BlurEdge::transparent);
+      // 2. Blurred: three box passes, about a Gaussian (the ink of an earlier
+      // picture takes the blur it had then).
+      rememberedGaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1},
+                                sigma, BlurEdge::transparent);
       cairo_surface_mark_dirty(mask.get());
       // 3. The shadow colour through the blurred alpha, offset, under the layer.
       cairo_save(cairo_);
