@@ -18,8 +18,8 @@
 #include "platform/host/layout/LayoutTree.h"
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/process/ExtensionClient.h"
+#include "platform/host/screen/HostDelivery.h"
 #include "platform/host/text/PangoTextMeasurer.h"
-#include "platform/intents/IntentDeliveryClient.h"
 
 namespace platform {
 
@@ -59,12 +59,18 @@ class HomeScreen {
   std::optional<Data> controlPicture(std::size_t index, int scale);
   // A tap at a point (in points) of a family's widget: a button (or its
   // enlarged target) runs its intent, anywhere else on a home-screen widget
-  // opens the deep link.
-  void tapWidget(WidgetFamily family, Point point, Date now);
-  void tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point, Date now);
+  // opens the deep link. What the host application is to be told comes back,
+  // for the caller to send and then to pass to `delivered`; nothing when the
+  // tap does nothing (the log says why).
+  std::optional<HostDelivery> tapWidget(WidgetFamily family, Point point, Date now);
+  std::optional<HostDelivery> tapWidget(WidgetFamily family, const DeviceGeometry& device,
+                                        Point point, Date now);
   // The widget itself activated, as from the keyboard: the deep link of a home-screen widget.
-  void openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
-  void tapControl(std::size_t index, Date now);
+  std::optional<HostDelivery> openWidget(WidgetFamily family, const DeviceGeometry& device,
+                                         Date now);
+  std::optional<HostDelivery> tapControl(std::size_t index, Date now);
+  // How a delivery from a tap went: logged, and shown when no host application listens.
+  void delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now);
 
   // Adds a device to those the state and the tags cover (the screen's own is
   // always one): only what a page shows is laid out.
@@ -101,9 +107,7 @@ class HomeScreen {
   void extensionFailed(Date now, const std::string& message);
   const View* viewFor(WidgetFamily family, Date now);
   Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
-  void runIntent(const std::string& typeName, Date now);
-  void openURL(const std::string& url, Date now);
-  void deliveryWent(const DeliveryOutcome& outcome);
+  std::optional<HostDelivery> runIntent(const std::string& typeName, Date now);
   void note(Date now, std::string text);
   bool hasLiveBar(Date now) const;
   std::string intentTitle(const std::string& typeName) const;
