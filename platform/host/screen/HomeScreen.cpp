@@ -98,6 +98,7 @@ void HomeScreen::note(Date now, std::string text) {
     return;
   }
   log_.push_back({now, std::move(text)});
+  ++logLinesAdded_;
   while (log_.size() > kLogLength) log_.pop_front();
 }
 

@@ -88,6 +88,8 @@ class HomeScreen {
   // clock or the timeline may change without anything being published.
   Date nextChange(Date now) const;
   const std::deque<LogEntry>& log() const { return log_; }
+  // How many lines the log has had, those dropped as it keeps the latest included.
+  std::uint64_t logLinesAdded() const { return logLinesAdded_; }
   const DeviceGeometry& device() const { return device_; }
   int scale() const { return scale_; }
 
@@ -137,6 +139,7 @@ class HomeScreen {
   std::uint64_t extensionProblemNumber_ = 0;
   bool hostApplicationAway_ = false;
   std::deque<LogEntry> log_;
+  std::uint64_t logLinesAdded_ = 0;
   std::uint64_t stateVersion_ = 0;
 };
 
