@@ -61,7 +61,7 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
     return 1;
   }
   ExtensionClient client = makeExtensionClient(arguments);
-  HomeScreen screen(client, **device, kPictureScale, layoutDirectionOf(localeArgument(arguments)));
+  HomeScreen screen(client, **device, kPictureScale, localeArgument(arguments));
   // Both watchers wait in the kernel: an idle serve does nothing until something happens.
   SharedSuiteWatcher watcher;
   ExecutableWatcher extensionBinary(ExtensionClient::defaultExecutablePath());

@@ -38,7 +38,7 @@ int runWatchCommand(const CommandArguments& arguments, std::ostream& out, std::o
 
   ExtensionClient client = makeExtensionClient(arguments);
   HomeScreen screen(client, DeviceGeometry::standard(), kDefaultPictureScale,
-                    layoutDirectionOf(localeArgument(arguments)));
+                    localeArgument(arguments));
   // Waits in the kernel: an idle watch does nothing until something happens.
   SharedSuiteWatcher watcher;
   const std::atomic<bool>& stopRequested = stopOnSignals();

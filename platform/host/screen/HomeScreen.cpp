@@ -79,11 +79,12 @@ double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince197
 }  // namespace
 
 HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-                       LayoutDirection direction)
+                       const Locale& locale)
     : client_(client),
       device_(device),
       scale_(pictureScale),
-      direction_(direction),
+      direction_(layoutDirectionOf(locale)),
+      dateNames_(locale),
       shownDevices_{device.name} {}
 
 void HomeScreen::showDevice(const DeviceGeometry& device) {
@@ -374,7 +375,7 @@ Properties HomeScreen::state(Date now) {
                         {"label", intentTitle(control.intentTypeName)}});
   }
   state["controls"] = std::move(controls);
-  const LockScreenClock clock = lockScreenClock(now);
+  const LockScreenClock clock = lockScreenClock(now, dateNames_);
   state["clock"] = Properties{{"time", clock.time}, {"date", clock.date}};
   Properties problems = Properties::object();
   if (extensionProblem_) {

@@ -13,6 +13,8 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DateNames.h"
+#include "platform/foundation/Locale.h"
 #include "platform/host/geometry/DeviceGeometry.h"
 #include "platform/host/geometry/Point.h"
 #include "platform/host/layout/LayoutTree.h"
@@ -37,9 +39,10 @@ class HomeScreen {
   };
 
   // `device` is the one the calls without a device draw on. The widgets are
-  // laid out in `direction`, that of the host's language.
+  // laid out in the direction of the host's language, `locale`, and the lock
+  // screen's date is named in it.
   HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-             LayoutDirection direction = LayoutDirection::leftToRight);
+             const Locale& locale = *Locale::fromName(""));
 
   // Asks for a new timeline when there is none yet, when its reload date has
   // passed, or when `sharedStateChanged`. After a failure the extension is
@@ -118,6 +121,7 @@ class HomeScreen {
   const DeviceGeometry& device_;
   int scale_;  // for the calls without a scale
   LayoutDirection direction_;
+  DateNames dateNames_;
   PangoTextMeasurer measurer_;
   std::optional<std::string> widgetKind_;
   std::vector<WidgetFamily> families_;
