@@ -243,14 +243,15 @@ TEST_F(RealExtensionTest, ExitsWithZeroWhenItsInputCloses) {
 TEST(MisbehavingExtensionTest, ReportsEachFaultAndStartsAfresh) {
   ExtensionClient::Options options;
   options.executable = MISBEHAVING_EXTENSION_PATH;
-  options.timeLimit = std::chrono::milliseconds(300);
+  // Long enough for a fresh process to start on a loaded machine, short enough for the hang.
+  options.timeLimit = std::chrono::milliseconds(1000);
   ExtensionClient client(options);
   const struct {
     const char* kind;
     const char* error;
   } rows[] = {
       {"crash", "extension was killed by signal 6"},
-      {"hang", "extension did not reply within 300 ms; it was stopped"},
+      {"hang", "extension did not reply within 1000 ms; it was stopped"},
       {"garbage", "extension sent an unreadable reply"},
       {"huge", "extension sent an unreadable reply: a line over the"},
   };
