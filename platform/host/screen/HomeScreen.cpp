@@ -227,7 +227,7 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device,
-                                              int scale, Date now) {
+                                              double scale, Date now) {
   const PictureKey key{family, device.name, scale};
   if (Drawn* drawn = drawnFor(family, device, now)) {
     DrawnStep step = drawn->tree.drawnStep(now, scale);
@@ -245,13 +245,14 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
 }
 
 std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
-  return controlPicture(index, scale_);
+  return controlPicture(index, device_, scale_);
 }
 
-std::optional<Data> HomeScreen::controlPicture(std::size_t index, int scale) {
+std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGeometry& device,
+                                               double scale) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale, device_, Backdrop::transparent);
+  return renderControlPNG(control.label, scale, device, Backdrop::transparent);
 }
 
 void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
@@ -368,6 +369,8 @@ Properties HomeScreen::state(Date now) {
                                {"families", std::move(families)}};
   }
   state["devices"] = std::move(devices);
+  // The device the page shows until its user picks one.
+  state["device"] = device_.name;
   Properties controls = Properties::array();
   for (const auto& control : controls_) {
     controls.push_back({{"kind", control.kind},
