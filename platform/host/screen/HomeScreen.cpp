@@ -73,6 +73,9 @@ std::string familyName(WidgetFamily family) {
 
 // The largest scale a page asks pictures at.
 constexpr int kFinestScale = 3;
+// Pages at a few zooms at once are served from memory; a page that asks for
+// every scale there is costs no more than that.
+constexpr std::size_t kScalesKept = 4;
 
 double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince1970() * 1000); }
 
@@ -229,12 +232,14 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device,
                                               double scale, Date now) {
   const PictureKey key{family, device.name, scale};
+  keepScale(DrawnKey{family, device.name}, scale);
   if (Drawn* drawn = drawnFor(family, device, now)) {
     DrawnStep step = drawn->tree.drawnStep(now, scale);
     auto& picture = drawn->pictures[scale];
     if (picture.second.empty() || picture.first != step) {
       // The page draws its own lock screen behind the accessories and controls.
-      picture = {std::move(step), drawn->tree.renderPNG(scale, now, Backdrop::transparent)};
+      picture = {std::move(step),
+                 drawn->tree.renderPNG(scale, now, Backdrop::transparent, pictureWriters_[key])};
     }
     lastGoodPictures_[key] = picture.second;
     return picture.second;
@@ -242,6 +247,20 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
   if (const auto last = lastGoodPictures_.find(key); last != lastGoodPictures_.end())
     return last->second;
   return std::nullopt;
+}
+
+void HomeScreen::keepScale(const DrawnKey& slot, double scale) {
+  auto& recent = recentScales_[slot];
+  std::erase(recent, scale);
+  recent.push_front(scale);
+  if (recent.size() <= kScalesKept) return;
+  const double oldest = recent.back();
+  recent.pop_back();
+  const PictureKey key{slot.first, slot.second, oldest};
+  pictureWriters_.erase(key);
+  lastGoodPictures_.erase(key);
+  if (const auto drawn = drawn_.find(slot); drawn != drawn_.end())
+    drawn->second.pictures.erase(oldest);
 }
 
 std::optional<Data> HomeScreen::controlPicture(std::size_t index) {

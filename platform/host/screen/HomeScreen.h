@@ -22,6 +22,7 @@
 #include "platform/host/process/ExtensionClient.h"
 #include "platform/host/screen/HostDelivery.h"
 #include "platform/host/text/PangoTextMeasurer.h"
+#include "platform/imaging/PngFrameWriter.h"
 
 namespace platform {
 
@@ -108,6 +109,9 @@ class HomeScreen {
   using PictureKey = std::tuple<WidgetFamily, std::string, double>;
 
   bool ensureBundle(Date now);
+  // Notes that a slot's picture was asked at `scale`; what is held of the
+  // slot at the scales asked least lately, beyond a few, is let go.
+  void keepScale(const DrawnKey& slot, double scale);
   bool extensionAvailable(Date now) const { return !retryAt_ || now >= *retryAt_; }
   void extensionFailed(Date now, const std::string& message);
   const View* viewFor(WidgetFamily family, Date now);
@@ -138,6 +142,11 @@ class HomeScreen {
   std::set<std::string> shownDevices_;
   std::map<DrawnKey, Drawn> drawn_;
   std::map<PictureKey, Data> lastGoodPictures_;
+  // Each slot's scales, the latest asked first.
+  std::map<DrawnKey, std::deque<double>> recentScales_;
+  // Each slot's writer outlives the entries it draws: a new entry, as a tap
+  // makes, mostly changes a few rows too.
+  std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;
