@@ -61,6 +61,14 @@ std::size_t prefixGuess(double width, int lines, const Font& font) {
   return static_cast<std::size_t>(8 * (std::max(0.0, ems) + 8));
 }
 
+// The width a paragraph wraps at in whole Pango units, rounded up, so that a
+// width measured unbounded fits again exactly; none when it does not wrap.
+std::optional<int> wrapWidthUnits(std::optional<double> width) {
+  if (!width || !std::isfinite(*width)) return std::nullopt;
+  const double units = std::ceil(std::max(0.0, *width) * PANGO_SCALE - 1e-6);
+  return static_cast<int>(std::min(units, 1e9));
+}
+
 // The characters of a laid-out line in logical order, "…" where the line was cut.
 std::string lineText(PangoLayoutLine* line, const char* text) {
   struct Piece {
@@ -88,7 +96,9 @@ std::string lineText(PangoLayoutLine* line, const char* text) {
 std::string layoutKey(const TextParagraph& paragraph) {
   std::string key = archive::write(paragraph.font).dump();
   key += paragraph.italic ? "/i/" : "/r/";
-  if (paragraph.wrapWidth) key += std::to_string(std::lround(*paragraph.wrapWidth * PANGO_SCALE));
+  if (const std::optional<int> units = wrapWidthUnits(paragraph.wrapWidth)) {
+    key += std::to_string(*units);
+  }
   key += '/';
   if (paragraph.maxLines) key += std::to_string(*paragraph.maxLines);
   key += paragraph.layoutDirection == LayoutDirection::rightToLeft ? "/rtl/" : "/ltr/";
@@ -177,12 +187,10 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
   // Each paragraph takes its base direction from its first strong character.
   pango_layout_set_auto_dir(layout, TRUE);
   pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-  const std::optional<double> width = paragraph.wrapWidth;
+  const std::optional<int> units = wrapWidthUnits(paragraph.wrapWidth);
   const bool limited = paragraph.maxLines && *paragraph.maxLines > 0;
-  if (width && std::isfinite(*width)) {
-    // Whole Pango units, rounded up: a width measured unbounded fits again exactly.
-    const double units = std::ceil(std::max(0.0, *width) * PANGO_SCALE - 1e-6);
-    pango_layout_set_width(layout, static_cast<int>(std::min(units, 1e9)));
+  if (units) {
+    pango_layout_set_width(layout, *units);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_height(layout, limited ? -*paragraph.maxLines : -1);
     pango_layout_set_ellipsize(layout, limited ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
@@ -192,8 +200,9 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
   }
   // Plain text only: snapshot strings are data, never markup.
-  if (width && std::isfinite(*width) && limited) {
-    setVisiblePrefix(layout, text, prefixGuess(*width, *paragraph.maxLines, paragraph.font));
+  if (units && limited) {
+    setVisiblePrefix(layout, text,
+                     prefixGuess(*paragraph.wrapWidth, *paragraph.maxLines, paragraph.font));
   } else {
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   }

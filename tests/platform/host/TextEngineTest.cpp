@@ -303,6 +303,21 @@ TEST(TextEngineTest, ALongTextIsCutAsAShortOneThatHoldsWhatShows) {
   }
 }
 
+// Widths are kept apart as finely as the text engine wraps at: a text fits a
+// width of its own width less 0.6 Pango units (rounded up to it), not one of
+// 1.4 units less, whichever the measurer saw first.
+TEST(TextEngineTest, AMeasuredWidthIsNotTakenForANarrowerOne) {
+  const PangoTextMeasurer measurer;
+  const std::string text = "Nothing Playing Tonight";
+  const double units = measurer.layout(TextParagraph{.text = text}).size.width * PANGO_SCALE;
+  auto cutAt = [&](double wrapUnits) {
+    return measurer.layout(
+        TextParagraph{.text = text, .wrapWidth = wrapUnits / PANGO_SCALE, .maxLines = 1});
+  };
+  EXPECT_NE(cutAt(units - 1.4).lines[0].text, text);
+  EXPECT_EQ(cutAt(units - 0.6).lines[0].text, text);
+}
+
 TEST(TextEngineTest, ColourEmojiAreDrawnInColour) {
   Canvas canvas(Size{40, 40}, 2);
   canvas.drawText(TextParagraph{.text = "😀", .font = Font::system(28)}, Point{2, 2},
