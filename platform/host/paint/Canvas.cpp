@@ -12,9 +12,10 @@
 #include <pango/pangocairo.h>
 
 #include "platform/host/paint/BoxBlur.h"
+#include "platform/host/paint/RememberedBlur.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
-#include "platform/imaging/PngBandWriter.h"
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform {
@@ -101,6 +102,38 @@ PixelBox inkBox(const std::uint8_t* pixels, int width, int height, int stride) {
     box = {std::min(box.x0, first), std::min(box.y0, y), std::max(box.x1, last + 1), y + 1};
   }
   return box;
+}
+
+// The surface's pixels for the PNG writer: its ARGB32 rows as they are kept,
+// turned into straight RGBA row by row (from several threads, each into its
+// own buffer).
+imaging::PngFrame pngFrame(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const std::uint8_t* data = cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const auto fillRow = [width, data, stride](int y, std::uint8_t* out) {
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<std::size_t>(y));
+    for (int x = 0; x < width; ++x, out += 4) {
+      const std::uint32_t value = pixels[x];
+      const std::uint32_t a = value >> 24;
+      const std::uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
+      if (a == 255 || a == 0) {
+        out[0] = static_cast<std::uint8_t>(a == 0 ? 0 : r);
+        out[1] = static_cast<std::uint8_t>(a == 0 ? 0 : g);
+        out[2] = static_cast<std::uint8_t>(a == 0 ? 0 : b);
+      } else {
+        // Straight colour from premultiplied, rounded as Cairo's own writer does.
+        out[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
+        out[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
+        out[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
+      }
+      out[3] = static_cast<std::uint8_t>(a);
+    }
+  };
+  return imaging::PngFrame{width,  cairo_image_surface_get_height(surface), data,
+                           stride, static_cast<std::size_t>(width) * 4,     fillRow};
 }
 
 }  // namespace
@@ -296,7 +329,7 @@ void Canvas::fillUltraThinMaterial(const CanvasShape& shape) {
                 static_cast<std::size_t>(sx1 - sx0) * 4);
   }
   cairo_surface_unmap_image(target, image);
-  gaussianBoxBlur({pixels, sx1 - sx0, sy1 - sy0, stride, 4}, sigma, BlurEdge::clamp);
+  rememberedGaussianBoxBlur({pixels, sx1 - sx0, sy1 - sy0, stride, 4}, sigma, BlurEdge::clamp);
   cairo_surface_mark_dirty(backdrop.get());
 
   cairo_save(cairo_);
@@ -379,9 +412,10 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
         for (int x = std::max(area.x0, 0); x < std::min(area.x1, width); ++x)
           out[x] = alphaAt(x, y);
       }
-      // 2. Blurred: three box passes, about a Gaussian.
-      gaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1}, sigma,
-                      BlurEdge::transparent);
+      // 2. Blurred: three box passes, about a Gaussian (the ink of an earlier
+      // picture takes the blur it had then).
+      rememberedGaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1},
+                                sigma, BlurEdge::transparent);
       cairo_surface_mark_dirty(mask.get());
       // 3. The shadow colour through the blurred alpha, offset, under the layer.
       cairo_save(cairo_);
@@ -619,35 +653,10 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
           static_cast<std::uint8_t>(a)};
 }
 
-Data Canvas::encodePNG() const {
-  cairo_surface_flush(surface_);
-  const int width = pixelWidth();
-  const std::uint8_t* data = cairo_image_surface_get_data(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  const int height = pixelHeight();
-  const auto rowAt = [&](int y) {
-    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-  };
-  // Rows are filled from several threads, each into its own buffer.
-  return imaging::encodePngInBands(width, height, [&](int y, std::uint8_t* out) {
-    const std::uint32_t* pixels = rowAt(y);
-    for (int x = 0; x < width; ++x, out += 4) {
-      const std::uint32_t value = pixels[x];
-      const std::uint32_t a = value >> 24;
-      const std::uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
-      if (a == 255 || a == 0) {
-        out[0] = static_cast<std::uint8_t>(a == 0 ? 0 : r);
-        out[1] = static_cast<std::uint8_t>(a == 0 ? 0 : g);
-        out[2] = static_cast<std::uint8_t>(a == 0 ? 0 : b);
-      } else {
-        // Straight colour from premultiplied, rounded as Cairo's own writer does.
-        out[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
-        out[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
-        out[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
-      }
-      out[3] = static_cast<std::uint8_t>(a);
-    }
-  });
+Data Canvas::encodePNG() const { return imaging::PngFrameWriter::writeOnce(pngFrame(surface_)); }
+
+Data Canvas::encodePNG(imaging::PngFrameWriter& writer) const {
+  return writer.write(pngFrame(surface_));
 }
 
 }  // namespace platform

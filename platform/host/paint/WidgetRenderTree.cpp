@@ -5,6 +5,7 @@
 #include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/paint/Renderer.h"
 #include "platform/host/text/PangoTextMeasurer.h"
+#include "platform/imaging/PngFrameWriter.h"
 
 namespace platform {
 namespace {
@@ -47,6 +48,13 @@ Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop) cons
   Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
   paint(moment, canvas, backdrop);
   return canvas.encodePNG();
+}
+
+Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop,
+                                 imaging::PngFrameWriter& writer) const {
+  Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
+  paint(moment, canvas, backdrop);
+  return canvas.encodePNG(writer);
 }
 
 DrawnStep WidgetRenderTree::drawnStep(Date moment, int scale) const {

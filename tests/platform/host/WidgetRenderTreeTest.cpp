@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/imaging/UIImage.h"
 #include "platform/toolkit/ViewArchive.h"
+#include "tests/platform/host/PngComparison.h"
 
 namespace platform {
 namespace {
@@ -62,6 +64,41 @@ TEST(WidgetRenderTreeTest, ATreeWithoutLiveBarsHasOneStep) {
       Gauge(0.3, 0, 1, Text("30")).gaugeStyle(AccessoryCircularCapacityGaugeStyle{}));
   EXPECT_TRUE(tree.drawnStep(Date(0), 3).empty());
   EXPECT_EQ(tree.drawnStep(Date(0), 3), tree.drawnStep(Date(1e6), 3));
+}
+
+// A picture slot's writer keeps its last picture's bands: what it writes, a
+// second later or for another entry, is what a fresh slot's writer writes,
+// and has the pixels of a picture written once.
+TEST(WidgetRenderTreeTest, ASlotsWriterWritesWhatAFreshOneWrites) {
+  const WidgetRenderTree playing(WidgetFamily::systemMedium, liveBarTree());
+  const WidgetRenderTree other(
+      WidgetFamily::systemMedium,
+      VStack({}, {ProgressView(Date(0), Date(1000), false), Text("Another entry")})
+          .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                               ColorView(Color::black())));
+  struct Picture {
+    const WidgetRenderTree& tree;
+    double moment;
+  };
+  const Picture pictures[] = {
+      {playing, 150}, {playing, 151}, {playing, 152}, {playing, 152.5},
+      {other, 152.5}, {other, 153},   {playing, 153}, {playing, 400},
+  };
+  for (const int scale : {2, 3}) {
+    imaging::PngFrameWriter writer;
+    for (const Picture& picture : pictures) {
+      const std::string name = "slot-" + std::to_string(scale) + "x-" +
+                               std::to_string(static_cast<int>(picture.moment * 10)) +
+                               (&picture.tree == &other ? "-other" : "");
+      SCOPED_TRACE(name);
+      const Date moment(picture.moment);
+      const Data kept = picture.tree.renderPNG(scale, moment, Backdrop::transparent, writer);
+      imaging::PngFrameWriter fresh;
+      EXPECT_EQ(kept, picture.tree.renderPNG(scale, moment, Backdrop::transparent, fresh));
+      EXPECT_TRUE(testsupport::pngsMatch(
+          kept, picture.tree.renderPNG(scale, moment, Backdrop::transparent), 0, name));
+    }
+  }
 }
 
 }  // namespace
