@@ -182,8 +182,8 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
   work_ = Work{rowsPerBand_, static_cast<int>(bands_.size()), static_cast<int>(stale.size())};
 
   // Stale bands in runs, one run to a thread when there is much to deflate.
-  const std::size_t runs = std::max<std::size_t>(
-      1, std::min<std::size_t>(static_cast<std::size_t>(threadsFor(staleBytes)), stale.size()));
+  const std::size_t runs =
+      std::min<std::size_t>(static_cast<std::size_t>(threadsFor(staleBytes)), stale.size());
   std::vector<std::exception_ptr> failures(runs);
   const auto deflateRun = [&](std::size_t run) {
     try {
@@ -197,17 +197,21 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
       failures[run] = std::current_exception();
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(deflateRun, run);
-    deflateRun(0);
-  }
-  for (const auto& failure : failures) {
-    if (failure) {
-      // Some bands may hold half-written chunks: the next picture is written whole.
-      bands_.clear();
-      std::rethrow_exception(failure);
+  try {
+    {
+      std::vector<std::jthread> helpers;
+      for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(deflateRun, run);
+      if (runs > 0) deflateRun(0);
     }
+    for (const auto& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  } catch (...) {
+    // Bands may hold half-written chunks, or chunks of rows that are not kept
+    // (a thread that could not start leaves the rest undone): the next
+    // picture is written whole.
+    bands_.clear();
+    throw;
   }
 
   if (keepsRows) {

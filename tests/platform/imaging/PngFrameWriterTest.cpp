@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,34 @@ TEST(PngFrameWriterTest, APictureOfAnotherSizeIsWrittenWhole) {
   narrow.rgba = wide.rgba;
   EXPECT_EQ(wrongChannels(writer.write(narrow.frame()), narrow), 0u);
   EXPECT_EQ(writer.lastWork().deflatedBands, writer.lastWork().bands);
+}
+
+// A picture whose rows cannot all be read fails, and leaves the writer's last
+// picture as it was: the picture before it comes back as itself, byte for byte
+// as a fresh writer writes it, though a band of the failed one was deflated.
+TEST(PngFrameWriterTest, APictureThatFailsLeavesNothingOfItBehind) {
+  constexpr int kWidth = 200;
+  PngFrameWriter writer;
+  (void)writer.write(Picture(kWidth, 1).frame());
+  const int band = writer.lastWork().rowsPerBand;
+  const Picture before(kWidth, 4 * band);
+  ASSERT_EQ(wrongChannels(writer.write(before.frame()), before), 0u);
+
+  Picture failing = before;
+  failing.paintRows(band, band + 1, 1);
+  failing.paintRows(3 * band, 3 * band + 1, 1);
+  PngFrame frame = failing.frame();
+  const auto fillRow = frame.fillRow;
+  frame.fillRow = [&](int y, std::uint8_t* rgba) {
+    if (y == 3 * band) throw std::runtime_error("the row is gone");
+    fillRow(y, rgba);
+  };
+  EXPECT_THROW((void)writer.write(frame), std::runtime_error);
+
+  const platform::Data again = writer.write(before.frame());
+  EXPECT_EQ(wrongChannels(again, before), 0u);
+  PngFrameWriter fresh;
+  EXPECT_EQ(again, fresh.write(before.frame()));
 }
 
 }  // namespace
