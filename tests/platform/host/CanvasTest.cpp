@@ -174,6 +174,30 @@ TEST(BoxBlurTest, ARememberedBlurIsTheBlurOfTheseVeryBytes) {
   EXPECT_EQ(remembered, wider);
 }
 
+// A part of a larger picture, its rows a picture's stride apart and its
+// last row ending where the picture ends: a remembered blur reads and writes
+// that part's pixels alone, as the blur itself does, however the rest changes.
+TEST(BoxBlurTest, ARememberedBlurOfAPartLeavesTheRestAlone) {
+  constexpr int kStride = 40, kHeight = 20, kLeft = 25, kTop = 6;
+  constexpr int kWidth = kStride - kLeft;
+  std::vector<std::uint8_t> picture(kStride * kHeight);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 37);
+  for (int round = 0; round < 3; ++round) {
+    // The rest of the picture is another each time; the part is the same.
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kLeft; ++x) picture[y * kStride + x] = static_cast<std::uint8_t>(round);
+    }
+    std::vector<std::uint8_t> expected = picture;
+    gaussianBoxBlur({expected.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1},
+                    2, BlurEdge::clamp);
+    std::vector<std::uint8_t> remembered = picture;
+    rememberedGaussianBoxBlur(
+        {remembered.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1}, 2,
+        BlurEdge::clamp);
+    EXPECT_EQ(remembered, expected) << "round " << round;
+  }
+}
+
 TEST(PngComparisonTest, AcceptsWithinToleranceAndWritesPicturesOtherwise) {
   Canvas expected(Size{10, 10}, 1);
   expected.fill(CanvasShape::rectangle(Rect{{0, 0}, {10, 10}}), RGBAColor{0.5, 0.5, 0.5, 1});
