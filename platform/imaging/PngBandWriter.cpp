@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ProcessorCount.h"
+
 namespace platform::imaging {
 namespace {
 
@@ -96,7 +98,7 @@ Data encodePngInBands(int width, int height, const PngRowFiller& fillRow) {
   if (width <= 0 || height <= 0) throw std::runtime_error("PNG encoding failed");
   const std::size_t pixelBytes =
       static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = usableProcessorCount();
   const auto bandCount = static_cast<int>(std::clamp<std::size_t>(
       pixelBytes / kMinimumBandBytes, 1,
       std::min<std::size_t>({threads, kMaximumBands, static_cast<std::size_t>(height)})));
