@@ -12,6 +12,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/host/paint/BoxBlur.h"
+#include "platform/host/paint/ImageSurface.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/PngBandWriter.h"
@@ -128,9 +129,8 @@ Canvas::Canvas(Size sizePoints, int scale) : size_(sizePoints), scale_(scale) {
   if (!(sizePoints.width > 0) || !(sizePoints.height > 0)) {
     throw std::invalid_argument("Canvas: the size must be positive");
   }
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                        static_cast<int>(std::ceil(sizePoints.width * scale)),
-                                        static_cast<int>(std::ceil(sizePoints.height * scale)));
+  surface_ = createImageSurface(static_cast<int>(std::ceil(sizePoints.width * scale)),
+                                static_cast<int>(std::ceil(sizePoints.height * scale)));
   cairo_ = cairo_create(surface_);
   if (cairo_status(cairo_) != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cairo_);
@@ -596,8 +596,7 @@ void Canvas::fillCacheLocked(CanvasCache& cache, const CachedPlace& place,
                              const std::function<void(Canvas&)>& paint) const {
   CanvasCache::Store& store = *cache.store_;
   if (store.key == place.key) return;
-  store.surface.reset(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, place.key.width, place.key.height));
+  store.surface.reset(createImageSurface(place.key.width, place.key.height));
   Canvas cached(store.surface.get(), size_, scale_);
   const cairo_matrix_t matrix{place.key.scaleX, 0, 0, place.key.scaleY, place.key.originX,
                               place.key.originY};
