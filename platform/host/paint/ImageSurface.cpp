@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
+constexpr std::size_t kHugePageBytes = std::size_t{2} * 1024 * 1024;
 // Below this the faults cost little and the rounding to a huge page would waste memory.
 constexpr std::size_t kSmallestMappedBytes = 4 * kHugePageBytes;
 
@@ -39,8 +39,8 @@ cairo_surface_t* createImageSurface(int width, int height) {
   void* start = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   const auto address = reinterpret_cast<std::uintptr_t>(start);
-  auto* pixels =
-      reinterpret_cast<unsigned char*>((address + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
+  const std::size_t skipped = (kHugePageBytes - address % kHugePageBytes) % kHugePageBytes;
+  unsigned char* pixels = static_cast<unsigned char*>(start) + skipped;
   // Only a hint: without huge pages the surface is as any other.
   ::madvise(pixels, bytes, MADV_HUGEPAGE);
   cairo_surface_t* surface =
