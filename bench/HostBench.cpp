@@ -1,5 +1,6 @@
 // What the widget host spends on a tree the extension sent: laying it out,
-// painting it at a phone's scale, the whole gallery sheet, and hit testing.
+// painting it at a phone's scale, the whole gallery sheet, a second of the
+// live home screen, and hit testing.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/text/PangoTextMeasurer.h"
+#include "platform/imaging/PngFrameWriter.h"
 
 namespace {
 
@@ -111,6 +113,50 @@ void BM_RenderGalleryPNG(benchmark::State& state) {
   state.SetLabel(std::to_string(bytes / 1024) + " KiB PNG");
 }
 BENCHMARK(BM_RenderGalleryPNG)->Unit(benchmark::kMillisecond);
+
+// A second of a playing track on the live home screen, as `widget-host serve`
+// draws it for the medium, large and rectangular widgets: the bar has moved
+// and its label changed, so the family is painted again and written as PNG,
+// whole (second argument 0) or by the picture slot's writer, which deflates
+// only the bands of rows that changed since the second before (1).
+void BM_LiveSecond(benchmark::State& state) {
+  const auto entry = benchsample::sampleEntry();
+  const platform::ScopedFixedClock clock(entry.date());
+  const auto family = familyOf(state);
+  const bool keepsBands = state.range(1) != 0;
+  const platform::WidgetRenderTree tree(family, hostTree(entry, family));
+  platform::imaging::PngFrameWriter writer;
+  const auto draw = [&](platform::Date moment) {
+    return keepsBands ? tree.renderPNG(kScale, moment, platform::Backdrop::transparent, writer)
+                      : tree.renderPNG(kScale, moment, platform::Backdrop::transparent);
+  };
+  // The slot's first picture, drawn when the page opened.
+  benchmark::DoNotOptimize(draw(entry.date()));
+  int second = 0;
+  std::size_t bytes = 0;
+  std::int64_t bands = 0;
+  std::int64_t deflatedBands = 0;
+  for (auto _ : state) {
+    // Two minutes of the track, over and over.
+    const auto png = draw(entry.date().addingTimeInterval(1 + second++ % 120));
+    bytes = png.size();
+    bands += writer.lastWork().bands;
+    deflatedBands += writer.lastWork().deflatedBands;
+    benchmark::DoNotOptimize(png);
+  }
+  std::string label =
+      std::string(platform::toString(family)) + ", " + std::to_string(bytes / 1024) + " KiB PNG";
+  if (keepsBands && bands > 0) {
+    label += ", " + std::to_string(100 * deflatedBands / bands) + " % of the bands deflated";
+  }
+  state.SetLabel(label);
+}
+BENCHMARK(BM_LiveSecond)
+    ->ArgNames({"family", "keepsBands"})
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    // A large picture written whole is deflated on several threads: all of them count.
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One tap: a 16×16 grid of points over the large widget (buttons, queue, link).
 void BM_HitTest(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/intents/IntentDeliveryProtocol.h"
@@ -127,6 +128,12 @@ std::ostream& operator<<(std::ostream& out, const DeliveryOutcome& outcome) {
       return out << "handed over, unconfirmed: " << outcome.detail;
   }
   return out;
+}
+
+std::string describe(const DeliveryOutcome& outcome) {
+  std::ostringstream text;
+  text << outcome;
+  return text.str();
 }
 
 }  // namespace platform

@@ -17,6 +17,8 @@ struct DeliveryOutcome {
 };
 
 std::ostream& operator<<(std::ostream& out, const DeliveryOutcome& outcome);
+// The same words as a string: "delivered", "refused by the host application: ...".
+std::string describe(const DeliveryOutcome& outcome);
 
 // The intent system's side of the channel to the running host application.
 // Each message is one line on a fresh connection; the host application

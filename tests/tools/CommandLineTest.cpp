@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -353,6 +355,47 @@ TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
   for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
     EXPECT_NE(entry.path().filename().string().rfind(".sheet.png.", 0), 0u) << entry.path();
   }
+}
+
+TEST_F(CommandLine, WatchRewritesItsPictureOnlyWhenItChangesAndStopsAtOnce) {
+  const std::string picture = root.path() + "/watched.png";
+  // Each write is a new file renamed over the last: a new inode says the picture was rewritten.
+  const auto inode = [&picture]() -> ino_t {
+    struct stat info {};
+    return ::stat(picture.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const pid_t watch =
+      start("widget-host", {"watch", "--root", device(), "--family", "systemMedium", "-o", picture},
+            root.path());
+  ASSERT_GT(watch, 0);
+  ASSERT_TRUE(testsupport::eventually([&] { return inode() != 0; }, std::chrono::seconds(10)));
+  const ino_t first = inode();
+  // The fixture's track has no live bar: nothing changes, so nothing is written.
+  ::usleep(2'500'000);
+  EXPECT_EQ(inode(), first) << "rewritten though nothing changed";
+
+  // A publish is drawn at once; a playing track's bar then moves the picture on its own.
+  const std::string publisher = root.path() + "/publisher";
+  std::filesystem::create_directory(publisher);
+  ASSERT_EQ(run("demo-player",
+                {"publish", "--root", device(), "--title", "U", "--artist", "A", "--playing",
+                 "--duration", "20"},
+                publisher)
+                .status,
+            0);
+  ASSERT_TRUE(testsupport::eventually([&] { return inode() != first; }, std::chrono::seconds(3)));
+  const ino_t published = inode();
+  EXPECT_TRUE(
+      testsupport::eventually([&] { return inode() != published; }, std::chrono::seconds(3)))
+      << "the live bar's next step was not drawn";
+
+  const auto stopping = std::chrono::steady_clock::now();
+  ::kill(watch, SIGTERM);
+  const Outcome outcome = finish(watch, root.path());
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(500));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("reload (the host application published)"), std::string::npos)
+      << outcome.out;
 }
 
 TEST_F(CommandLine, TheWidgetsLanguageIsTheFlagsElseThatOfThePosixVariables) {

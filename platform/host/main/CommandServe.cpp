@@ -8,6 +8,7 @@
 #include "platform/host/main/ListenHost.h"
 #include "platform/host/main/WidgetHostCommand.h"
 #include "platform/host/process/ExecutableWatcher.h"
+#include "platform/host/screen/DeliveryQueue.h"
 #include "platform/host/screen/HomeScreen.h"
 #include "platform/host/screen/HomeScreenEvents.h"
 #include "platform/host/screen/HomeScreenRoutes.h"
@@ -60,19 +61,21 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
     return 1;
   }
   ExtensionClient client = makeExtensionClient(arguments);
-  HomeScreen screen(client, **device, kPictureScale, layoutDirectionOf(localeArgument(arguments)));
+  HomeScreen screen(client, **device, kPictureScale, localeArgument(arguments));
   // Both watchers wait in the kernel: an idle serve does nothing until something happens.
   SharedSuiteWatcher watcher;
   ExecutableWatcher extensionBinary(ExtensionClient::defaultExecutablePath());
   HomeScreenEvents events;
+  DeliveryQueue deliveries;
+  HomeScreenRoutes routes(screen, deliveries);
 
   const std::atomic<bool>& stopRequested = stopOnSignals();
 
   // The secret is shown here once, for the user to open; nothing else prints it.
   out << "serving " << server->addressWithSecret() << std::endl;
   screen.refresh(Date::now(), false);
-  const auto handler = [&screen, &server](const HttpRequest& request) {
-    HttpResponse response = routeHomeScreenRequest(screen, request, Date::now());
+  const auto handler = [&routes, &server](const HttpRequest& request) {
+    HttpResponse response = routes.route(request, Date::now());
     // A tap changes what the page shows, and a new page has pictures to keep
     // moving: the loop looks again at once.
     if (request.method == "POST" || request.path == "/events") server->wake();
@@ -94,8 +97,10 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
           std::min(waitMilliseconds, static_cast<double>(std::max<long long>(left.count(), 0)));
     }
     server->serveFor(static_cast<int>(std::ceil(waitMilliseconds)), handler,
-                     {watcher.descriptor(), extensionBinary.descriptor(), stopSignalDescriptor()});
+                     {watcher.descriptor(), extensionBinary.descriptor(), deliveries.descriptor(),
+                      stopSignalDescriptor()});
     const Date later = Date::now();
+    routes.answerDelivered(*server, later);
     if (extensionBinary.rebuilt(ExecutableWatcher::Clock::now())) screen.extensionReplaced(later);
     screen.refresh(later, watcher.changed());
     if (server->eventStreamCount() > 0) {

@@ -77,9 +77,11 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
         deviceFlag()},
        runTapCommand},
       {"watch",
-       "redraws a family into a file every second, reloading when due",
+       "keeps a family's picture in a file: redrawn when a publish, the reload date or the "
+       "live bar's next step changes it",
        "--family F -o FILE.png",
-       {familyFlag(nullptr), {"-o", "FILE.png", "the picture's file, rewritten every second"}},
+       {familyFlag(nullptr),
+        {"-o", "FILE.png", "the picture's file, rewritten whenever the picture changes"}},
        runWatchCommand},
       {"serve",
        "a live home screen in the browser (loopback only unless --host says otherwise)",

@@ -13,9 +13,10 @@
 
 #include "platform/host/paint/BoxBlur.h"
 #include "platform/host/paint/ImageSurface.h"
+#include "platform/host/paint/RememberedBlur.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
-#include "platform/imaging/PngBandWriter.h"
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform {
@@ -296,7 +297,7 @@ void Canvas::fillUltraThinMaterial(const CanvasShape& shape) {
                 static_cast<std::size_t>(sx1 - sx0) * 4);
   }
   cairo_surface_unmap_image(target, image);
-  gaussianBoxBlur({pixels, sx1 - sx0, sy1 - sy0, stride, 4}, sigma, BlurEdge::clamp);
+  rememberedGaussianBoxBlur({pixels, sx1 - sx0, sy1 - sy0, stride, 4}, sigma, BlurEdge::clamp);
   cairo_surface_mark_dirty(backdrop.get());
 
   cairo_save(cairo_);
@@ -379,9 +380,10 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
         for (int x = std::max(area.x0, 0); x < std::min(area.x1, width); ++x)
           out[x] = alphaAt(x, y);
       }
-      // 2. Blurred: three box passes, about a Gaussian.
-      gaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1}, sigma,
-                      BlurEdge::transparent);
+      // 2. Blurred: three box passes, about a Gaussian (the ink of an earlier
+      // picture takes the blur it had then).
+      rememberedGaussianBoxBlur({maskPixels, area.x1 - area.x0, area.y1 - area.y0, maskStride, 1},
+                                sigma, BlurEdge::transparent);
       cairo_surface_mark_dirty(mask.get());
       // 3. The shadow colour through the blurred alpha, offset, under the layer.
       cairo_save(cairo_);
@@ -645,17 +647,19 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
 }
 
 Data Canvas::encodePNG() const {
+  imaging::PngFrameWriter writer;
+  return encodePNG(writer);
+}
+
+Data Canvas::encodePNG(imaging::PngFrameWriter& writer) const {
   cairo_surface_flush(surface_);
   const int width = pixelWidth();
   const std::uint8_t* data = cairo_image_surface_get_data(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  const int height = pixelHeight();
-  const auto rowAt = [&](int y) {
-    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-  };
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
   // Rows are filled from several threads, each into its own buffer.
-  return imaging::encodePngInBands(width, height, [&](int y, std::uint8_t* out) {
-    const std::uint32_t* pixels = rowAt(y);
+  const auto fillRow = [&](int y, std::uint8_t* out) {
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<std::size_t>(y));
     for (int x = 0; x < width; ++x, out += 4) {
       const std::uint32_t value = pixels[x];
       const std::uint32_t a = value >> 24;
@@ -672,7 +676,9 @@ Data Canvas::encodePNG() const {
       }
       out[3] = static_cast<std::uint8_t>(a);
     }
-  });
+  };
+  return writer.write(imaging::PngFrame{width, pixelHeight(), data, stride,
+                                        static_cast<std::size_t>(width) * 4, fillRow});
 }
 
 }  // namespace platform

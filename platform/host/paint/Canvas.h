@@ -21,6 +21,10 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+namespace platform::imaging {
+class PngFrameWriter;
+}
+
 namespace platform {
 
 class UIImage;
@@ -137,6 +141,9 @@ class Canvas {
   std::array<std::uint8_t, 4> pixel(int x, int y) const;
   // The surface as PNG bytes, written for speed rather than size.
   Data encodePNG() const;
+  // The same through a writer that keeps the last picture of its slot, so
+  // rows as they were then are not deflated again.
+  Data encodePNG(imaging::PngFrameWriter& writer) const;
 
  private:
   friend class CanvasStateGuard;

@@ -5,6 +5,7 @@
 #include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/paint/Renderer.h"
 #include "platform/host/text/PangoTextMeasurer.h"
+#include "platform/imaging/PngFrameWriter.h"
 
 namespace platform {
 namespace {
@@ -44,9 +45,15 @@ void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) con
 }
 
 Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop) const {
+  imaging::PngFrameWriter writer;
+  return renderPNG(scale, moment, backdrop, writer);
+}
+
+Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop,
+                                 imaging::PngFrameWriter& writer) const {
   Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
   paint(moment, canvas, backdrop);
-  return canvas.encodePNG();
+  return canvas.encodePNG(writer);
 }
 
 DrawnStep WidgetRenderTree::drawnStep(Date moment, int scale) const {

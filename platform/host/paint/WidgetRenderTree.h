@@ -47,6 +47,9 @@ class WidgetRenderTree {
   void paint(Date moment, Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper) const;
   // The widget as a PNG of its family's size × scale (1...3).
   Data renderPNG(int scale, Date moment, Backdrop backdrop = Backdrop::wallpaper) const;
+  // The same written by the picture slot's writer, which deflates only the
+  // rows that differ from its last picture.
+  Data renderPNG(int scale, Date moment, Backdrop backdrop, imaging::PngFrameWriter& writer) const;
   // What changes with time in a picture at `scale`: two moments with equal
   // steps give equal pictures, so one can stand for the other.
   DrawnStep drawnStep(Date moment, int scale) const;

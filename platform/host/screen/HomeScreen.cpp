@@ -3,11 +3,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "platform/host/layout/HitTest.h"
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/screen/LockScreenClock.h"
+#include "platform/intents/IntentDeliveryClient.h"
 #include "platform/intents/IntentDeliverySocket.h"
 
 namespace platform {
@@ -19,10 +19,8 @@ constexpr std::size_t kLogLength = 200;
 // extension costs one start and one log line per wait, however often the page asks.
 constexpr double kRetrySeconds = 2;
 
-std::string describe(const DeliveryOutcome& outcome) {
-  std::ostringstream text;
-  text << outcome;
-  return text.str();
+HostDelivery openingURL(const std::string& url) {
+  return HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }};
 }
 
 // The texts a screen reader speaks for a widget, in reading order: every text
@@ -81,11 +79,12 @@ double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince197
 }  // namespace
 
 HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-                       LayoutDirection direction)
+                       const Locale& locale)
     : client_(client),
       device_(device),
       scale_(pictureScale),
-      direction_(direction),
+      direction_(layoutDirectionOf(locale)),
+      dateNames_(locale),
       shownDevices_{device.name} {}
 
 void HomeScreen::showDevice(const DeviceGeometry& device) {
@@ -100,6 +99,7 @@ void HomeScreen::note(Date now, std::string text) {
     return;
   }
   log_.push_back({now, std::move(text)});
+  ++logLinesAdded_;
   while (log_.size() > kLogLength) log_.pop_front();
 }
 
@@ -234,7 +234,8 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
     auto& picture = drawn->pictures[scale];
     if (picture.second.empty() || picture.first != step) {
       // The page draws its own lock screen behind the accessories and controls.
-      picture = {std::move(step), drawn->tree.renderPNG(scale, now, Backdrop::transparent)};
+      picture = {std::move(step),
+                 drawn->tree.renderPNG(scale, now, Backdrop::transparent, pictureWriters_[key])};
     }
     lastGoodPictures_[key] = picture.second;
     return picture.second;
@@ -254,68 +255,62 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index, int scale) {
   return renderControlPNG(control.label, scale, device_, Backdrop::transparent);
 }
 
-void HomeScreen::deliveryWent(const DeliveryOutcome& outcome) {
+void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
   const bool away = outcome.status == DeliveryOutcome::Status::notListening;
   if (away != hostApplicationAway_) {
     hostApplicationAway_ = away;
     ++stateVersion_;
   }
+  note(now, delivery.subject + ": " + describe(outcome));
 }
 
-void HomeScreen::runIntent(const std::string& typeName, Date now) {
+std::optional<HostDelivery> HomeScreen::runIntent(const std::string& typeName, Date now) {
   const auto performed = client_.perform(typeName);
   if (!performed) {
     note(now, "intent " + typeName + ": the extension failed: " + performed.error);
     extensionFailed(now, performed.error);
-    return;
+    return std::nullopt;
   }
-  const DeliveryOutcome outcome = IntentDeliveryClient::deliverIntent(typeName);
-  deliveryWent(outcome);
-  note(now, "intent " + typeName + ": " + describe(outcome));
+  return HostDelivery{"intent " + typeName,
+                      [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }};
 }
 
-void HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
-  tapWidget(family, device_, point, now);
+std::optional<HostDelivery> HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
+  return tapWidget(family, device_, point, now);
 }
 
-void HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point,
-                           Date now) {
+std::optional<HostDelivery> HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device,
+                                                  Point point, Date now) {
   const Drawn* drawn = drawnFor(family, device, now);
   if (drawn == nullptr) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing is drawn there yet");
-    return;
+    return std::nullopt;
   }
   const auto hit = hitTest(drawn->tree.layout(), point);
   if (!hit) {
     note(now, "tap on " + std::string(toString(family)) + ": nothing to do there");
-  } else if (hit->kind == HitTestResult::Kind::intent) {
-    runIntent(hit->value, now);
-  } else {
-    openURL(hit->value, now);
+    return std::nullopt;
   }
+  if (hit->kind == HitTestResult::Kind::intent) return runIntent(hit->value, now);
+  return openingURL(hit->value);
 }
 
-void HomeScreen::openURL(const std::string& url, Date now) {
-  const DeliveryOutcome outcome = IntentDeliveryClient::openURL(url);
-  deliveryWent(outcome);
-  note(now, "deep link " + url + ": " + describe(outcome));
-}
-
-void HomeScreen::openWidget(WidgetFamily family, const DeviceGeometry& device, Date now) {
+std::optional<HostDelivery> HomeScreen::openWidget(WidgetFamily family,
+                                                   const DeviceGeometry& device, Date now) {
   const Drawn* drawn = drawnFor(family, device, now);
   if (drawn == nullptr || device.family(family).isAccessory || !drawn->tree.layout().widgetURL) {
     note(now, "open " + std::string(toString(family)) + ": nothing to do there");
-    return;
+    return std::nullopt;
   }
-  openURL(*drawn->tree.layout().widgetURL, now);
+  return openingURL(*drawn->tree.layout().widgetURL);
 }
 
-void HomeScreen::tapControl(std::size_t index, Date now) {
+std::optional<HostDelivery> HomeScreen::tapControl(std::size_t index, Date now) {
   if (index >= controls_.size()) {
     note(now, "tap on a control that does not exist");
-    return;
+    return std::nullopt;
   }
-  runIntent(controls_[index].intentTypeName, now);
+  return runIntent(controls_[index].intentTypeName, now);
 }
 
 std::string HomeScreen::intentTitle(const std::string& typeName) const {
@@ -381,7 +376,7 @@ Properties HomeScreen::state(Date now) {
                         {"label", intentTitle(control.intentTypeName)}});
   }
   state["controls"] = std::move(controls);
-  const LockScreenClock clock = lockScreenClock(now);
+  const LockScreenClock clock = lockScreenClock(now, dateNames_);
   state["clock"] = Properties{{"time", clock.time}, {"date", clock.date}};
   Properties problems = Properties::object();
   if (extensionProblem_) {

@@ -13,13 +13,16 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DateNames.h"
+#include "platform/foundation/Locale.h"
 #include "platform/host/geometry/DeviceGeometry.h"
 #include "platform/host/geometry/Point.h"
 #include "platform/host/layout/LayoutTree.h"
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/process/ExtensionClient.h"
+#include "platform/host/screen/HostDelivery.h"
 #include "platform/host/text/PangoTextMeasurer.h"
-#include "platform/intents/IntentDeliveryClient.h"
+#include "platform/imaging/PngFrameWriter.h"
 
 namespace platform {
 
@@ -37,9 +40,10 @@ class HomeScreen {
   };
 
   // `device` is the one the calls without a device draw on. The widgets are
-  // laid out in `direction`, that of the host's language.
+  // laid out in the direction of the host's language, `locale`, and the lock
+  // screen's date is named in it.
   HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-             LayoutDirection direction = LayoutDirection::leftToRight);
+             const Locale& locale = *Locale::fromName(""));
 
   // Asks for a new timeline when there is none yet, when its reload date has
   // passed, or when `sharedStateChanged`. After a failure the extension is
@@ -59,12 +63,18 @@ class HomeScreen {
   std::optional<Data> controlPicture(std::size_t index, int scale);
   // A tap at a point (in points) of a family's widget: a button (or its
   // enlarged target) runs its intent, anywhere else on a home-screen widget
-  // opens the deep link.
-  void tapWidget(WidgetFamily family, Point point, Date now);
-  void tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point, Date now);
+  // opens the deep link. What the host application is to be told comes back,
+  // for the caller to send and then to pass to `delivered`; nothing when the
+  // tap does nothing (the log says why).
+  std::optional<HostDelivery> tapWidget(WidgetFamily family, Point point, Date now);
+  std::optional<HostDelivery> tapWidget(WidgetFamily family, const DeviceGeometry& device,
+                                        Point point, Date now);
   // The widget itself activated, as from the keyboard: the deep link of a home-screen widget.
-  void openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
-  void tapControl(std::size_t index, Date now);
+  std::optional<HostDelivery> openWidget(WidgetFamily family, const DeviceGeometry& device,
+                                         Date now);
+  std::optional<HostDelivery> tapControl(std::size_t index, Date now);
+  // How a delivery from a tap went: logged, and shown when no host application listens.
+  void delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now);
 
   // Adds a device to those the state and the tags cover (the screen's own is
   // always one): only what a page shows is laid out.
@@ -82,6 +92,8 @@ class HomeScreen {
   // clock or the timeline may change without anything being published.
   Date nextChange(Date now) const;
   const std::deque<LogEntry>& log() const { return log_; }
+  // How many lines the log has had, those dropped as it keeps the latest included.
+  std::uint64_t logLinesAdded() const { return logLinesAdded_; }
   const DeviceGeometry& device() const { return device_; }
   int scale() const { return scale_; }
 
@@ -101,9 +113,7 @@ class HomeScreen {
   void extensionFailed(Date now, const std::string& message);
   const View* viewFor(WidgetFamily family, Date now);
   Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
-  void runIntent(const std::string& typeName, Date now);
-  void openURL(const std::string& url, Date now);
-  void deliveryWent(const DeliveryOutcome& outcome);
+  std::optional<HostDelivery> runIntent(const std::string& typeName, Date now);
   void note(Date now, std::string text);
   bool hasLiveBar(Date now) const;
   std::string intentTitle(const std::string& typeName) const;
@@ -112,6 +122,7 @@ class HomeScreen {
   const DeviceGeometry& device_;
   int scale_;  // for the calls without a scale
   LayoutDirection direction_;
+  DateNames dateNames_;
   PangoTextMeasurer measurer_;
   std::optional<std::string> widgetKind_;
   std::vector<WidgetFamily> families_;
@@ -128,11 +139,15 @@ class HomeScreen {
   std::set<std::string> shownDevices_;
   std::map<DrawnKey, Drawn> drawn_;
   std::map<PictureKey, Data> lastGoodPictures_;
+  // Each slot's writer outlives the entries it draws: a new entry, as a tap
+  // makes, mostly changes a few rows too.
+  std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;
   bool hostApplicationAway_ = false;
   std::deque<LogEntry> log_;
+  std::uint64_t logLinesAdded_ = 0;
   std::uint64_t stateVersion_ = 0;
 };
 

@@ -138,14 +138,19 @@ function element(tag, properties = {}) {
   return made;
 }
 
-async function post(path, parameters) {
+// A tap is answered once the host application has taken it, which can take seconds: taps go one
+// after another, in order, so waiting ones never hold the browser's connections from the pictures.
+let taps = Promise.resolve();
+function post(path, parameters) {
   const query = new URLSearchParams({ ...parameters, device });
-  try {
-    const response = await fetch(path + "?" + query, { method: "POST" });
-    if (response.status === 403) showOffline("This page belongs to an earlier run of widget-host serve: open the address it printed.");
-  } catch {
-    showOffline();
-  }
+  taps = taps.then(async () => {
+    try {
+      const response = await fetch(path + "?" + query, { method: "POST" });
+      if (response.status === 403) showOffline("This page belongs to an earlier run of widget-host serve: open the address it printed.");
+    } catch {
+      showOffline();
+    }
+  });
 }
 
 // The pressed look comes at once; it goes when the widget's next picture arrives.

@@ -68,60 +68,80 @@ std::optional<WidgetFamily> family(const HttpRequest& request) {
   return text == nullptr ? std::nullopt : widgetFamilyFromString(*text);
 }
 
+// A tap's answer: whether the host application took its message, in the log's words.
+HttpResponse tapAnswer(bool delivered, const std::string& outcome) {
+  return {200, "application/json",
+          Properties{{"delivered", delivered}, {"outcome", outcome}}.dump()};
+}
+
 }  // namespace
 
-HttpResponse routeHomeScreenRequest(HomeScreen& screen, const HttpRequest& request, Date now) {
+HttpResponse HomeScreenRoutes::route(const HttpRequest& request, Date now) {
   if (request.method == "GET" && request.path == "/") {
     return {200, "text/html; charset=utf-8", std::string(homeScreenHtml())};
   }
   if (request.method == "GET" && request.path == "/state") {
-    return {200, "application/json", screen.state(now).dump()};
+    return {200, "application/json", screen_.state(now).dump()};
   }
   if (request.method == "GET" && request.path == "/events") {
-    const DeviceGeometry* shown = device(request, screen.device());
+    const DeviceGeometry* shown = device(request, screen_.device());
     if (shown == nullptr) return {400, "text/plain", "unknown device\n"};
-    screen.showDevice(*shown);
-    return {200, "text/event-stream", HomeScreenEvents::opening(screen, now), true};
+    screen_.showDevice(*shown);
+    return {200, "text/event-stream", HomeScreenEvents::opening(screen_, now), true};
   }
   if (request.method == "GET" && request.path == "/widget.png") {
     const auto which = family(request);
-    const DeviceGeometry* on = device(request, screen.device());
-    const auto at = scale(request, screen.scale());
+    const DeviceGeometry* on = device(request, screen_.device());
+    const auto at = scale(request, screen_.scale());
     if (!which || on == nullptr || !at)
       return {400, "text/plain", "unknown family, device or scale\n"};
-    return png(screen.widgetPicture(*which, *on, *at, now));
+    return png(screen_.widgetPicture(*which, *on, *at, now));
   }
   if (request.method == "GET" && request.path == "/control.png") {
     const auto at = index(request);
-    const auto scaled = scale(request, screen.scale());
+    const auto scaled = scale(request, screen_.scale());
     if (!at || !scaled) return {400, "text/plain", "bad index or scale\n"};
-    return png(screen.controlPicture(*at, *scaled));
+    return png(screen_.controlPicture(*at, *scaled));
   }
   if (request.method == "POST" && request.path == "/tap") {
     const auto which = family(request);
     const auto x = coordinate(request, "x");
     const auto y = coordinate(request, "y");
-    const DeviceGeometry* on = device(request, screen.device());
+    const DeviceGeometry* on = device(request, screen_.device());
     if (!which || !x || !y || on == nullptr)
       return {400, "text/plain", "tap needs family, x and y\n"};
-    screen.tapWidget(*which, *on, Point{*x, *y}, now);
-    // What the tap did reaches the page over its event stream.
-    return {200, "application/json", "{}"};
+    return deliverLater(request, screen_.tapWidget(*which, *on, Point{*x, *y}, now));
   }
   if (request.method == "POST" && request.path == "/open") {
     const auto which = family(request);
-    const DeviceGeometry* on = device(request, screen.device());
+    const DeviceGeometry* on = device(request, screen_.device());
     if (!which || on == nullptr) return {400, "text/plain", "open needs a family\n"};
-    screen.openWidget(*which, *on, now);
-    return {200, "application/json", "{}"};
+    return deliverLater(request, screen_.openWidget(*which, *on, now));
   }
   if (request.method == "POST" && request.path == "/tap-control") {
     const auto at = index(request);
     if (!at) return {400, "text/plain", "bad index\n"};
-    screen.tapControl(*at, now);
-    return {200, "application/json", "{}"};
+    return deliverLater(request, screen_.tapControl(*at, now));
   }
   return {404, "text/plain", "not found\n"};
+}
+
+HttpResponse HomeScreenRoutes::deliverLater(const HttpRequest& request,
+                                            std::optional<HostDelivery> delivery) {
+  if (!delivery) return tapAnswer(false, "nothing to deliver");
+  deliveries_.add(request.id, *std::move(delivery));
+  HttpResponse later;
+  later.answeredLater = true;
+  return later;
+}
+
+void HomeScreenRoutes::answerDelivered(HttpServer& server, Date now) {
+  for (const DeliveryQueue::Finished& finished : deliveries_.takeFinished()) {
+    screen_.delivered(finished.delivery, finished.outcome, now);
+    server.answer(finished.ticket,
+                  tapAnswer(finished.outcome.status == DeliveryOutcome::Status::delivered,
+                            describe(finished.outcome)));
+  }
 }
 
 }  // namespace platform

@@ -18,11 +18,6 @@ constexpr unsigned kMaxConnections = 512;
 // A client that stops reading its response is dropped after this long without progress.
 constexpr unsigned kStalledResponseSeconds = 30;
 
-// One request's body as it arrives.
-struct Exchange {
-  std::string body;
-};
-
 MHD_Result queue(MHD_Connection* connection, const HttpResponse& response,
                  const std::string* setCookie) {
   MHD_Response* made = MHD_create_response_from_buffer(
@@ -70,6 +65,15 @@ bool bodyTooLarge(MHD_Connection* connection) {
 // How much of an event stream the library takes at a time.
 constexpr std::size_t kEventBlockBytes = std::size_t{16} * 1024;
 
+// One request as it arrives, and while it waits for a response given later.
+struct HttpServer::Exchange {
+  std::uint64_t id;
+  std::string body;
+  bool setsCookie = false;
+  // Given by `answer`; sent once the library has resumed the connection.
+  std::optional<HttpResponse> answer;
+};
+
 // One open event stream: what is still to be sent, and whether the library
 // holds the connection suspended until there is more.
 struct HttpServer::EventStream {
@@ -87,12 +91,14 @@ struct HttpServer::Callbacks {
                             std::size_t* uploadDataSize, void** requestContext) {
     auto& server = *static_cast<HttpServer*>(context);
     if (*requestContext == nullptr) {
-      *requestContext = new Exchange;
+      *requestContext = new Exchange{++server.lastRequestId_, {}};
       if (bodyTooLarge(connection))
         return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
       return MHD_YES;
     }
     auto& exchange = *static_cast<Exchange*>(*requestContext);
+    // Resumed by `answer`: the response has come.
+    if (exchange.answer) return respond(server, connection, *exchange.answer, exchange.setsCookie);
     if (*uploadDataSize != 0) {
       // Without a length given up front the body may still outgrow the bound.
       if (exchange.body.size() + *uploadDataSize > kMaxBodyBytes) {
@@ -120,14 +126,26 @@ struct HttpServer::Callbacks {
       server.options_.refused(describe(verdict));
       return queue(connection, {403, "text/plain", "forbidden\n"}, nullptr);
     }
-    HttpRequest request{method, url, {}, std::move(exchange.body)};
+    HttpRequest request{method, url, {}, std::move(exchange.body), exchange.id};
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
+    // The first visit with the secret in the address leaves it in a cookie.
+    exchange.setsCookie = credentials.offeredSecret.has_value();
     const HttpResponse response = (*server.handler_)(request);
+    if (response.answeredLater) {
+      // The connection sleeps until its answer: the loop serves the others meanwhile.
+      server.waiting_[exchange.id] = {connection, &exchange};
+      MHD_suspend_connection(connection);
+      return MHD_YES;
+    }
+    return respond(server, connection, response, exchange.setsCookie);
+  }
+
+  static MHD_Result respond(HttpServer& server, MHD_Connection* connection,
+                            const HttpResponse& response, bool setsCookie) {
     if (response.eventStream && response.status == 200)
       return openEventStream(server, connection, response);
-    // The first visit with the secret in the address leaves it in a cookie.
     const std::string cookie = server.guard_.setCookieHeader();
-    return queue(connection, response, credentials.offeredSecret ? &cookie : nullptr);
+    return queue(connection, response, setsCookie ? &cookie : nullptr);
   }
 
   // Hands the library what a stream has; with nothing to send the connection
@@ -185,7 +203,10 @@ struct HttpServer::Callbacks {
   static void completed(void* context, MHD_Connection* connection, void** requestContext,
                         MHD_RequestTerminationCode) {
     auto& server = *static_cast<HttpServer*>(context);
-    delete static_cast<Exchange*>(*requestContext);
+    if (auto* exchange = static_cast<Exchange*>(*requestContext)) {
+      server.waiting_.erase(exchange->id);
+      delete exchange;
+    }
     *requestContext = nullptr;
     // A kept-alive connection has the same time for its next request.
     if (const auto watched = server.connections_.find(connection);
@@ -234,7 +255,12 @@ std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port
 
 HttpServer::~HttpServer() {
   if (daemon_ == nullptr) return;
-  // The library stops no suspended connection: each stream is resumed to end.
+  // The library stops no suspended connection: each is resumed to end.
+  for (auto& [id, waiting] : waiting_) {
+    waiting.second->answer = HttpResponse{503, "text/plain", "the server is stopping\n"};
+    MHD_resume_connection(waiting.first);
+  }
+  waiting_.clear();
   for (EventStream* stream : streams_) {
     stream->overflowed = true;
     if (stream->suspended) {
@@ -280,6 +306,16 @@ void HttpServer::broadcast(const std::string& event) {
       MHD_resume_connection(stream->connection);
     }
   }
+}
+
+void HttpServer::answer(std::uint64_t requestId, HttpResponse response) {
+  const auto found = waiting_.find(requestId);
+  if (found == waiting_.end()) return;
+  const auto [connection, exchange] = found->second;
+  waiting_.erase(found);
+  exchange->answer = std::move(response);
+  // Sent by the next run of the library.
+  MHD_resume_connection(connection);
 }
 
 void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -23,6 +24,8 @@ struct HttpRequest {
   std::string path;                          // without the query
   std::map<std::string, std::string> query;  // decoded
   std::string body;
+  // This request's number, by which a response given later finds it.
+  std::uint64_t id = 0;
 };
 
 struct HttpResponse {
@@ -32,6 +35,9 @@ struct HttpResponse {
   // The response stays open as a stream of server-sent events: `body` is its
   // first event, and each `HttpServer::broadcast` adds one.
   bool eventStream = false;
+  // No response yet: the request waits, holding up no other, until
+  // `HttpServer::answer` is called with its id.
+  bool answeredLater = false;
 };
 
 // The home screen's web server, on libmicrohttpd: an event loop the caller
@@ -77,6 +83,9 @@ class HttpServer {
   // Sends `event` (server-sent events text: "event: ...\ndata: ...\n\n") to every open event
   // stream.
   void broadcast(const std::string& event);
+  // Sends the response of a request whose handler answered later; nothing
+  // when the request is gone. Called on the thread that runs `serveFor`.
+  void answer(std::uint64_t requestId, HttpResponse response);
   std::size_t eventStreamCount() const { return streams_.size(); }
 
   // Larger bodies are answered 413.
@@ -88,6 +97,7 @@ class HttpServer {
   struct Callbacks;
   friend struct Callbacks;
   struct EventStream;
+  struct Exchange;
   using Clock = std::chrono::steady_clock;
   struct Watched {
     int fd;
@@ -108,6 +118,9 @@ class HttpServer {
   const Handler* handler_ = nullptr;
   bool woken_ = false;
   std::vector<EventStream*> streams_;
+  // The requests waiting for `answer`, by id.
+  std::map<std::uint64_t, std::pair<MHD_Connection*, Exchange*>> waiting_;
+  std::uint64_t lastRequestId_ = 0;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/paint/BoxBlur.h"
+#include "platform/host/paint/RememberedBlur.h"
 #include "tests/platform/host/PngComparison.h"
 
 namespace platform {
@@ -175,6 +176,28 @@ TEST(BoxBlurTest, SpreadsAnImpulseSymmetricallyAndKeepsFlatAreasFlat) {
   EXPECT_EQ(pixels[0], 0);
   EXPECT_EQ(flat[0], 200);
   EXPECT_EQ(flat[20 * 41 + 20], 200);
+}
+
+TEST(BoxBlurTest, ARememberedBlurIsTheBlurOfTheseVeryBytes) {
+  // An impulse, and the same with one byte more: a kept result must match all
+  // of the buffer, not only its size.
+  std::vector<std::uint8_t> impulse(31 * 29, 0);
+  impulse[14 * 31 + 15] = 255;
+  std::vector<std::uint8_t> other = impulse;
+  other[3] = 90;
+  for (const auto& input : {impulse, other, impulse, other}) {
+    std::vector<std::uint8_t> expected = input;
+    gaussianBoxBlur({expected.data(), 31, 29, 31, 1}, 2.5, BlurEdge::transparent);
+    std::vector<std::uint8_t> remembered = input;
+    rememberedGaussianBoxBlur({remembered.data(), 31, 29, 31, 1}, 2.5, BlurEdge::transparent);
+    EXPECT_EQ(remembered, expected);
+  }
+  // The same bytes read with another sigma or edge are blurred again.
+  std::vector<std::uint8_t> wider = impulse;
+  gaussianBoxBlur({wider.data(), 31, 29, 31, 1}, 4, BlurEdge::clamp);
+  std::vector<std::uint8_t> remembered = impulse;
+  rememberedGaussianBoxBlur({remembered.data(), 31, 29, 31, 1}, 4, BlurEdge::clamp);
+  EXPECT_EQ(remembered, wider);
 }
 
 TEST(PngComparisonTest, AcceptsWithinToleranceAndWritesPicturesOtherwise) {

@@ -50,6 +50,12 @@ class HomeScreenTest : public ::testing::Test {
     return found == buttons.end() ? Properties() : *found;
   }
 
+  // Sends what a tap leaves for the host application, as serve does on its delivery thread.
+  void deliver(const std::optional<HostDelivery>& delivery) {
+    ASSERT_TRUE(delivery.has_value());
+    screen_.delivered(*delivery, delivery->send(), kNow);
+  }
+
   static constexpr Date kNow{800000000};
   testsupport::TemporaryDeviceRoot root_;
   ExtensionClient client_;
@@ -89,13 +95,13 @@ TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   const auto next = mediumButton("SkipNextIntent");
   ASSERT_FALSE(next.is_null());
   EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
-  screen_.tapWidget(
+  deliver(screen_.tapWidget(
       WidgetFamily::systemMedium,
-      Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow);
+      Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow));
   EXPECT_EQ(logLinesMentioning(
                 screen_, "intent SkipNextIntent: not delivered: no host application is listening"),
             1);
-  screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow);
+  deliver(screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow));
   EXPECT_EQ(logLinesMentioning(screen_, "deep link myapp://now-playing: not delivered"), 1);
   EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
 }
@@ -200,14 +206,13 @@ TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverte
       {"/tap", {{"family", "systemMedium"}, {"x", "nan"}, {"y", "10"}}},
       {"/tap", {{"family", "systemMedium"}, {"x", "10"}, {"y", "10px"}}},
   };
+  DeliveryQueue deliveries;
+  HomeScreenRoutes routes(screen_, deliveries);
   for (const auto& [path, query] : requests) {
-    const auto response =
-        routeHomeScreenRequest(screen_, HttpRequest{"POST", path, query, ""}, kNow);
+    const auto response = routes.route(HttpRequest{"POST", path, query, ""}, kNow);
     EXPECT_EQ(response.status, 400) << path << " " << query.begin()->second;
   }
-  EXPECT_EQ(routeHomeScreenRequest(
-                screen_, HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow)
-                .status,
+  EXPECT_EQ(routes.route(HttpRequest{"GET", "/control.png", {{"index", "1e300"}}, ""}, kNow).status,
             400);
   EXPECT_TRUE(screen_.log().empty())
       << "a refused tap did something: " << screen_.log().front().text;

@@ -1,10 +1,7 @@
 #include "platform/host/screen/HttpServer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,51 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LoopbackHttp.h"
+
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A plain TCP connection to the server under test, closed with it.
-class Connection {
- public:
-  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const timeval patience{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  }
-  ~Connection() { ::close(fd_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  bool connected() const { return connected_; }
-  int fd() const { return fd_; }
-  bool send(std::string_view bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-  }
-  // Everything the server sends until it closes (or five seconds pass).
-  std::string readToEnd() {
-    std::string received;
-    char chunk[4096];
-    ssize_t count;
-    while ((count = ::recv(fd_, chunk, sizeof chunk, 0)) > 0)
-      received.append(chunk, std::size_t(count));
-    return received;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
-int statusOf(const std::string& response) {
-  return response.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(response.substr(9, 3)) : 0;
-}
+using testsupport::EventStreamReader;
+using testsupport::LoopbackConnection;
+using testsupport::statusOf;
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -89,7 +52,7 @@ class HttpServerTest : public ::testing::Test {
   // One request with the given header lines, answered in full.
   std::string request(const std::string& method, const std::string& target,
                       const std::string& headers) {
-    Connection connection(server_->port());
+    LoopbackConnection connection(server_->port());
     EXPECT_TRUE(connection.connected());
     connection.send(method + " " + target + " HTTP/1.1\r\n" + headers +
                     "Connection: close\r\n\r\n");
@@ -200,13 +163,14 @@ TEST_F(HttpServerTest, TheFirstVisitWithTheSecretKeepsItInAStrictHttpOnlyCookie)
 
 TEST_F(HttpServerTest, IdleAndSlowClientsLeaveStateAnsweringWithin200Milliseconds) {
   start();
-  std::vector<std::unique_ptr<Connection>> idle;
-  for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<Connection>(server_->port()));
+  std::vector<std::unique_ptr<LoopbackConnection>> idle;
+  for (int i = 0; i < 50; ++i)
+    idle.push_back(std::make_unique<LoopbackConnection>(server_->port()));
   std::atomic<bool> done = false;
   std::vector<std::jthread> slowloris;
   for (int i = 0; i < 5; ++i) {
     slowloris.emplace_back([this, &done] {
-      Connection connection(server_->port());
+      LoopbackConnection connection(server_->port());
       const std::string request = "GET /state HTTP/1.1\r\n" + ownHost() + "X-Padding: ";
       for (std::size_t sent = 0; !done; ++sent) {
         connection.send(std::string(1, sent < request.size() ? request[sent] : 'a'));
@@ -225,7 +189,7 @@ TEST_F(HttpServerTest, IdleAndSlowClientsLeaveStateAnsweringWithin200Millisecond
 
 TEST_F(HttpServerTest, ARequestMustArriveWholeWithinItsTimeLimitHoweverSlowlyItDrips) {
   start(300ms);
-  Connection drip(server_->port());
+  LoopbackConnection drip(server_->port());
   const auto began = Clock::now();
   const std::string request = "GET /state HTTP/1.1\r\n" + ownHost() + "X-Padding: ";
   bool cut = false;
@@ -244,37 +208,6 @@ TEST_F(HttpServerTest, ARequestMustArriveWholeWithinItsTimeLimitHoweverSlowlyItD
   EXPECT_EQ(statusOf(this->request("GET", "/state", ownHost())), 200);
 }
 
-// Reads what an event stream sends, on a thread of its own, as it comes.
-class StreamReader {
- public:
-  explicit StreamReader(int port) : connection_(port) {
-    connection_.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                     "\r\n\r\n");
-    reading_ = std::jthread([this] {
-      char chunk[4096];
-      ssize_t count;
-      while ((count = ::recv(connection_.fd(), chunk, sizeof chunk, 0)) > 0) {
-        std::lock_guard lock(mutex_);
-        received_.append(chunk, std::size_t(count));
-      }
-      ended_ = true;
-    });
-  }
-  bool has(const std::string& text) {
-    std::lock_guard lock(mutex_);
-    return received_.find(text) != std::string::npos;
-  }
-  bool ended() const { return ended_; }
-  void hangUp() { ::shutdown(connection_.fd(), SHUT_RDWR); }
-
- private:
-  Connection connection_;
-  std::mutex mutex_;
-  std::string received_;
-  std::atomic<bool> ended_{false};
-  std::jthread reading_;
-};
-
 TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilItsReaderLeaves) {
   std::string error;
   auto server = HttpServer::listen("127.0.0.1", 0, HttpServer::Options{}, error);
@@ -288,7 +221,7 @@ TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilI
     while (!done() && Clock::now() < end) server->serveFor(10, handler);
     return done();
   };
-  StreamReader first(server->port());
+  EventStreamReader first(server->port());
   ASSERT_TRUE(serveUntil([&] { return first.has("data: 1\n\n"); }));
   EXPECT_TRUE(serveUntil([&] { return server->eventStreamCount() == 1; }));
   // Quiet streams are suspended: a broadcast wakes each one.
@@ -299,7 +232,7 @@ TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilI
     EXPECT_TRUE(serveUntil([&] { return first.has("data: " + std::to_string(event) + "\n\n"); }));
   }
 
-  StreamReader second(server->port());
+  EventStreamReader second(server->port());
   ASSERT_TRUE(serveUntil([&] { return server->eventStreamCount() == 2; }));
   // A reader that left is dropped once the next broadcast finds it gone.
   first.hangUp();
@@ -312,6 +245,59 @@ TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilI
   const auto end = Clock::now() + 5s;
   while (!second.ended() && Clock::now() < end) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(second.ended());
+}
+
+TEST(HttpServerAnswerLaterTest, ARequestAnsweredLaterHoldsUpNoOtherAndGetsItsOwnAnswer) {
+  std::string error;
+  auto server = HttpServer::listen("127.0.0.1", 0, HttpServer::Options{}, error);
+  ASSERT_TRUE(server) << error;
+  std::vector<std::uint64_t> waiting;
+  const HttpServer::Handler handler = [&waiting](const HttpRequest& request) {
+    if (request.path != "/slow") return HttpResponse{200, "text/plain", "quick\n"};
+    waiting.push_back(request.id);
+    HttpResponse later;
+    later.answeredLater = true;
+    return later;
+  };
+  const auto serveUntil = [&](const std::function<bool()>& done) {
+    const auto end = Clock::now() + 5s;
+    while (!done() && Clock::now() < end) server->serveFor(10, handler);
+    return done();
+  };
+  // Each client on a thread of its own, its whole response kept.
+  const auto ask = [port = server->port()](const std::string& path, std::atomic<bool>& answered,
+                                           std::string& response) {
+    return std::jthread([port, path, &answered, &response] {
+      LoopbackConnection connection(port);
+      connection.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                      "\r\nConnection: close\r\n\r\n");
+      response = connection.readToEnd();
+      answered = true;
+    });
+  };
+  std::atomic<bool> slowAnswered = false, quickAnswered = false;
+  std::string slow, quick;
+  auto slowClient = ask("/slow", slowAnswered, slow);
+  ASSERT_TRUE(serveUntil([&] { return waiting.size() == 1; }));
+  auto quickClient = ask("/quick", quickAnswered, quick);
+  ASSERT_TRUE(serveUntil([&] { return quickAnswered.load(); })) << "held up by the slow one";
+  EXPECT_NE(quick.find("quick"), std::string::npos) << quick;
+  EXPECT_FALSE(slowAnswered);
+
+  server->answer(waiting.front() + 1000, HttpResponse{500, "text/plain", "not this one\n"});
+  server->answer(waiting.front(), HttpResponse{202, "text/plain", "at last\n"});
+  ASSERT_TRUE(serveUntil([&] { return slowAnswered.load(); }));
+  EXPECT_EQ(statusOf(slow), 202);
+  EXPECT_NE(slow.find("at last"), std::string::npos) << slow;
+
+  // A server stopped while a request waits answers it, and does not wait for it.
+  std::atomic<bool> leftAnswered = false;
+  std::string left;
+  auto leftClient = ask("/slow", leftAnswered, left);
+  ASSERT_TRUE(serveUntil([&] { return waiting.size() == 2; }));
+  server.reset();
+  leftClient.join();
+  EXPECT_EQ(statusOf(left), 503);
 }
 
 TEST(ListenAddressTest, AHostHeaderNamesTheAddressOnlyInOneOfItsOwnForms) {

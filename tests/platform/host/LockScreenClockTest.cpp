@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/foundation/Locale.h"
+#include "tests/support/ChildProcess.h"
 
 namespace platform {
 namespace {
@@ -47,7 +52,56 @@ TEST(LockScreenClockTest, ShowsTheHostsLocalTimeAndDate) {
   for (const Case& row : cases) {
     SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(row.unixTime));
     ScopedTimeZone zone(row.zone);
-    EXPECT_EQ(lockScreenClock(Date::fromUnixTime(row.unixTime)), row.expected);
+    EXPECT_EQ(lockScreenClock(Date::fromUnixTime(row.unixTime), DateNames(*Locale::fromName(""))),
+              row.expected);
+  }
+}
+
+// Builds two of the system's locales into a folder of the test's own, and
+// has the C library look for locales there alone, so the test sees the same
+// locales on any machine, whatever it has installed.
+class LockScreenClockLocaleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "melodrift-locales-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    for (const char* name : {"de_DE", "fr_FR"}) {
+      const auto built = testsupport::runCommand(
+          {"localedef", "-i", name, "-f", "UTF-8", folder_ + "/" + name + ".UTF-8"});
+      built_ = built_ && !folder_.empty() && built.status == 0;
+    }
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(built_) << "localedef could not build de_DE and fr_FR (the locales package)";
+    ::setenv("LOCPATH", folder_.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("LOCPATH"); }
+
+  static inline std::string folder_;
+  static inline bool built_ = true;
+};
+
+TEST_F(LockScreenClockLocaleTest, NamesTheDayAndMonthInTheHostsLanguageElseInEnglish) {
+  ScopedTimeZone zone("UTC0");
+  const Date friday = Date::fromUnixTime(1797625860);
+  const std::pair<const char*, const char*> cases[] = {
+      {"de_DE.UTF-8", "Freitag 18 Dezember"},
+      {"fr_FR", "vendredi 18 décembre"},
+      // A language alone: the region of its own name.
+      {"fr", "vendredi 18 décembre"},
+      // None of the system's locales.
+      {"nl_NL.UTF-8", "Friday 18 December"},
+      {"C", "Friday 18 December"},
+  };
+  for (const auto& [name, date] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(lockScreenClock(friday, DateNames(*Locale::fromName(name))),
+              (LockScreenClock{"20:31", date}));
   }
 }
 

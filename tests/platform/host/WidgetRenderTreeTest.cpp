@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/imaging/UIImage.h"
 #include "platform/toolkit/ViewArchive.h"
 
@@ -62,6 +63,34 @@ TEST(WidgetRenderTreeTest, ATreeWithoutLiveBarsHasOneStep) {
       Gauge(0.3, 0, 1, Text("30")).gaugeStyle(AccessoryCircularCapacityGaugeStyle{}));
   EXPECT_TRUE(tree.drawnStep(Date(0), 3).empty());
   EXPECT_EQ(tree.drawnStep(Date(0), 3), tree.drawnStep(Date(1e6), 3));
+}
+
+// A picture slot's writer keeps its last picture's bands: what it writes, a
+// second later or for another entry, is what a fresh writer writes.
+TEST(WidgetRenderTreeTest, ASlotsWriterWritesWhatAFreshOneWrites) {
+  const WidgetRenderTree playing(WidgetFamily::systemMedium, liveBarTree());
+  const WidgetRenderTree other(
+      WidgetFamily::systemMedium,
+      VStack({}, {ProgressView(Date(0), Date(1000), false), Text("Another entry")})
+          .containerBackground(ContainerBackgroundPlacement::widget, Alignment::center,
+                               ColorView(Color::black())));
+  struct Picture {
+    const WidgetRenderTree& tree;
+    double moment;
+  };
+  const Picture pictures[] = {
+      {playing, 150}, {playing, 151}, {playing, 152}, {playing, 152.5},
+      {other, 152.5}, {other, 153},   {playing, 153}, {playing, 400},
+  };
+  for (const int scale : {2, 3}) {
+    imaging::PngFrameWriter writer;
+    for (const Picture& picture : pictures) {
+      SCOPED_TRACE("at " + std::to_string(picture.moment) + " s, @" + std::to_string(scale) + "x" +
+                   (&picture.tree == &other ? ", the other entry" : ""));
+      EXPECT_EQ(picture.tree.renderPNG(scale, Date(picture.moment), Backdrop::transparent, writer),
+                picture.tree.renderPNG(scale, Date(picture.moment), Backdrop::transparent));
+    }
+  }
 }
 
 }  // namespace
