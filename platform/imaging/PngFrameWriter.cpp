@@ -171,8 +171,7 @@ Data PngFrameWriter::write(const PngFrame& frame) {
   const std::size_t runs = std::clamp<std::size_t>(
       staleBytes / kMinimumThreadBytes, 1,
       std::max<std::size_t>(
-          1, std::min<std::size_t>({usableProcessorCount(),
-                                    kMaximumThreads, stale.size()})));
+          1, std::min<std::size_t>({usableProcessorCount(), kMaximumThreads, stale.size()})));
   std::vector<std::exception_ptr> failures(runs);
   const auto deflateRun = [&](std::size_t run) {
     try {
