@@ -122,29 +122,44 @@ class BandDeflater {
   z_stream stream_{};
 };
 
+// How many threads deflate this many bytes of pixels.
+int threadsFor(std::size_t pixelBytes) {
+  return static_cast<int>(std::clamp<std::size_t>(
+      pixelBytes / kMinimumThreadBytes, 1, std::min(usableProcessorCount(), kMaximumThreads)));
+}
+
 }  // namespace
 
-void PngFrameWriter::cutIntoBands(const PngFrame& frame) {
+void PngFrameWriter::cutIntoBands(const PngFrame& frame, int rowsPerBand) {
   width_ = frame.width;
   height_ = frame.height;
   rowBytes_ = frame.rowBytes;
   kept_.clear();
   bands_.clear();
-  rowsPerBand_ = static_cast<int>(
-      std::max<std::size_t>(1, kBandPixelBytes / (static_cast<std::size_t>(width_) * 4)));
+  rowsPerBand_ = rowsPerBand;
   for (int first = 0; first < height_; first += rowsPerBand_) {
     bands_.push_back(Band{first, std::min(height_, first + rowsPerBand_), {}, 1, 0});
   }
 }
 
-Data PngFrameWriter::write(const PngFrame& frame) {
+Data PngFrameWriter::writeOnce(const PngFrame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) throw std::runtime_error("PNG encoding failed");
+  const int threads = threadsFor(static_cast<std::size_t>(frame.width) * 4 *
+                                 static_cast<std::size_t>(frame.height));
+  PngFrameWriter writer;
+  writer.cutIntoBands(frame, (frame.height + threads - 1) / threads);
+  return writer.encode(frame, false);
+}
+
+Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
   if (frame.width <= 0 || frame.height <= 0 || frame.rows == nullptr || frame.rowBytes == 0 ||
       frame.stride < frame.rowBytes) {
     throw std::runtime_error("PNG encoding failed");
   }
   if (frame.width != width_ || frame.height != height_ || frame.rowBytes != rowBytes_ ||
       bands_.empty()) {
-    cutIntoBands(frame);
+    cutIntoBands(frame, static_cast<int>(std::max<std::size_t>(
+                            1, kBandPixelBytes / (static_cast<std::size_t>(frame.width) * 4))));
   }
   const auto rowAt = [&](int y) { return frame.rows + frame.stride * static_cast<std::size_t>(y); };
   const auto keptAt = [&](int y) { return kept_.data() + rowBytes_ * static_cast<std::size_t>(y); };
@@ -168,10 +183,8 @@ Data PngFrameWriter::write(const PngFrame& frame) {
   work_ = Work{rowsPerBand_, static_cast<int>(bands_.size()), static_cast<int>(stale.size())};
 
   // Stale bands in runs, one run to a thread when there is much to deflate.
-  const std::size_t runs = std::clamp<std::size_t>(
-      staleBytes / kMinimumThreadBytes, 1,
-      std::max<std::size_t>(
-          1, std::min<std::size_t>({usableProcessorCount(), kMaximumThreads, stale.size()})));
+  const std::size_t runs = std::max<std::size_t>(
+      1, std::min<std::size_t>(static_cast<std::size_t>(threadsFor(staleBytes)), stale.size()));
   std::vector<std::exception_ptr> failures(runs);
   const auto deflateRun = [&](std::size_t run) {
     try {
@@ -198,9 +211,11 @@ Data PngFrameWriter::write(const PngFrame& frame) {
     }
   }
 
-  if (first) kept_.resize(rowBytes_ * static_cast<std::size_t>(height_));
-  for (int y = 0; y < height_; ++y) {
-    if (changed[y]) std::memcpy(keptAt(y), rowAt(y), rowBytes_);
+  if (keepsRows) {
+    if (first) kept_.resize(rowBytes_ * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+      if (changed[y]) std::memcpy(keptAt(y), rowAt(y), rowBytes_);
+    }
   }
 
   std::size_t size = 8 + 25 + 12 + kFinalBlock.size() + 4 + 12;

@@ -32,11 +32,15 @@ struct PngFrame {
 // filter a band's bytes depend only on its rows and the row above it, so a
 // band whose rows and the row above are as in the last picture keeps its
 // chunk: a picture in which a strip changed deflates only that strip. Many
-// changed rows are deflated on several threads. Throws std::runtime_error
-// when zlib fails (out of memory); the next picture is then written whole.
+// changed rows are deflated on several threads. The bytes are those a fresh
+// writer writes. Throws std::runtime_error when zlib fails (out of memory);
+// the next picture is then written whole.
 class PngFrameWriter {
  public:
-  Data write(const PngFrame& frame);
+  Data write(const PngFrame& frame) { return encode(frame, true); }
+  // A picture written once: no rows are kept for a next one, and the rows are
+  // cut into one band for each thread that deflates them.
+  static Data writeOnce(const PngFrame& frame);
 
   // How much of the last picture was deflated anew.
   struct Work {
@@ -57,7 +61,8 @@ class PngFrameWriter {
     std::size_t filteredBytes = 0;
   };
 
-  void cutIntoBands(const PngFrame& frame);
+  Data encode(const PngFrame& frame, bool keepsRows);
+  void cutIntoBands(const PngFrame& frame, int rowsPerBand);
 
   int width_ = 0;
   int height_ = 0;

@@ -105,6 +105,38 @@ PixelBox inkBox(const std::uint8_t* pixels, int width, int height, int stride) {
   return box;
 }
 
+// The surface's pixels for the PNG writer: its ARGB32 rows as they are kept,
+// turned into straight RGBA row by row (from several threads, each into its
+// own buffer).
+imaging::PngFrame pngFrame(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const std::uint8_t* data = cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const auto fillRow = [width, data, stride](int y, std::uint8_t* out) {
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<std::size_t>(y));
+    for (int x = 0; x < width; ++x, out += 4) {
+      const std::uint32_t value = pixels[x];
+      const std::uint32_t a = value >> 24;
+      const std::uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
+      if (a == 255 || a == 0) {
+        out[0] = static_cast<std::uint8_t>(a == 0 ? 0 : r);
+        out[1] = static_cast<std::uint8_t>(a == 0 ? 0 : g);
+        out[2] = static_cast<std::uint8_t>(a == 0 ? 0 : b);
+      } else {
+        // Straight colour from premultiplied, rounded as Cairo's own writer does.
+        out[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
+        out[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
+        out[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
+      }
+      out[3] = static_cast<std::uint8_t>(a);
+    }
+  };
+  return imaging::PngFrame{width,  cairo_image_surface_get_height(surface), data,
+                           stride, static_cast<std::size_t>(width) * 4,     fillRow};
+}
+
 }  // namespace
 
 CanvasShape CanvasShape::fromShape(const Shape& shape, Rect frame) {
@@ -646,39 +678,10 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
           static_cast<std::uint8_t>(a)};
 }
 
-Data Canvas::encodePNG() const {
-  imaging::PngFrameWriter writer;
-  return encodePNG(writer);
-}
+Data Canvas::encodePNG() const { return imaging::PngFrameWriter::writeOnce(pngFrame(surface_)); }
 
 Data Canvas::encodePNG(imaging::PngFrameWriter& writer) const {
-  cairo_surface_flush(surface_);
-  const int width = pixelWidth();
-  const std::uint8_t* data = cairo_image_surface_get_data(surface_);
-  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
-  // Rows are filled from several threads, each into its own buffer.
-  const auto fillRow = [&](int y, std::uint8_t* out) {
-    const auto* pixels =
-        reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<std::size_t>(y));
-    for (int x = 0; x < width; ++x, out += 4) {
-      const std::uint32_t value = pixels[x];
-      const std::uint32_t a = value >> 24;
-      const std::uint32_t r = (value >> 16) & 0xFF, g = (value >> 8) & 0xFF, b = value & 0xFF;
-      if (a == 255 || a == 0) {
-        out[0] = static_cast<std::uint8_t>(a == 0 ? 0 : r);
-        out[1] = static_cast<std::uint8_t>(a == 0 ? 0 : g);
-        out[2] = static_cast<std::uint8_t>(a == 0 ? 0 : b);
-      } else {
-        // Straight colour from premultiplied, rounded as Cairo's own writer does.
-        out[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (r * 255 + a / 2) / a));
-        out[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (g * 255 + a / 2) / a));
-        out[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (b * 255 + a / 2) / a));
-      }
-      out[3] = static_cast<std::uint8_t>(a);
-    }
-  };
-  return writer.write(imaging::PngFrame{width, pixelHeight(), data, stride,
-                                        static_cast<std::size_t>(width) * 4, fillRow});
+  return writer.write(pngFrame(surface_));
 }
 
 }  // namespace platform

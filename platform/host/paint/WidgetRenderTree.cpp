@@ -45,8 +45,9 @@ void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) con
 }
 
 Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop) const {
-  imaging::PngFrameWriter writer;
-  return renderPNG(scale, moment, backdrop, writer);
+  Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
+  paint(moment, canvas, backdrop);
+  return canvas.encodePNG();
 }
 
 Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop,

@@ -7,6 +7,7 @@
 #include "platform/imaging/PngFrameWriter.h"
 #include "platform/imaging/UIImage.h"
 #include "platform/toolkit/ViewArchive.h"
+#include "tests/platform/host/PngComparison.h"
 
 namespace platform {
 namespace {
@@ -66,7 +67,8 @@ TEST(WidgetRenderTreeTest, ATreeWithoutLiveBarsHasOneStep) {
 }
 
 // A picture slot's writer keeps its last picture's bands: what it writes, a
-// second later or for another entry, is what a fresh writer writes.
+// second later or for another entry, is what a fresh slot's writer writes,
+// and has the pixels of a picture written once.
 TEST(WidgetRenderTreeTest, ASlotsWriterWritesWhatAFreshOneWrites) {
   const WidgetRenderTree playing(WidgetFamily::systemMedium, liveBarTree());
   const WidgetRenderTree other(
@@ -85,10 +87,16 @@ TEST(WidgetRenderTreeTest, ASlotsWriterWritesWhatAFreshOneWrites) {
   for (const int scale : {2, 3}) {
     imaging::PngFrameWriter writer;
     for (const Picture& picture : pictures) {
-      SCOPED_TRACE("at " + std::to_string(picture.moment) + " s, @" + std::to_string(scale) + "x" +
-                   (&picture.tree == &other ? ", the other entry" : ""));
-      EXPECT_EQ(picture.tree.renderPNG(scale, Date(picture.moment), Backdrop::transparent, writer),
-                picture.tree.renderPNG(scale, Date(picture.moment), Backdrop::transparent));
+      const std::string name = "slot-" + std::to_string(scale) + "x-" +
+                               std::to_string(static_cast<int>(picture.moment * 10)) +
+                               (&picture.tree == &other ? "-other" : "");
+      SCOPED_TRACE(name);
+      const Date moment(picture.moment);
+      const Data kept = picture.tree.renderPNG(scale, moment, Backdrop::transparent, writer);
+      imaging::PngFrameWriter fresh;
+      EXPECT_EQ(kept, picture.tree.renderPNG(scale, moment, Backdrop::transparent, fresh));
+      EXPECT_TRUE(testsupport::pngsMatch(
+          kept, picture.tree.renderPNG(scale, moment, Backdrop::transparent), 0, name));
     }
   }
 }

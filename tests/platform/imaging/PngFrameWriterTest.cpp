@@ -69,11 +69,14 @@ std::size_t wrongChannels(const platform::Data& png, const Picture& picture) {
 
 TEST(PngFrameWriterTest, EveryPixelReadsBackWhateverTheNumberOfBands) {
   // One pixel, one band of a few rows, and pictures large enough to be cut
-  // into many bands and deflated on several threads.
+  // into many bands and deflated on several threads, by a picture slot's
+  // writer and written once.
   for (const auto& [width, height] : {std::pair{1, 1}, {3, 5}, {1031, 1537}, {2790, 2021}}) {
     const Picture picture(width, height);
     PngFrameWriter writer;
     EXPECT_EQ(wrongChannels(writer.write(picture.frame()), picture), 0u) << width << "x" << height;
+    EXPECT_EQ(wrongChannels(PngFrameWriter::writeOnce(picture.frame()), picture), 0u)
+        << width << "x" << height << ", written once";
   }
 }
 
