@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,15 +35,22 @@ WidgetFamily familyOf(const benchmark::State& state) {
   return kFamilies.at(static_cast<std::size_t>(state.range(0)));
 }
 
+// One measurer for every layout (it keeps what it measured), or a new one each time.
+enum class Measurer { kept, newEachTime };
+
 // Lays out the family of the state's first argument from `entry`, once an iteration.
-void layOut(benchmark::State& state, const melodrift::NowPlayingWidgetEntry& entry) {
+void layOut(benchmark::State& state, const melodrift::NowPlayingWidgetEntry& entry,
+            Measurer measurer = Measurer::kept) {
   const platform::ScopedFixedClock clock(entry.date());
   const auto family = familyOf(state);
   const auto tree = hostTree(entry, family);
   const auto& geometry = platform::DeviceGeometry::standard().family(family);
-  const platform::PangoTextMeasurer measurer;
-  const platform::LayoutEngine engine(measurer);
-  for (auto _ : state) benchmark::DoNotOptimize(engine.layoutWidget(tree, family, geometry));
+  std::optional<platform::PangoTextMeasurer> measuring;
+  for (auto _ : state) {
+    if (!measuring || measurer == Measurer::newEachTime) measuring.emplace();
+    benchmark::DoNotOptimize(
+        platform::LayoutEngine(*measuring).layoutWidget(tree, family, geometry));
+  }
   state.SetLabel(std::string(platform::toString(family)));
 }
 
@@ -197,6 +205,17 @@ void BM_LayoutTitle(benchmark::State& state) {
   layOut(state, benchsample::sampleEntryWith(3, static_cast<std::size_t>(state.range(1))));
 }
 BENCHMARK(BM_LayoutTitle)
+    ->ArgNames({"family", "titleBytes"})
+    ->ArgsProduct({{0, 2}, {24, 1 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same with a new measurer each time: the first layout of an entry, when
+// none of its texts has been measured yet.
+void BM_LayoutTitleFirstTime(benchmark::State& state) {
+  layOut(state, benchsample::sampleEntryWith(3, static_cast<std::size_t>(state.range(1))),
+         Measurer::newEachTime);
+}
+BENCHMARK(BM_LayoutTitleFirstTime)
     ->ArgNames({"family", "titleBytes"})
     ->ArgsProduct({{0, 2}, {24, 1 << 20}})
     ->Unit(benchmark::kMicrosecond);

@@ -139,12 +139,27 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
 
   after(endAll, { timeout: 20_000 });
 
+  // The pictures whose pixels are not the screen's one for one: drawn for one size, shown at another.
+  const resampledPictures = (on) => on.evaluate(() => [...document.querySelectorAll(".widget img, .control img")]
+    .filter((img) => img.complete && img.naturalWidth > 0)
+    .map((img) => ({ img, box: img.getBoundingClientRect() }))
+    .filter(({ img, box }) => Math.abs(box.width * devicePixelRatio - img.naturalWidth) > 0.1 ||
+                              Math.abs(box.height * devicePixelRatio - img.naturalHeight) > 0.1)
+    .map(({ img, box }) => `${img.id || img.src}: ${img.naturalWidth}×${img.naturalHeight} shown at ` +
+                           `${(box.width * devicePixelRatio).toFixed(2)}×${(box.height * devicePixelRatio).toFixed(2)}`));
+  // Until each widget shows the last picture it asked for on the device, and every control's is in.
+  const picturesIn = (on, device) => on.waitForFunction((shown) =>
+    [...document.querySelectorAll(".widget img")].every((img) =>
+      img.dataset.wanted?.includes(`device=${shown}`) && img.src.endsWith(img.dataset.wanted)) &&
+    [...document.querySelectorAll(".control img")].every((img) => img.complete && img.naturalWidth > 0), device);
+
   test("at a phone's 390×844 viewport the page is the phone, edge to edge, and crisp", async () => {
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     try {
       const mobile = await phone.newPage();
       await mobile.goto(baseURL);
       await mobile.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
+      await picturesIn(mobile, "phone-390");
       const measure = () => mobile.evaluate(() => ({
         page: document.documentElement.scrollWidth,
         home: document.getElementById("home").getBoundingClientRect().width,
@@ -158,15 +173,32 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
         { page: 390, home: 390, lock: 390, medium: 338 }, "one CSS pixel per point, the screens the page's width");
       assert.equal(seen.pixels, 338 * 3, "drawn for the screen's three pixels per point");
       assert.ok(seen.star >= 44, `the star's target is ${seen.star} px wide`);
+      assert.deepEqual(await resampledPictures(mobile), []);
 
-      // The larger phone fits the same width, its points drawn smaller.
+      // The larger phone fits the same width, its points drawn smaller, each picture drawn for the
+      // pixels it is shown at.
       await mobile.selectOption("#device", "phone-430");
       await mobile.waitForFunction(() => document.getElementById("widget-systemMedium")?.getBoundingClientRect().width < 338);
+      await picturesIn(mobile, "phone-430");
       const larger = await measure();
       assert.equal(larger.page, 390);
-      assert.ok(Math.abs(larger.medium - 364 * 390 / 430) < 0.5, `medium on phone-430: ${larger.medium} px`);
+      assert.ok(larger.home <= 390 && larger.home >= 0.9 * 390, `phone-430 is ${larger.home} px wide`);
+      assert.deepEqual(await resampledPictures(mobile), []);
     } finally {
       await phone.close();
+    }
+  });
+
+  test("at a zoom between whole pixel ratios each picture is drawn for the pixels it is shown at", async () => {
+    const zoomed = await browser.newContext({ viewport: { width: 1280, height: 1000 }, deviceScaleFactor: 1.25 });
+    try {
+      const desk = await zoomed.newPage();
+      await desk.goto(baseURL);
+      await desk.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
+      await picturesIn(desk, "phone-390");
+      assert.deepEqual(await resampledPictures(desk), []);
+    } finally {
+      await zoomed.close();
     }
   });
 

@@ -38,6 +38,10 @@ LayoutBox Layouter::layoutContent(const View& view, ProposedSize proposal, const
             return stacks_.layoutZStack(view, stack.alignment, proposal, context);
           },
           [&](const primitive::Text& text) {
+            // A string is read where it is: a title may be a megabyte long.
+            if (const auto* verbatim = std::get_if<std::string>(&text.content)) {
+              return primitives_.layoutText(view, *verbatim, proposal, context);
+            }
             return primitives_.layoutText(view, text.shownText(), proposal, context);
           },
           [&](const primitive::Label& label) {

@@ -6,6 +6,7 @@
 #include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/layout/Layouter.h"
 #include "platform/host/layout/Placement.h"
+#include "platform/host/text/TextBound.h"
 
 namespace platform::layout {
 namespace {
@@ -17,7 +18,7 @@ double takeAll(std::optional<double> proposed) {
 
 }  // namespace
 
-LayoutBox PrimitiveSizing::layoutText(const View& view, const std::string& text,
+LayoutBox PrimitiveSizing::layoutText(const View& view, std::string_view text,
                                       ProposedSize proposal, const Context& context) {
   const LayoutEnvironment& environment = context.environment;
   std::optional<int> maxLines = environment.lineLimit;
@@ -30,7 +31,8 @@ LayoutBox PrimitiveSizing::layoutText(const View& view, const std::string& text,
   }
   std::optional<double> wrapWidth = proposal.width;
   if (wrapWidth && !std::isfinite(*wrapWidth)) wrapWidth.reset();
-  TextParagraph paragraph{.text = text,
+  // Only the start of a long text can show: the paragraph keeps that much.
+  TextParagraph paragraph{.text = std::string(boundedText(text, maxLines)),
                           .font = environment.font,
                           .italic = environment.italic,
                           .wrapWidth = wrapWidth,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/host/layout/LayoutContext.h"
 #include "platform/host/layout/ProposedSize.h"
@@ -17,7 +18,7 @@ class PrimitiveSizing {
   PrimitiveSizing(Layouter& layouter, const TextMeasurer& measurer)
       : layouter_(layouter), measurer_(measurer) {}
 
-  LayoutBox layoutText(const View& view, const std::string& text, ProposedSize proposal,
+  LayoutBox layoutText(const View& view, std::string_view text, ProposedSize proposal,
                        const Context& context);
   LayoutBox layoutLabel(const View& view, const primitive::Label& label, ProposedSize proposal,
                         const Context& context);

@@ -157,8 +157,9 @@ std::ostream& operator<<(std::ostream& out, const CanvasShape& shape) {
              << shape.cornerRadius << " " << toString(shape.cornerStyle);
 }
 
-Canvas::Canvas(Size sizePoints, int scale) : size_(sizePoints), scale_(scale) {
-  if (scale < 1 || scale > 3) throw std::invalid_argument("Canvas: scale must be 1, 2 or 3");
+Canvas::Canvas(Size sizePoints, double scale) : size_(sizePoints), scale_(scale) {
+  if (!(scale >= kMinimumScale && scale <= 3))
+    throw std::invalid_argument("Canvas: the scale must be from 0.5 to 3");
   if (!(sizePoints.width > 0) || !(sizePoints.height > 0)) {
     throw std::invalid_argument("Canvas: the size must be positive");
   }
@@ -175,7 +176,7 @@ Canvas::Canvas(Size sizePoints, int scale) : size_(sizePoints), scale_(scale) {
   cairo_scale(cairo_, scale, scale);
 }
 
-Canvas::Canvas(cairo_surface_t* surface, Size sizePoints, int scale)
+Canvas::Canvas(cairo_surface_t* surface, Size sizePoints, double scale)
     : size_(sizePoints),
       scale_(scale),
       surface_(cairo_surface_reference(surface)),

@@ -72,21 +72,24 @@ class CanvasImage {
   std::shared_ptr<Store> store_;
 };
 
-// A pixel surface measured in points: an ARGB32 image at scale 1, 2 or 3,
-// transparent when made. Everything it draws goes through Cairo and Pango.
+// A pixel surface measured in points: an ARGB32 image at a scale up to 3
+// (1, 2 and 3 as a phone's screen has them; a page shown at another zoom
+// asks for pixels between), transparent when made. Everything it draws goes through Cairo and
+// Pango.
 class Canvas {
  public:
   static constexpr int kDefaultScale = 3;
+  static constexpr double kMinimumScale = 0.5;
 
   // A transparent canvas; throws std::invalid_argument for a scale outside
-  // 1...3 or a size that is not positive.
-  explicit Canvas(Size sizePoints, int scale = kDefaultScale);
+  // kMinimumScale...3 or a size that is not positive.
+  explicit Canvas(Size sizePoints, double scale = kDefaultScale);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   Size size() const { return size_; }
-  int scale() const { return scale_; }
+  double scale() const { return scale_; }
   int pixelWidth() const;
   int pixelHeight() const;
 
@@ -151,7 +154,7 @@ class Canvas {
   void save();
   void restore();
   // A canvas drawing into `surface` (which it holds a reference to) at `scale`.
-  Canvas(cairo_surface_t* surface, Size sizePoints, int scale);
+  Canvas(cairo_surface_t* surface, Size sizePoints, double scale);
   void appendPath(const CanvasShape& shape);
   struct CachedPlace;
   // Where `frame` goes in device pixels; none where the canvas is rotated or the frame empty.
@@ -162,7 +165,7 @@ class Canvas {
   void setSource(const RGBAColor& color);
 
   Size size_;
-  int scale_;
+  double scale_;
   cairo_surface_t* surface_;
   cairo_t* cairo_;
 };

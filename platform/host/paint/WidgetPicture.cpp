@@ -114,7 +114,7 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
   return WidgetRenderTree(family, tree, device, direction).renderPNG(scale, renderMoment, backdrop);
 }
 
-Data renderControlPNG(const View& label, int scale, const DeviceGeometry& device,
+Data renderControlPNG(const View& label, double scale, const DeviceGeometry& device,
                       Backdrop backdrop) {
   Canvas canvas(controlSize(device.control), scale);
   if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});

@@ -24,7 +24,7 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
 
 // A control widget's button, drawn from its label (a Label of a title and a
 // symbol) over the backdrop: a PNG of the control's size × scale.
-Data renderControlPNG(const View& label, int scale,
+Data renderControlPNG(const View& label, double scale,
                       const DeviceGeometry& device = DeviceGeometry::standard(),
                       Backdrop backdrop = Backdrop::wallpaper);
 

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-void collectLiveBars(const LayoutBox& box, Date moment, int scale, DrawnStep& step) {
+void collectLiveBars(const LayoutBox& box, Date moment, double scale, DrawnStep& step) {
   if (const auto* progress = box.view.as<primitive::TimerProgress>();
       progress && box.layer == LayoutBox::Layer::content) {
     const LiveBarState state = liveBarState(*progress, moment);
@@ -44,20 +44,20 @@ void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) con
   Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
 }
 
-Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop) const {
+Data WidgetRenderTree::renderPNG(double scale, Date moment, Backdrop backdrop) const {
   Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
   paint(moment, canvas, backdrop);
   return canvas.encodePNG();
 }
 
-Data WidgetRenderTree::renderPNG(int scale, Date moment, Backdrop backdrop,
+Data WidgetRenderTree::renderPNG(double scale, Date moment, Backdrop backdrop,
                                  imaging::PngFrameWriter& writer) const {
   Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
   paint(moment, canvas, backdrop);
   return canvas.encodePNG(writer);
 }
 
-DrawnStep WidgetRenderTree::drawnStep(Date moment, int scale) const {
+DrawnStep WidgetRenderTree::drawnStep(Date moment, double scale) const {
   DrawnStep step;
   collectLiveBars(layout_.root, moment, scale, step);
   return step;

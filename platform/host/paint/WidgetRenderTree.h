@@ -45,14 +45,15 @@ class WidgetRenderTree {
 
   // Paints the widget at the canvas's origin at a moment; accessories get the backdrop under them.
   void paint(Date moment, Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper) const;
-  // The widget as a PNG of its family's size × scale (1...3).
-  Data renderPNG(int scale, Date moment, Backdrop backdrop = Backdrop::wallpaper) const;
+  // The widget as a PNG of its family's size × scale (0.5...3).
+  Data renderPNG(double scale, Date moment, Backdrop backdrop = Backdrop::wallpaper) const;
   // The same written by the picture slot's writer, which deflates only the
   // rows that differ from its last picture.
-  Data renderPNG(int scale, Date moment, Backdrop backdrop, imaging::PngFrameWriter& writer) const;
+  Data renderPNG(double scale, Date moment, Backdrop backdrop,
+                 imaging::PngFrameWriter& writer) const;
   // What changes with time in a picture at `scale`: two moments with equal
   // steps give equal pictures, so one can stand for the other.
-  DrawnStep drawnStep(Date moment, int scale) const;
+  DrawnStep drawnStep(Date moment, double scale) const;
 
  private:
   View view_;

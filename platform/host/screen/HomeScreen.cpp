@@ -73,6 +73,9 @@ std::string familyName(WidgetFamily family) {
 
 // The largest scale a page asks pictures at.
 constexpr int kFinestScale = 3;
+// Pages at a few zooms at once are served from memory; a page that asks for
+// every scale there is costs no more than that.
+constexpr std::size_t kScalesKept = 4;
 
 double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince1970() * 1000); }
 
@@ -227,8 +230,9 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device,
-                                              int scale, Date now) {
+                                              double scale, Date now) {
   const PictureKey key{family, device.name, scale};
+  keepScale(DrawnKey{family, device.name}, scale);
   if (Drawn* drawn = drawnFor(family, device, now)) {
     DrawnStep step = drawn->tree.drawnStep(now, scale);
     auto& picture = drawn->pictures[scale];
@@ -245,14 +249,29 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceG
   return std::nullopt;
 }
 
-std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
-  return controlPicture(index, scale_);
+void HomeScreen::keepScale(const DrawnKey& slot, double scale) {
+  auto& recent = recentScales_[slot];
+  std::erase(recent, scale);
+  recent.push_front(scale);
+  if (recent.size() <= kScalesKept) return;
+  const double oldest = recent.back();
+  recent.pop_back();
+  const PictureKey key{slot.first, slot.second, oldest};
+  pictureWriters_.erase(key);
+  lastGoodPictures_.erase(key);
+  if (const auto drawn = drawn_.find(slot); drawn != drawn_.end())
+    drawn->second.pictures.erase(oldest);
 }
 
-std::optional<Data> HomeScreen::controlPicture(std::size_t index, int scale) {
+std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
+  return controlPicture(index, device_, scale_);
+}
+
+std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGeometry& device,
+                                               double scale) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale, device_, Backdrop::transparent);
+  return renderControlPNG(control.label, scale, device, Backdrop::transparent);
 }
 
 void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
@@ -369,6 +388,8 @@ Properties HomeScreen::state(Date now) {
                                {"families", std::move(families)}};
   }
   state["devices"] = std::move(devices);
+  // The device the page shows until its user picks one.
+  state["device"] = device_.name;
   Properties controls = Properties::array();
   for (const auto& control : controls_) {
     controls.push_back({{"kind", control.kind},

@@ -55,12 +55,12 @@ class HomeScreen {
 
   // The family's picture at `now`; while the extension fails, the last good one.
   std::optional<Data> widgetPicture(WidgetFamily family, Date now);
-  // On a device at a scale (1...3): a page at a higher zoom asks for more pixels.
-  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, int scale,
+  // On a device at a scale (0.5...3): a page asks for as many pixels as it shows.
+  std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, double scale,
                                     Date now);
   // A control widget's picture, by its place in the bundle.
   std::optional<Data> controlPicture(std::size_t index);
-  std::optional<Data> controlPicture(std::size_t index, int scale);
+  std::optional<Data> controlPicture(std::size_t index, const DeviceGeometry& device, double scale);
   // A tap at a point (in points) of a family's widget: a button (or its
   // enlarged target) runs its intent, anywhere else on a home-screen widget
   // opens the deep link. What the host application is to be told comes back,
@@ -79,9 +79,9 @@ class HomeScreen {
   // Adds a device to those the state and the tags cover (the screen's own is
   // always one): only what a page shows is laid out.
   void showDevice(const DeviceGeometry& device);
-  // What the page shows: the current entry, each family's spoken label and
-  // buttons on each device shown, the controls, the lock screen's clock, what is
-  // wrong, and the log.
+  // What the page shows: the current entry, the screen's own device, each family's
+  // spoken label and buttons on each device shown, the controls, the lock screen's clock,
+  // what is wrong, and the log.
   Properties state(Date now);
   // One tag per device and family, equal for as long as its picture is; lays
   // out what is not laid out yet.
@@ -103,12 +103,15 @@ class HomeScreen {
   // picture of the same step is reused.
   struct Drawn {
     WidgetRenderTree tree;
-    std::map<int, std::pair<DrawnStep, Data>> pictures;
+    std::map<double, std::pair<DrawnStep, Data>> pictures;
   };
   using DrawnKey = std::pair<WidgetFamily, std::string>;
-  using PictureKey = std::tuple<WidgetFamily, std::string, int>;
+  using PictureKey = std::tuple<WidgetFamily, std::string, double>;
 
   bool ensureBundle(Date now);
+  // Notes that a slot's picture was asked at `scale`; what is held of the
+  // slot at the scales asked least lately, beyond a few, is let go.
+  void keepScale(const DrawnKey& slot, double scale);
   bool extensionAvailable(Date now) const { return !retryAt_ || now >= *retryAt_; }
   void extensionFailed(Date now, const std::string& message);
   const View* viewFor(WidgetFamily family, Date now);
@@ -139,6 +142,8 @@ class HomeScreen {
   std::set<std::string> shownDevices_;
   std::map<DrawnKey, Drawn> drawn_;
   std::map<PictureKey, Data> lastGoodPictures_;
+  // Each slot's scales, the latest asked first.
+  std::map<DrawnKey, std::deque<double>> recentScales_;
   // Each slot's writer outlives the entries it draws: a new entry, as a tap
   // makes, mostly changes a few rows too.
   std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;

@@ -70,7 +70,7 @@ std::string_view homeScreenHtml() {
   .visually-hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); }
   /* A phone's own screen: the page is the phone, edge to edge. */
   @media (max-width: 520px) {
-    main { padding: 16px 0; gap: 16px; }
+    main { padding: 16px 0; gap: 16px; justify-content: center; }
     .phone { border-radius: 0; }
     aside { padding: 0 16px; }
   }
@@ -119,18 +119,32 @@ const kStatusIcons = '<svg viewBox="0 0 18 12"><rect x="0" y="8" width="3" heigh
 
 let state = null;
 let tags = {};
-let device = localStorage.getItem("melodrift.device") || "phone-390";
+// The device chosen here before, else the one the server was started for (its first state says).
+let device = localStorage.getItem("melodrift.device");
 const dismissedProblems = new Set();
 const pictureWaiters = new Map();
 
-const pictureScale = () => Math.max(1, Math.min(3, Math.ceil(window.devicePixelRatio * ptPixels() - 0.01)));
-function ptPixels() {
-  const screen = state?.devices?.[device];
-  if (!screen) return 1;
+// How the phone is shown: the pictures' scale (device pixels per point, in the eighths the server
+// draws) and the CSS pixels per point that follow from it, so one pixel of a picture is one pixel of
+// the screen at any zoom. A point is a CSS pixel, or less where the phone would not fit; past the
+// finest scale drawn, 3, the browser enlarges.
+function scaling() {
+  const screen = state.devices[device];
+  const ratio = window.devicePixelRatio;
   // A phone no wider than the page: at a phone's own width the page is that phone.
   const room = document.querySelector("main").clientWidth - (window.innerWidth <= 520 ? 0 : 32);
-  return Math.min(1, room / screen.width);
+  const fits = room / screen.width;
+  const wanted = Math.min(1, fits) * ratio;
+  if (wanted >= 3) return { scale: 3, pt: Math.min(1, fits) };
+  const scale = Math.max(0.5, Math.min(Math.round(wanted * 8), Math.floor(fits * ratio * 8 + 1e-9)) / 8);
+  return { scale, pt: scale / ratio };
 }
+let shown = { scale: 0, pt: 0 };
+const pictureScale = () => shown.scale;
+// A length in points as CSS pixels that fall on the screen's pixels.
+const px = (points) => Math.round(points * shown.pt * window.devicePixelRatio) / window.devicePixelRatio + "px";
+// A picture's box: its pixels, as the server rounds them up, one for one.
+const pictureBox = (points) => Math.ceil(points * shown.scale - 1e-9) / window.devicePixelRatio + "px";
 
 function element(tag, properties = {}) {
   const made = document.createElement(tag);
@@ -220,8 +234,7 @@ function updateWidget(widget, info) {
 }
 
 function place(widget, x, y, info) {
-  Object.assign(widget.style, { left: `calc(var(--pt) * ${x})`, top: `calc(var(--pt) * ${y})`,
-                                width: `calc(var(--pt) * ${info.width})`, height: `calc(var(--pt) * ${info.height})` });
+  Object.assign(widget.style, { left: px(x), top: px(y), width: pictureBox(info.width), height: pictureBox(info.height) });
 }
 
 // Lays both screens out as the device places its widgets, in points.
@@ -233,7 +246,8 @@ function layOut() {
     phone.style.setProperty("--screen-height", screen.height);
     for (const old of phone.querySelectorAll(".widget, .control")) old.remove();
   }
-  document.documentElement.style.setProperty("--pt", ptPixels() + "px");
+  shown = scaling();
+  document.documentElement.style.setProperty("--pt", shown.pt + "px");
   const families = screen.families;
   const home = document.getElementById("home");
   const medium = families.systemMedium;
@@ -272,13 +286,13 @@ function layOut() {
     button.setAttribute("aria-label", control.displayName);
     const img = element("img", { alt: "" });
     img.onload = () => {
-      const pt = Number(img.naturalWidth) / pictureScale();
-      button.style.width = `calc(var(--pt) * ${pt})`;
-      button.style.height = `calc(var(--pt) * ${img.naturalHeight / pictureScale()})`;
-      button.style.left = `calc(var(--pt) * ${(screen.width - controlsWidth) / 2 + index * (controlWidth + 16) + (controlWidth - pt) / 2})`;
+      const pt = img.naturalWidth / pictureScale();
+      button.style.width = img.naturalWidth / window.devicePixelRatio + "px";
+      button.style.height = img.naturalHeight / window.devicePixelRatio + "px";
+      button.style.left = px((screen.width - controlsWidth) / 2 + index * (controlWidth + 16) + (controlWidth - pt) / 2);
     };
-    img.src = "/control.png?index=" + index + "&scale=" + pictureScale();
-    button.style.top = `calc(var(--pt) * ${screen.height - 140})`;
+    img.src = `/control.png?index=${index}&device=${encodeURIComponent(device)}&scale=${pictureScale()}`;
+    button.style.top = px(screen.height - 140);
     button.append(img);
     button.addEventListener("pointerdown", () => press(button, "control"));
     button.addEventListener("click", (event) => {
@@ -377,12 +391,13 @@ let events = null;
 // One stream for the device shown: a new device is a new stream.
 function connect() {
   events?.close();
-  events = new EventSource("/events?device=" + encodeURIComponent(device));
+  events = new EventSource("/events" + (device ? "?device=" + encodeURIComponent(device) : ""));
   events.addEventListener("open", () => { document.getElementById("banner-offline").hidden = true; });
   // The browser reconnects by itself; the banner stays until it has.
   events.addEventListener("error", () => showOffline());
   events.addEventListener("state", (event) => {
     state = JSON.parse(event.data);
+    if (!device) { device = state.device; devicePicker.value = device; }
     showState();
   });
   events.addEventListener("pictures", (event) => {
@@ -411,12 +426,11 @@ wallpaperPicker.addEventListener("change", () => {
   localStorage.setItem("melodrift.wallpaper", wallpaperPicker.value);
 });
 for (const icons of document.querySelectorAll(".status-icons")) icons.innerHTML = kStatusIcons;
-// A new zoom or window width: the points are re-measured and sharper pictures asked for.
-let lastScale = 0;
+// A new zoom or window width: the screens are laid out again when their points or pictures change.
 window.addEventListener("resize", () => {
-  if (!state) return;
-  document.documentElement.style.setProperty("--pt", ptPixels() + "px");
-  if (pictureScale() !== lastScale) { lastScale = pictureScale(); showPictures(true); }
+  if (!state?.devices?.[device]) return;
+  const next = scaling();
+  if (next.scale !== shown.scale || next.pt !== shown.pt) layOut();
 });
 connect();
 </script>

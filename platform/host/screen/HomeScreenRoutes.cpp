@@ -55,12 +55,20 @@ const DeviceGeometry* device(const HttpRequest& request, const DeviceGeometry& f
   return text == nullptr ? &fallback : DeviceGeometry::named(*text);
 }
 
-// A picture's scale: 1, 2 or 3, the screen's own when none is given; nothing for anything else.
-std::optional<int> scale(const HttpRequest& request, int fallback) {
+// A picture's scale, in device pixels per point: eighths from 0.5 to 3 ("1", "2.625"), the
+// screen's own when none is given; nothing for anything else. In eighths, a page at any zoom finds
+// one its widgets fit to the pixel, and the pictures kept of one widget stay few.
+std::optional<double> scale(const HttpRequest& request, int fallback) {
   const std::string* text = parameter(request, "scale");
   if (text == nullptr) return fallback;
-  if (*text == "1" || *text == "2" || *text == "3") return (*text)[0] - '0';
-  return std::nullopt;
+  double value = 0;
+  const char* end = text->data() + text->size();
+  const auto parsed = std::from_chars(text->data(), end, value, std::chars_format::fixed);
+  if (parsed.ec != std::errc() || parsed.ptr != end || !(value >= 0.5 && value <= 3) ||
+      value * 8 != std::floor(value * 8)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::optional<WidgetFamily> family(const HttpRequest& request) {
@@ -99,9 +107,10 @@ HttpResponse HomeScreenRoutes::route(const HttpRequest& request, Date now) {
   }
   if (request.method == "GET" && request.path == "/control.png") {
     const auto at = index(request);
+    const DeviceGeometry* on = device(request, screen_.device());
     const auto scaled = scale(request, screen_.scale());
-    if (!at || !scaled) return {400, "text/plain", "bad index or scale\n"};
-    return png(screen_.controlPicture(*at, *scaled));
+    if (!at || on == nullptr || !scaled) return {400, "text/plain", "bad index, device or scale\n"};
+    return png(screen_.controlPicture(*at, *on, *scaled));
   }
   if (request.method == "POST" && request.path == "/tap") {
     const auto which = family(request);

@@ -10,6 +10,8 @@
 
 #include "platform/host/paint/SymbolTable.h"
 #include "platform/host/text/FontTable.h"
+#include "platform/host/text/TextBound.h"
+#include "platform/host/text/VisiblePrefix.h"
 #include "platform/toolkit/ArchiveValues.h"
 
 namespace platform {
@@ -31,27 +33,13 @@ PangoWeight pangoWeight(Font::Weight weight) {
 
 double points(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
 
-// No line of a widget shows anywhere near this many bytes; longer input is cut before shaping.
-constexpr std::size_t kMaxShapedBytesPerLine = 4096;
-constexpr std::size_t kMaxShapedBytes = 16 * 1024;
-
-std::size_t codePointStart(std::string_view text, std::size_t index) {
-  while (index > 0 && index < text.size() &&
-         (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
-    --index;
-  return index;
-}
-
 // The characters a paragraph shapes: bounded, and without a wrap width only
 // the hard lines that the line limit allows, the last one marked as cut.
 std::string shapedText(const TextParagraph& paragraph) {
-  std::string_view text = paragraph.text;
+  const std::string_view text = boundedText(paragraph.text, paragraph.maxLines);
   const std::size_t lines = paragraph.maxLines && *paragraph.maxLines > 0
                                 ? static_cast<std::size_t>(*paragraph.maxLines)
                                 : 0;
-  const std::size_t bound =
-      lines > 0 ? std::min(kMaxShapedBytes, lines * kMaxShapedBytesPerLine) : kMaxShapedBytes;
-  if (text.size() > bound) text = text.substr(0, codePointStart(text, bound));
   if (paragraph.wrapWidth || lines == 0) return std::string(text);
   std::size_t end = 0;
   std::size_t from = 0;
@@ -63,6 +51,22 @@ std::string shapedText(const TextParagraph& paragraph) {
   std::string shown(text.substr(0, end));
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   return shown + std::string(kEllipsis);
+}
+
+// Bytes of a text that likely fill `lines` lines of `width` and more: eight
+// an em (a CJK character is three bytes an em, an emoji four or more).
+std::size_t prefixGuess(double width, int lines, const Font& font) {
+  double ems = std::ceil(width / pointSize(font)) * lines;
+  if (!(ems < 1e6)) ems = 1e6;
+  return static_cast<std::size_t>(8 * (std::max(0.0, ems) + 8));
+}
+
+// The width a paragraph wraps at in whole Pango units, rounded up, so that a
+// width measured unbounded fits again exactly; none when it does not wrap.
+std::optional<int> wrapWidthUnits(std::optional<double> width) {
+  if (!width || !std::isfinite(*width)) return std::nullopt;
+  const double units = std::ceil(std::max(0.0, *width) * PANGO_SCALE - 1e-6);
+  return static_cast<int>(std::min(units, 1e9));
 }
 
 // The characters of a laid-out line in logical order, "…" where the line was cut.
@@ -92,11 +96,13 @@ std::string lineText(PangoLayoutLine* line, const char* text) {
 std::string layoutKey(const TextParagraph& paragraph) {
   std::string key = archive::write(paragraph.font).dump();
   key += paragraph.italic ? "/i/" : "/r/";
-  if (paragraph.wrapWidth) key += std::to_string(std::lround(*paragraph.wrapWidth * PANGO_SCALE));
+  if (const std::optional<int> units = wrapWidthUnits(paragraph.wrapWidth)) {
+    key += std::to_string(*units);
+  }
   key += '/';
   if (paragraph.maxLines) key += std::to_string(*paragraph.maxLines);
   key += paragraph.layoutDirection == LayoutDirection::rightToLeft ? "/rtl/" : "/ltr/";
-  key += paragraph.text;
+  key += boundedText(paragraph.text, paragraph.maxLines);
   return key;
 }
 
@@ -181,21 +187,24 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
   // Each paragraph takes its base direction from its first strong character.
   pango_layout_set_auto_dir(layout, TRUE);
   pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-  // Plain text only: snapshot strings are data, never markup.
-  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  const std::optional<double> width = paragraph.wrapWidth;
-  if (width && std::isfinite(*width)) {
-    // Whole Pango units, rounded up: a width measured unbounded fits again exactly.
-    const double units = std::ceil(std::max(0.0, *width) * PANGO_SCALE - 1e-6);
-    pango_layout_set_width(layout, static_cast<int>(std::min(units, 1e9)));
+  const std::optional<int> units = wrapWidthUnits(paragraph.wrapWidth);
+  const bool limited = paragraph.maxLines && *paragraph.maxLines > 0;
+  if (units) {
+    pango_layout_set_width(layout, *units);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    const bool limited = paragraph.maxLines && *paragraph.maxLines > 0;
     pango_layout_set_height(layout, limited ? -*paragraph.maxLines : -1);
     pango_layout_set_ellipsize(layout, limited ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
   } else {
     pango_layout_set_width(layout, -1);
     pango_layout_set_height(layout, -1);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  }
+  // Plain text only: snapshot strings are data, never markup.
+  if (units && limited) {
+    setVisiblePrefix(layout, text,
+                     prefixGuess(*paragraph.wrapWidth, *paragraph.maxLines, paragraph.font));
+  } else {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   }
   // Lines sit at the leading edge of the layout direction. Pango reads the
   // alignment in the text's direction, so a right-to-left text is given it reversed.
@@ -242,9 +251,10 @@ PangoTextMeasurer::~PangoTextMeasurer() {
 }
 
 TextLayout PangoTextMeasurer::layout(const TextParagraph& paragraph) const {
-  // Bounded, so a long-running host does not grow without end.
+  // Bounded, so a long-running host does not grow without end: in entries,
+  // and in bytes of text (a key holds up to 16 KiB of it, its lines as much).
   constexpr std::size_t kMaxCachedLayouts = 4096;
-  constexpr std::size_t kMaxCachedLength = 256;
+  constexpr std::size_t kMaxCachedTextBytes = 4 << 20;
   std::string key = layoutKey(paragraph);
   if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
 
@@ -267,9 +277,14 @@ TextLayout PangoTextMeasurer::layout(const TextParagraph& paragraph) const {
   pango_layout_get_extents(layout_, nullptr, &logical);
   result.size = Size{points(logical.width), points(logical.height)};
 
-  if (paragraph.text.size() > kMaxCachedLength) return result;
-  if (layouts_.size() >= kMaxCachedLayouts) layouts_.clear();
+  std::size_t textBytes = key.size();
+  for (const TextLayoutLine& line : result.lines) textBytes += line.text.size();
+  if (layouts_.size() >= kMaxCachedLayouts || cachedTextBytes_ + textBytes > kMaxCachedTextBytes) {
+    layouts_.clear();
+    cachedTextBytes_ = 0;
+  }
   layouts_.emplace(std::move(key), result);
+  cachedTextBytes_ += textBytes;
   return result;
 }
 

@@ -47,6 +47,7 @@ class PangoTextMeasurer : public TextMeasurer {
   PangoLayout* layout_;
   // Stacks measure the same texts at the same widths again and again; Pango is the slow part.
   mutable std::unordered_map<std::string, TextLayout> layouts_;
+  mutable std::size_t cachedTextBytes_ = 0;
   mutable std::unordered_map<std::string, FontMetrics> metrics_;
   mutable std::unordered_map<std::string, SymbolLayout> symbols_;
 };

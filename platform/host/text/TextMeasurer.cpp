@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/host/text/FontTable.h"
+#include "platform/host/text/TextBound.h"
 
 namespace platform {
 namespace {
@@ -94,14 +95,7 @@ class Wrapper {
 
   // The longest prefix of `text` that fits with "…" after it (at least one code point).
   std::string truncated(std::string_view text) const {
-    // No line of a widget shows anywhere near this many bytes; longer input is cut first.
-    constexpr std::size_t kMaxLineBytes = 4096;
-    if (text.size() > kMaxLineBytes) {
-      std::size_t end = kMaxLineBytes;
-      while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-      text = text.substr(0, end);
-    }
-    text = trimTrailingSpaces(text);
+    text = trimTrailingSpaces(boundedText(text, 1));
     const auto boundaries = codePointBoundaries(text);
     std::size_t low = 0;  // index into boundaries: prefixes that fit
     std::size_t high = boundaries.size() - 1;

@@ -192,6 +192,26 @@ TEST_F(HomeScreenTest, ARebuiltExtensionIsRestartedWhileTheLastPictureStays) {
   EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
 }
 
+TEST_F(HomeScreenTest, APictureIsDrawnAtTheScaleAskedInEighthsFromAHalfTo3) {
+  DeliveryQueue deliveries;
+  HomeScreenRoutes routes(screen_, deliveries);
+  const auto widthAt = [&](const std::string& scale) -> int {
+    const auto response = routes.route(
+        HttpRequest{"GET", "/widget.png", {{"family", "systemMedium"}, {"scale", scale}}, ""},
+        kNow);
+    if (response.status != 200) return -response.status;
+    // The width in the PNG's header, big-endian after the signature and the chunk's head.
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(response.body[at]); };
+    return (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19);
+  };
+  const std::pair<const char*, int> cases[] = {
+      {"1", 338},    {"3", 1014},   {"2.625", 888},  // 887.25 pixels, the last one whole
+      {"0.5", 169},  {"1.25", 423}, {"0.25", -400}, {"3.125", -400}, {"2.6", -400},
+      {"1e0", -400}, {"nan", -400}, {"", -400},     {"+2", -400},
+  };
+  for (const auto& [scale, width] : cases) EXPECT_EQ(widthAt(scale), width) << scale;
+}
+
 TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverted) {
   const std::vector<std::pair<std::string, std::map<std::string, std::string>>> requests{
       {"/tap-control", {{"index", "1e300"}}},

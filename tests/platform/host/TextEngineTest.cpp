@@ -239,6 +239,85 @@ TEST(TextEngineTest, LinesAreCutWithAnEllipsisAtTheLineLimit) {
   }
 }
 
+// A title of a megabyte is cut, measured and drawn as a short one holding the
+// same shown text, in every script and direction, and shaped from only a
+// prefix of it; the cut falls between graphemes.
+TEST(TextEngineTest, ALongTextIsCutAsAShortOneThatHoldsWhatShows) {
+  struct Row {
+    const char* name;
+    std::string piece;
+  };
+  const Row rows[] = {
+      {"Latin", "Lanterns Over Tidewater "},
+      {"Japanese", "夜明けのうた東京"},
+      {"Arabic", "مرحبا بالعالم "},
+      {"Hebrew with Latin and digits", "שלום World 2024 "},
+      {"Latin with Arabic", "Evening بالعالم "},
+      // Dots between two Hebrew words run right to left; cut off before the
+      // second, they would run left to right.
+      {"Hebrew words apart in Latin", "A שלום .............................. עולם "},
+      {"digits only", "2024 1999 "},
+      {"emoji", "🎧🎶🌙🔥 "},
+      {"emoji sequences", "Family 👩‍👩‍👧‍👦 🇯🇵 "},
+      {"combining marks", "Cafe\u0301 Noe\u0308l a\u0300\u0301\u0302\u0303b "},
+  };
+  const PangoTextMeasurer measurer;
+  PangoFixture pango;
+  for (const Row& row : rows) {
+    std::string shortText, longText;
+    while (shortText.size() + row.piece.size() <= 120) shortText += row.piece;
+    while (longText.size() < (1 << 20)) longText += row.piece;
+    for (int lines : {1, 2}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(lines) + " lines");
+      const TextParagraph shortOne{
+          .text = shortText, .wrapWidth = 150.0 / lines, .maxLines = lines};
+      TextParagraph longOne = shortOne;
+      longOne.text = longText;
+      const TextLayout expected = measurer.layout(shortOne);
+      ASSERT_EQ(expected.lines.size(), static_cast<std::size_t>(lines));
+      ASSERT_TRUE(expected.lines.back().text.ends_with(kEllipsis));
+      EXPECT_EQ(measurer.layout(longOne), expected);
+
+      shapeParagraph(pango.layout, shortOne);
+      EXPECT_EQ(std::string(pango_layout_get_text(pango.layout)), shortText);
+      shapeParagraph(pango.layout, longOne);
+      EXPECT_LT(std::string(pango_layout_get_text(pango.layout)).size(), 1024u);
+
+      Canvas shortCanvas(Size{160, 50}, 3);
+      Canvas longCanvas(Size{160, 50}, 3);
+      shortCanvas.drawText(shortOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+      longCanvas.drawText(longOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+      EXPECT_TRUE(shortCanvas.encodePNG() == longCanvas.encodePNG());
+
+      // What the last line keeps ends before a character that starts a grapheme.
+      std::string kept = expected.lines.back().text;
+      kept.resize(kept.size() - kEllipsis.size());
+      std::size_t end = 0;
+      for (std::size_t i = 0; i + 1 < expected.lines.size(); ++i) {
+        end = longText.find(expected.lines[i].text, end) + expected.lines[i].text.size();
+      }
+      end = longText.find(kept, end) + kept.size();
+      EXPECT_FALSE(g_unichar_ismark(g_utf8_get_char(longText.c_str() + end)));
+      EXPECT_NE(g_utf8_get_char(longText.c_str() + end), 0x200Du);
+    }
+  }
+}
+
+// Widths are kept apart as finely as the text engine wraps at: a text fits a
+// width of its own width less 0.6 Pango units (rounded up to it), not one of
+// 1.4 units less, whichever the measurer saw first.
+TEST(TextEngineTest, AMeasuredWidthIsNotTakenForANarrowerOne) {
+  const PangoTextMeasurer measurer;
+  const std::string text = "Nothing Playing Tonight";
+  const double units = measurer.layout(TextParagraph{.text = text}).size.width * PANGO_SCALE;
+  auto cutAt = [&](double wrapUnits) {
+    return measurer.layout(
+        TextParagraph{.text = text, .wrapWidth = wrapUnits / PANGO_SCALE, .maxLines = 1});
+  };
+  EXPECT_NE(cutAt(units - 1.4).lines[0].text, text);
+  EXPECT_EQ(cutAt(units - 0.6).lines[0].text, text);
+}
+
 TEST(TextEngineTest, ColourEmojiAreDrawnInColour) {
   Canvas canvas(Size{40, 40}, 2);
   canvas.drawText(TextParagraph{.text = "😀", .font = Font::system(28)}, Point{2, 2},

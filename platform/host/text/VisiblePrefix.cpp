@@ -1,0 +1,97 @@
+#include "platform/host/text/VisiblePrefix.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <fribidi.h>
+#include <glib.h>
+
+#include "platform/host/text/TextBound.h"
+
+namespace platform {
+namespace {
+
+// Code points a prefix holds past its cut, so that the kept characters are
+// shaped (joined, ligated, marked) as they are with the rest of the text.
+constexpr std::size_t kContextCodePoints = 32;
+
+// Valid UTF-8 in one paragraph without forced breaks: lines of it are cut
+// only by the width and the line limit.
+bool cutOnlyByWidth(std::string_view text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') return false;
+  }
+  for (const std::string_view mark : {"\u0085", "\u2028", "\u2029"}) {
+    if (text.find(mark) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Where the ellipsis of a layout's last line stands in its text, if it has one.
+std::optional<std::size_t> ellipsisOffset(PangoLayout* layout) {
+  PangoLayoutLine* last =
+      pango_layout_get_line_readonly(layout, pango_layout_get_line_count(layout) - 1);
+  if (last == nullptr) return std::nullopt;
+  for (GSList* run = last->runs; run != nullptr; run = run->next) {
+    const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
+    if ((item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) != 0) {
+      return static_cast<std::size_t>(item->offset);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the first letter of a text runs right to left (none: left to right).
+bool startsRightToLeft(std::string_view text) {
+  for (const char* c = text.data(); c < text.data() + text.size(); c = g_utf8_next_char(c)) {
+    const FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(c));
+    if (FRIBIDI_IS_LETTER(type)) return FRIBIDI_IS_RTL(type);
+  }
+  return false;
+}
+
+// Whether a layout of `prefix` (a prefix of `whole`) that ends its last line
+// with "…" at `cut` is the layout of `whole`. Lines break and the ellipsis
+// falls by what comes before the cut and a few characters after it, so the
+// prefix needs room past the cut, and the same directions: the same
+// paragraph direction, no explicit embeddings or isolates, and either a
+// letter or a digit after the cut (the neutrals before it are resolved
+// within the prefix) or nothing that runs right to left at all.
+bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whole) {
+  std::size_t codePointsAfterCut = 0;
+  bool hasLetter = false;
+  bool rightToLeft = false;
+  bool settledAfterCut = false;
+  const char* end = prefix.data() + prefix.size();
+  for (const char* c = prefix.data(); c < end; c = g_utf8_next_char(c)) {
+    const FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(c));
+    if (FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type)) return false;
+    hasLetter = hasLetter || FRIBIDI_IS_LETTER(type);
+    rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type);
+    if (static_cast<std::size_t>(c - prefix.data()) >= cut) {
+      ++codePointsAfterCut;
+      settledAfterCut = settledAfterCut || FRIBIDI_IS_LETTER(type) || FRIBIDI_IS_NUMBER(type);
+    }
+  }
+  if (codePointsAfterCut < kContextCodePoints) return false;
+  if (!hasLetter && startsRightToLeft(whole)) return false;
+  return settledAfterCut || !rightToLeft;
+}
+
+}  // namespace
+
+void setVisiblePrefix(PangoLayout* layout, std::string_view text, std::size_t firstGuessBytes) {
+  if (text.size() > firstGuessBytes && cutOnlyByWidth(text)) {
+    for (std::size_t bytes = std::max<std::size_t>(firstGuessBytes, 1); bytes < text.size();
+         bytes *= 2) {
+      const std::string_view prefix = codePointPrefix(text, bytes);
+      pango_layout_set_text(layout, prefix.data(), static_cast<int>(prefix.size()));
+      const std::optional<std::size_t> cut = ellipsisOffset(layout);
+      if (cut && cutsAsWhole(prefix, *cut, text)) return;
+    }
+  }
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace platform
