@@ -36,7 +36,7 @@ std::string systemName(const Locale& locale) {
 // from the list reach the C library.
 std::vector<std::string> listedNames(const Locale& language) {
   // The list is some 8 KiB; anything past this is not the system's list.
-  constexpr std::size_t kMostBytes = 64 * 1024;
+  constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
   std::ifstream file("/usr/share/i18n/SUPPORTED", std::ios::binary);
   std::string text(kMostBytes, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
