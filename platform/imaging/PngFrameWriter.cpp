@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/ProcessorCount.h"
+
 namespace platform::imaging {
 namespace {
 
@@ -123,8 +125,7 @@ class BandDeflater {
 // How many threads deflate this many bytes of pixels.
 int threadsFor(std::size_t pixelBytes) {
   return static_cast<int>(std::clamp<std::size_t>(
-      pixelBytes / kMinimumThreadBytes, 1,
-      std::min(std::max(1u, std::thread::hardware_concurrency()), kMaximumThreads)));
+      pixelBytes / kMinimumThreadBytes, 1, std::min(usableProcessorCount(), kMaximumThreads)));
 }
 
 }  // namespace

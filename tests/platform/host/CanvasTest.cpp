@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/host/paint/BoxBlur.h"
@@ -130,6 +131,31 @@ TEST(CanvasTest, PngHasThePixelSizeOfPointsTimesScale) {
     EXPECT_EQ(decoded->height, 20 * scale);
     EXPECT_EQ(decoded->at(5, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
   }
+}
+
+TEST(CanvasTest, ACachePreparedOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
+  // Large enough for the surfaces mapped in huge pages.
+  const Size size{1200, 900};
+  const Rect frame{{0, 0}, size};
+  int paints = 0;
+  const auto paint = [&](Canvas& into) {
+    ++paints;
+    into.fillLinearGradient(CanvasShape::rectangle(frame), UnitPoint::topLeading(),
+                            UnitPoint::bottomTrailing(), {kRed, RGBAColor{0, 1, 0, 1}, kWhite});
+  };
+  CanvasCache cache;
+  std::thread([&] {
+    Canvas untouched(size, 2);
+    untouched.prepareCached(cache, frame, paint);
+  }).join();
+  Canvas drawn(size, 2);
+  EXPECT_EQ(alphaAt(drawn, 0, 0), 0) << "transparent when made";
+  EXPECT_EQ(alphaAt(drawn, drawn.pixelWidth() - 1, drawn.pixelHeight() - 1), 0);
+  drawn.drawCached(cache, frame, paint);
+  EXPECT_EQ(paints, 1);
+  Canvas direct(size, 2);
+  paint(direct);
+  EXPECT_TRUE(testsupport::pngsMatch(drawn.encodePNG(), direct.encodePNG(), 0, "prepared-cache"));
 }
 
 TEST(CanvasTest, RefusesScalesAndSizesItCannotDraw) {
