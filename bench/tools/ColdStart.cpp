@@ -6,7 +6,13 @@
 // `demo-player` into a scratch device root, then runs each process N times and
 // prints the median and the 90th percentile. Times are wall-clock from before
 // the spawn to the last byte awaited; memory is the peak resident set (max RSS).
+//
+// The gallery is timed on every processor the tool may use and pinned to
+// fewer (--processors, 2 by default: what CI machines have), and with
+// --before BUILD also the gallery of another build, run by run in turn, so
+// both sides come from the same sitting.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +32,7 @@
 #include <vector>
 
 // After <cstdio>: it uses FILE without including it.
+#include "platform/foundation/ProcessorCount.h"
 #include "platform/foundation/URL.h"
 #include "tests/platform/imaging/ImageFixtures.h"
 
@@ -67,7 +74,11 @@ struct Options {
   std::size_t queue = 3;       // tracks queued in the published record
   std::size_t titleBytes = 0;  // 0: the sample's title
   bool gallery = true;
+  bool galleryOnly = false;
+  int galleryRuns = 3;
+  int processors = 2;  // the gallery is also timed pinned to this many processors
   fs::path buildDir;
+  fs::path beforeBuildDir;  // empty: no before side
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -83,8 +94,25 @@ struct Child {
   std::string buffered;
 };
 
+// The first `count` processors of this process's affinity.
+cpu_set_t firstProcessors(int count) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) fail("sched_getaffinity failed");
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &chosen);
+      ++taken;
+    }
+  }
+  return chosen;
+}
+
+// Spawned with `affinity`, the child runs only on those processors (and so do its children).
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
-            bool captureOutput) {
+            bool captureOutput, const cpu_set_t* affinity = nullptr) {
   int input[2];
   int output[2] = {-1, -1};
   if (::pipe2(input, O_CLOEXEC) != 0) fail("pipe failed");
@@ -103,6 +131,8 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork failed");
   if (pid == 0) {
+    if (affinity != nullptr && ::sched_setaffinity(0, sizeof *affinity, affinity) != 0)
+      ::_exit(126);
     ::dup2(input[0], STDIN_FILENO);
     if (captureOutput) {
       ::dup2(output[1], STDOUT_FILENO);
@@ -207,7 +237,7 @@ double percentile(std::vector<double> values, double fraction) {
 
 void print(const Figures& figures) {
   if (figures.samples.empty()) {
-    std::cout << std::left << std::setw(58) << figures.name
+    std::cout << std::left << std::setw(62) << figures.name
               << "  not measured (refused or skipped)\n";
     return;
   }
@@ -217,7 +247,7 @@ void print(const Figures& figures) {
     times.push_back(sample.milliseconds);
     memory.push_back(static_cast<double>(sample.maxRssKiB) / 1024.0);
   }
-  std::cout << std::left << std::setw(58) << figures.name << std::right << std::fixed
+  std::cout << std::left << std::setw(62) << figures.name << std::right << std::fixed
             << std::setprecision(2) << std::setw(10) << percentile(times, 0.5) << std::setw(10)
             << percentile(times, 0.9) << std::setprecision(1) << std::setw(12)
             << percentile(memory, 0.5) << std::setw(10)
@@ -276,6 +306,14 @@ Options parseOptions(int argc, char** argv) {
       options.titleBytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--no-gallery") {
       options.gallery = false;
+    } else if (arg == "--gallery-only") {
+      options.galleryOnly = true;
+    } else if (arg == "--gallery-runs" && hasValue) {
+      options.galleryRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--processors" && hasValue) {
+      options.processors = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--before" && hasValue) {
+      options.beforeBuildDir = argv[++i];
     } else if (arg == "--build" && hasValue) {
       options.buildDir = argv[++i];
     } else {
@@ -283,14 +321,18 @@ Options parseOptions(int argc, char** argv) {
           << "usage: cold-start-bench [--runs N] [--cover-side PIXELS] [--cover-noise AMPLITUDE]\n"
              "                        [--cover-bytes N] [--queue N] [--title-bytes N] "
              "[--no-gallery]\n"
-             "                        [--build DIR]\n"
+             "                        [--gallery-only] [--gallery-runs N] [--processors N]\n"
+             "                        [--build DIR] [--before DIR]\n"
              "  --cover-side   publish a generated baseline JPEG of that side instead of the "
              "sample cover\n"
              "  --cover-noise  add noise of that amplitude (1-255) to the generated cover, so its\n"
              "                 file is large because its pixels are, not its comments\n"
              "  --cover-bytes  grow the cover to N bytes with comment segments\n"
              "  --queue        queue N tracks in the published record (default 3, the sample's)\n"
-             "  --title-bytes  publish a title of N bytes\n";
+             "  --title-bytes  publish a title of N bytes\n"
+             "  --gallery-only time only widget-host gallery (default: 3 runs; --gallery-runs N)\n"
+             "  --processors   also time the gallery pinned to N processors (default 2)\n"
+             "  --before       also time the gallery of the build in DIR, in turn with this one\n";
       std::exit(arg == "--help" ? 0 : 2);
     }
   }
@@ -310,6 +352,51 @@ platform::Data noisyJpeg(int side, int amplitude) {
           row[x] = static_cast<std::uint8_t>(std::clamp(base + noise, 0, 255));
         }
       });
+}
+
+// One `widget-host gallery` of the build in `buildDir`, with its own
+// extension: the time from the spawn to its exit, and the host's own peak,
+// sampled every 0.5 ms while it runs (the extension is a process of its own,
+// measured apart), so a lower bound.
+Sample timeGallery(const fs::path& buildDir, const fs::path& device, const fs::path& picture,
+                   const cpu_set_t* affinity) {
+  const std::vector<std::string> environment{
+      "MELODRIFT_DEVICE_ROOT=" + device.string(),
+      "MELODRIFT_WIDGET_EXTENSION=" + (buildDir / "extension/melodrift-widget").string()};
+  const auto start = Clock::now();
+  Child child =
+      spawn({buildDir / "platform/host/widget-host", "gallery", "--root", device, "-o", picture},
+            environment, false, affinity);
+  long hostPeakKiB = 0;
+  const std::string status = "/proc/" + std::to_string(child.pid) + "/status";
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child.pid) {
+      break;
+    }
+    std::ifstream file(status);
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind("VmHWM:", 0) == 0)
+        hostPeakKiB = std::max(hostPeakKiB, std::atol(line.c_str() + 6));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  finish(child, "widget-host gallery of " + buildDir.string());
+  return Sample{millisecondsSince(start), hostPeakKiB};
+}
+
+double median(const Figures& figures) {
+  std::vector<double> times;
+  for (const auto& sample : figures.samples) times.push_back(sample.milliseconds);
+  return percentile(times, 0.5);
+}
+
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 // A scratch device root, removed at the end.
@@ -338,6 +425,9 @@ int main(int argc, char** argv) {
   for (const auto& program : {extension, demoPlayer, widgetHost, reference}) {
     if (::access(program.c_str(), X_OK) != 0) fail("not built: " + program.string());
   }
+  if (!options.beforeBuildDir.empty() &&
+      ::access((options.beforeBuildDir / "platform/host/widget-host").c_str(), X_OK) != 0)
+    fail("no widget-host built in " + options.beforeBuildDir.string());
 
   const ScratchRoot root;
   const fs::path device = root.path / "device";
@@ -380,11 +470,20 @@ int main(int argc, char** argv) {
   Figures views{"melodrift-widget: timeline, then the view of 6 families", {}};
   Figures readOnly{"reference: cold-start-reference reads the same files", {}};
   Figures cat{"reference: cat of the same files", {}};
-  Figures gallery{"widget-host gallery (the host process alone)", {}};
+  Figures gallery{"widget-host gallery (the host's own peak)", {}};
   Figures largeView{"melodrift-widget: one systemLarge view request", {}};
 
+  const std::string pinnedName =
+      ", pinned to " + std::to_string(options.processors) + " processors";
+  Figures galleryPinned{gallery.name + pinnedName, {}};
+  Figures galleryBefore{"before: widget-host gallery", {}};
+  Figures galleryBeforePinned{galleryBefore.name + pinnedName, {}};
+  const cpu_set_t pinned = firstProcessors(options.processors);
+  const std::string loadAtStart = loadAverage();
+
   std::string refusal;
-  for (int run = 0; run < options.runs; ++run) {
+  const int runs = options.galleryOnly ? 0 : options.runs;
+  for (int run = 0; run < runs; ++run) {
     {
       const auto start = Clock::now();
       Child child = spawn({extension}, environment, true);
@@ -456,32 +555,20 @@ int main(int argc, char** argv) {
       cat.samples.push_back({elapsed, peakResidentKiB(waiting.pid)});
       finish(waiting, "cat");
     }
-    // A gallery takes seconds: three runs give its median.
-    if (run < 3 && options.gallery && refusal.empty()) {
-      const auto start = Clock::now();
-      Child child =
-          spawn({widgetHost, "gallery", "--root", device, "-o", root.path / "gallery.png"},
-                environment, false);
-      // The host's own peak, sampled every 0.5 ms while it runs (its extension
-      // is a process of its own, measured above).
-      long hostPeakKiB = 0;
-      const std::string status = "/proc/" + std::to_string(child.pid) + "/status";
-      for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                0 &&
-            info.si_pid == child.pid) {
-          break;
-        }
-        std::ifstream file(status);
-        for (std::string line; std::getline(file, line);) {
-          if (line.rfind("VmHWM:", 0) == 0)
-            hostPeakKiB = std::max(hostPeakKiB, std::atol(line.c_str() + 6));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
-      finish(child, "widget-host gallery");
-      gallery.samples.push_back({millisecondsSince(start), hostPeakKiB});
+  }
+  // The gallery, in turn: this build and the one before, on every processor and pinned.
+  if (options.gallery && refusal.empty()) {
+    const fs::path picture = root.path / "gallery.png";
+    const bool before = !options.beforeBuildDir.empty();
+    for (int run = 0; run < options.galleryRuns; ++run) {
+      gallery.samples.push_back(timeGallery(options.buildDir, device, picture, nullptr));
+      if (before)
+        galleryBefore.samples.push_back(
+            timeGallery(options.beforeBuildDir, device, picture, nullptr));
+      galleryPinned.samples.push_back(timeGallery(options.buildDir, device, picture, &pinned));
+      if (before)
+        galleryBeforePinned.samples.push_back(
+            timeGallery(options.beforeBuildDir, device, picture, &pinned));
     }
   }
 
@@ -497,12 +584,23 @@ int main(int argc, char** argv) {
             << " queued tracks; title of "
             << (options.titleBytes > 0 ? std::to_string(options.titleBytes) + " bytes"
                                        : std::string("the sample"))
-            << "; shared files read: " << sharedBytes << " bytes; " << options.runs << " runs; "
-            << std::thread::hardware_concurrency() << " CPUs\n";
-  std::cout << std::left << std::setw(58) << "process" << std::right << std::setw(10) << "ms p50"
+            << "; shared files read: " << sharedBytes << " bytes; " << runs << " runs, "
+            << options.galleryRuns << " of the gallery; " << platform::usableProcessorCount()
+            << " processors\n";
+  std::cout << std::left << std::setw(62) << "process" << std::right << std::setw(10) << "ms p50"
             << std::setw(10) << "ms p90" << std::setw(12) << "MiB p50" << std::setw(10) << "MiB max"
             << "\n";
-  for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery})
+  for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery,
+                              &galleryPinned, &galleryBefore, &galleryBeforePinned})
     print(*figures);
+  if (!galleryBefore.samples.empty()) {
+    std::cout << "before: the build in " << options.beforeBuildDir.string() << "\n"
+              << std::setprecision(2)
+              << "gallery p50 after/before: " << median(gallery) / median(galleryBefore)
+              << " on every processor, " << median(galleryPinned) / median(galleryBeforePinned)
+              << pinnedName << "\n";
+  }
+  std::cout << "load average at the start: " << loadAtStart << "; at the end: " << loadAverage()
+            << "\n";
   return 0;
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -27,14 +30,54 @@ std::string systemName(const Locale& locale) {
   return locale.languageCode() + "_" + region + ".UTF-8";
 }
 
+// The UTF-8 locales of a language the system can build, in the order it lists
+// them: for a language whose own letters name no region ("ar", "he", "ja").
+// Each listed name is read as a locale and named again, so only letters taken
+// from the list reach the C library.
+std::vector<std::string> listedNames(const Locale& language) {
+  // The list is some 8 KiB; anything past this is not the system's list.
+  constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
+  std::ifstream file("/usr/share/i18n/SUPPORTED", std::ios::binary);
+  std::string text(kMostBytes, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::vector<std::string> names;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    std::string codeset;
+    if (!(fields >> name >> codeset) || codeset != "UTF-8") continue;
+    const auto listed = Locale::fromName(name);
+    if (listed && listed->languageCode() == language.languageCode() &&
+        !listed->regionCode().empty()) {
+      names.push_back(systemName(*listed));
+    }
+  }
+  return names;
+}
+
+// The time category of the locale, or nothing when the system has none.
+locale_t openNames(const Locale& locale) {
+  // Only the time category: the names, and nothing else of the process changes.
+  const locale_t names = ::newlocale(LC_TIME_MASK, systemName(locale).c_str(), locale_t{});
+  if (names != locale_t{} || !locale.regionCode().empty()) return names;
+  for (const std::string& name : listedNames(locale)) {
+    if (const locale_t listed = ::newlocale(LC_TIME_MASK, name.c_str(), locale_t{});
+        listed != locale_t{}) {
+      return listed;
+    }
+  }
+  return locale_t{};
+}
+
 }  // namespace
 
 DateNames::DateNames(const Locale& locale) {
   std::copy(kEnglishWeekdays.begin(), kEnglishWeekdays.end(), weekdays_.begin());
   std::copy(kEnglishMonths.begin(), kEnglishMonths.end(), months_.begin());
   if (locale.languageCode() == "en") return;
-  // Only the time category: the names, and nothing else of the process changes.
-  const locale_t names = ::newlocale(LC_TIME_MASK, systemName(locale).c_str(), locale_t{});
+  const locale_t names = openNames(locale);
   if (names == locale_t{}) return;
   for (int day = 0; day < 7; ++day) weekdays_[day] = ::nl_langinfo_l(DAY_1 + day, names);
   for (int month = 0; month < 12; ++month) months_[month] = ::nl_langinfo_l(MON_1 + month, names);

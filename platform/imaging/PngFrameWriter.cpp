@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/foundation/ProcessorCount.h"
+
 namespace platform::imaging {
 namespace {
 
@@ -123,8 +125,7 @@ class BandDeflater {
 // How many threads deflate this many bytes of pixels.
 int threadsFor(std::size_t pixelBytes) {
   return static_cast<int>(std::clamp<std::size_t>(
-      pixelBytes / kMinimumThreadBytes, 1,
-      std::min(std::max(1u, std::thread::hardware_concurrency()), kMaximumThreads)));
+      pixelBytes / kMinimumThreadBytes, 1, std::min(usableProcessorCount(), kMaximumThreads)));
 }
 
 }  // namespace
@@ -182,8 +183,8 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
   work_ = Work{rowsPerBand_, static_cast<int>(bands_.size()), static_cast<int>(stale.size())};
 
   // Stale bands in runs, one run to a thread when there is much to deflate.
-  const std::size_t runs = std::max<std::size_t>(
-      1, std::min<std::size_t>(static_cast<std::size_t>(threadsFor(staleBytes)), stale.size()));
+  const std::size_t runs =
+      std::min<std::size_t>(static_cast<std::size_t>(threadsFor(staleBytes)), stale.size());
   std::vector<std::exception_ptr> failures(runs);
   const auto deflateRun = [&](std::size_t run) {
     try {
@@ -197,17 +198,21 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
       failures[run] = std::current_exception();
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(deflateRun, run);
-    deflateRun(0);
-  }
-  for (const auto& failure : failures) {
-    if (failure) {
-      // Some bands may hold half-written chunks: the next picture is written whole.
-      bands_.clear();
-      std::rethrow_exception(failure);
+  try {
+    {
+      std::vector<std::jthread> helpers;
+      for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(deflateRun, run);
+      if (runs > 0) deflateRun(0);
     }
+    for (const auto& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  } catch (...) {
+    // Bands may hold half-written chunks, or chunks of rows that are not kept
+    // (a thread that could not start leaves the rest undone): the next
+    // picture is written whole.
+    bands_.clear();
+    throw;
   }
 
   if (keepsRows) {

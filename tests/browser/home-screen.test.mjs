@@ -153,6 +153,28 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       img.dataset.wanted?.includes(`device=${shown}`) && img.src.endsWith(img.dataset.wanted)) &&
     [...document.querySelectorAll(".control img")].every((img) => img.complete && img.naturalWidth > 0), device);
 
+  // The lock screen's controls, once each has its picture and its place: where they sit on the screen.
+  const controlRow = async (on, device) => {
+    const seen = await (await on.waitForFunction(() => {
+      const controls = [...document.querySelectorAll(".control")];
+      if (controls.length === 0 || controls.some((control) => !control.style.left)) return undefined;
+      const lock = document.getElementById("lock").getBoundingClientRect();
+      return { lock: lock.toJSON(), controls: controls.map((control) => control.getBoundingClientRect().toJSON()) };
+    })).jsonValue();
+    const pt = seen.lock.width / (await state()).devices[device].width;
+    const outside = seen.controls.filter((box) => box.left < seen.lock.left || box.right > seen.lock.right ||
+                                                  box.bottom > seen.lock.bottom);
+    const gaps = seen.controls.slice(1).map((box, index) => (box.left - seen.controls[index].right) / pt);
+    return { outside, gaps };
+  };
+  // 16 pt between the controls on every device, within a point: the page rounds to the screen's pixels.
+  const assertControlsSpaced = async (on, device) => {
+    const { outside, gaps } = await controlRow(on, device);
+    assert.deepEqual(outside, [], `${device}: controls outside the screen`);
+    assert.ok(gaps.length > 0 && gaps.every((gap) => Math.abs(gap - 16) <= 1),
+      `${device}: the gaps between the controls are ${gaps.map((gap) => gap.toFixed(2)).join(", ")} pt`);
+  };
+
   test("at a phone's 390×844 viewport the page is the phone, edge to edge, and crisp", async () => {
     const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     try {
@@ -174,6 +196,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       assert.equal(seen.pixels, 338 * 3, "drawn for the screen's three pixels per point");
       assert.ok(seen.star >= 44, `the star's target is ${seen.star} px wide`);
       assert.deepEqual(await resampledPictures(mobile), []);
+      await assertControlsSpaced(mobile, "phone-390");
 
       // The larger phone fits the same width, its points drawn smaller, each picture drawn for the
       // pixels it is shown at.
@@ -184,6 +207,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       assert.equal(larger.page, 390);
       assert.ok(larger.home <= 390 && larger.home >= 0.9 * 390, `phone-430 is ${larger.home} px wide`);
       assert.deepEqual(await resampledPictures(mobile), []);
+      await assertControlsSpaced(mobile, "phone-430");
     } finally {
       await phone.close();
     }

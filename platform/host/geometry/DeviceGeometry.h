@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,6 +35,9 @@ struct ControlGeometry {
   double labelWidthPoints;
   double labelGapPoints;
   double labelSizePoints;
+
+  // The width the control takes on its surface: its button or its label, the wider.
+  double widthPoints() const { return std::max(buttonDiameterPoints, labelWidthPoints); }
 
   bool operator==(const ControlGeometry&) const = default;
 };

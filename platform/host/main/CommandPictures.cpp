@@ -1,6 +1,8 @@
 #include <cmath>
 #include <ostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/host/layout/HitTest.h"
 #include "platform/host/layout/LayoutEngine.h"
@@ -101,6 +103,21 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     err << "widget-host gallery: " << members.error << "\n";
     return 1;
   }
+  const auto controls = client.controls();
+  if (!controls) {
+    err << "widget-host gallery: " << controls.error << "\n";
+    return 1;
+  }
+  std::vector<FamilyGeometry> shown;
+  for (const auto& member : *members.value) {
+    if (member.type != ExtensionBundleMember::Type::widget) continue;
+    for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
+    if (also) shown.push_back((*device)->family(also->first));
+  }
+  // The sheet's wallpaper is the slowest part of its first painting: it is
+  // painted while the extension makes the views and they are laid out.
+  const std::jthread wallpaper(prepareWallpaper,
+                               gallerySheetSize(shown, controls.value->size(), **device), *scale);
   GalleryContent content;
   const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
   for (const auto& member : *members.value) {
@@ -123,11 +140,6 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
       if (!drawn) return 1;
       content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
     }
-  }
-  const auto controls = client.controls();
-  if (!controls) {
-    err << "widget-host gallery: " << controls.error << "\n";
-    return 1;
   }
   // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
   for (const auto& control : *controls.value) {

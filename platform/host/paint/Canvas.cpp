@@ -12,6 +12,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/host/paint/BoxBlur.h"
+#include "platform/host/paint/ImageSurface.h"
 #include "platform/host/paint/RememberedBlur.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/PangoTextMeasurer.h"
@@ -162,9 +163,8 @@ Canvas::Canvas(Size sizePoints, double scale) : size_(sizePoints), scale_(scale)
   if (!(sizePoints.width > 0) || !(sizePoints.height > 0)) {
     throw std::invalid_argument("Canvas: the size must be positive");
   }
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                        static_cast<int>(std::ceil(sizePoints.width * scale)),
-                                        static_cast<int>(std::ceil(sizePoints.height * scale)));
+  surface_ = createImageSurface(static_cast<int>(std::ceil(sizePoints.width * scale)),
+                                static_cast<int>(std::ceil(sizePoints.height * scale)));
   cairo_ = cairo_create(surface_);
   if (cairo_status(cairo_) != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cairo_);
@@ -603,38 +603,63 @@ struct CanvasCache::Store {
   SurfacePointer surface;
 };
 
+// Where a cached frame goes on a canvas: its pixel box's corner and its rendition.
+struct Canvas::CachedPlace {
+  int x, y;
+  RenditionKey key;
+};
+
 CanvasCache::CanvasCache() : store_(std::make_unique<Store>()) {}
 CanvasCache::~CanvasCache() = default;
 
-void Canvas::drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint) {
+std::optional<Canvas::CachedPlace> Canvas::cachedPlace(Rect frame) {
   cairo_matrix_t toDevice;
   cairo_get_matrix(cairo_, &toDevice);
   cairo_rectangle(cairo_, frame.minX(), frame.minY(), frame.size.width, frame.size.height);
   const PixelBox box = devicePathBox(cairo_, 0);
   cairo_new_path(cairo_);
   if (toDevice.xy != 0 || toDevice.yx != 0 || box.x1 <= box.x0 || box.y1 <= box.y0)
-    return paint(*this);
-  const RenditionKey key{
-      toDevice.xx,  toDevice.yy,      toDevice.x0 - box.x0, toDevice.y0 - box.y0, frame.minX(),
-      frame.minY(), frame.size.width, frame.size.height,    box.x1 - box.x0,      box.y1 - box.y0};
+    return std::nullopt;
+  return CachedPlace{
+      box.x0, box.y0,
+      RenditionKey{toDevice.xx, toDevice.yy, toDevice.x0 - box.x0, toDevice.y0 - box.y0,
+                   frame.minX(), frame.minY(), frame.size.width, frame.size.height, box.x1 - box.x0,
+                   box.y1 - box.y0}};
+}
+
+void Canvas::fillCacheLocked(CanvasCache& cache, const CachedPlace& place,
+                             const std::function<void(Canvas&)>& paint) const {
+  CanvasCache::Store& store = *cache.store_;
+  if (store.key == place.key) return;
+  store.surface.reset(createImageSurface(place.key.width, place.key.height));
+  Canvas cached(store.surface.get(), size_, scale_);
+  const cairo_matrix_t matrix{place.key.scaleX, 0, 0, place.key.scaleY, place.key.originX,
+                              place.key.originY};
+  cairo_set_matrix(cached.cairo_, &matrix);
+  paint(cached);
+  cairo_surface_flush(store.surface.get());
+  store.key = place.key;
+}
+
+void Canvas::drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint) {
+  const auto place = cachedPlace(frame);
+  if (!place) return paint(*this);
   CanvasCache::Store& store = *cache.store_;
   const std::lock_guard lock(store.mutex);
-  if (store.key != key) {
-    store.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
-    Canvas cached(store.surface.get(), size_, scale_);
-    cairo_matrix_t matrix = toDevice;
-    matrix.x0 = key.originX;
-    matrix.y0 = key.originY;
-    cairo_set_matrix(cached.cairo_, &matrix);
-    paint(cached);
-    cairo_surface_flush(store.surface.get());
-    store.key = key;
-  }
+  fillCacheLocked(cache, *place, paint);
   cairo_save(cairo_);
   cairo_identity_matrix(cairo_);
-  cairo_set_source_surface(cairo_, store.surface.get(), box.x0, box.y0);
+  cairo_set_source_surface(cairo_, store.surface.get(), place->x, place->y);
   cairo_paint(cairo_);
   cairo_restore(cairo_);
+}
+
+void Canvas::prepareCached(CanvasCache& cache, Rect frame,
+                           const std::function<void(Canvas&)>& paint) {
+  const auto place = cachedPlace(frame);
+  if (!place) return;
+  const std::lock_guard lock(cache.store_->mutex);
+  fillCacheLocked(cache, *place, paint);
 }
 
 std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {

@@ -136,6 +136,9 @@ class Canvas {
   // What `paint` draws inside `frame`, painted into the cache when it holds
   // nothing for this frame yet, and copied from it otherwise.
   void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
+  // Paints the cache as drawCached would, drawing nothing on this canvas: a
+  // first picture can have its cache filled ahead, on another thread.
+  void prepareCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
 
   // The pixel at column x, row y as straight {r, g, b, a}.
   std::array<std::uint8_t, 4> pixel(int x, int y) const;
@@ -153,6 +156,12 @@ class Canvas {
   // A canvas drawing into `surface` (which it holds a reference to) at `scale`.
   Canvas(cairo_surface_t* surface, Size sizePoints, double scale);
   void appendPath(const CanvasShape& shape);
+  struct CachedPlace;
+  // Where `frame` goes in device pixels; none where the canvas is rotated or the frame empty.
+  std::optional<CachedPlace> cachedPlace(Rect frame);
+  // Paints the cache for `place` unless it holds it already; the caller holds its lock.
+  void fillCacheLocked(CanvasCache& cache, const CachedPlace& place,
+                       const std::function<void(Canvas&)>& paint) const;
   void setSource(const RGBAColor& color);
 
   Size size_;

@@ -52,15 +52,19 @@ Size controlSize(const ControlGeometry& geometry) {
       geometry.buttonDiameterPoints + geometry.labelGapPoints + geometry.labelSizePoints * 1.3};
 }
 
-// Rows of the sheet: home-screen widgets, accessories, controls.
+// The rows of the sheet: home-screen widgets, accessories, controls.
+constexpr std::size_t kSheetRows = 3;
+constexpr std::size_t kControlsRow = 2;
+std::size_t sheetRowOf(const FamilyGeometry& geometry) { return geometry.isAccessory ? 1 : 0; }
+
 std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Date moment,
                                               const DeviceGeometry& device) {
-  std::vector<std::vector<SheetItem>> rows(3);
+  std::vector<std::vector<SheetItem>> rows(kSheetRows);
   for (const WidgetRenderTree& tree : content.widgets) {
     const FamilyGeometry& geometry = tree.geometry();
     std::string caption(toString(tree.family()));
     if (tree.direction() == LayoutDirection::rightToLeft) caption += ", right to left";
-    rows[geometry.isAccessory ? 1 : 0].push_back(
+    rows[sheetRowOf(geometry)].push_back(
         SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::move(caption),
                   [&tree, moment](Canvas& canvas) {
                     // The sheet is the wallpaper already: no second one under accessories.
@@ -68,13 +72,39 @@ std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Dat
                   }});
   }
   for (const GalleryControl& control : content.controls) {
-    rows[2].push_back(
+    rows[kControlsRow].push_back(
         SheetItem{controlSize(device.control), control.name, [&control, &device](Canvas& canvas) {
                     paintControl(control.label, device.control, canvas);
                   }});
   }
   std::erase_if(rows, [](const auto& row) { return row.empty(); });
   return rows;
+}
+
+// Rows one under another, items side by side, captions beneath: the sheet's
+// size and the height of each of its (non-empty) rows of item sizes.
+struct SheetMeasure {
+  Size size;
+  std::vector<double> rowHeights;
+};
+
+SheetMeasure measureSheet(const std::vector<std::vector<Size>>& rows) {
+  double width = 0;
+  double height = kSheetMargin;
+  SheetMeasure measure;
+  for (const auto& row : rows) {
+    double rowWidth = 0;
+    double rowHeight = 0;
+    for (const Size& item : row) {
+      rowWidth += (rowWidth > 0 ? kItemGap : 0) + item.width;
+      rowHeight = std::max(rowHeight, item.height);
+    }
+    width = std::max(width, rowWidth);
+    measure.rowHeights.push_back(rowHeight);
+    height += rowHeight + kCaptionGap + kCaptionHeight + kItemGap;
+  }
+  measure.size = Size{std::max(width, 1.0) + 2 * kSheetMargin, height - kItemGap + kSheetMargin};
+  return measure;
 }
 
 }  // namespace
@@ -92,28 +122,28 @@ Data renderControlPNG(const View& label, double scale, const DeviceGeometry& dev
   return canvas.encodePNG();
 }
 
+Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
+                      const DeviceGeometry& device) {
+  std::vector<std::vector<Size>> rows(kSheetRows);
+  for (const FamilyGeometry& geometry : widgets)
+    rows[sheetRowOf(geometry)].push_back(Size{geometry.widthPoints, geometry.heightPoints});
+  rows[kControlsRow].assign(controls, controlSize(device.control));
+  std::erase_if(rows, [](const auto& row) { return row.empty(); });
+  return measureSheet(rows).size;
+}
+
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
                       const DeviceGeometry& device) {
   const auto rows = sheetRows(content, renderMoment, device);
-  // 1. Measure: rows one under another, items side by side, captions beneath.
-  double width = 0;
-  double height = kSheetMargin;
-  std::vector<double> rowHeights;
+  std::vector<std::vector<Size>> sizes;
   for (const auto& row : rows) {
-    double rowWidth = 0;
-    double rowHeight = 0;
-    for (const SheetItem& item : row) {
-      rowWidth += (rowWidth > 0 ? kItemGap : 0) + item.size.width;
-      rowHeight = std::max(rowHeight, item.size.height);
-    }
-    width = std::max(width, rowWidth);
-    rowHeights.push_back(rowHeight);
-    height += rowHeight + kCaptionGap + kCaptionHeight + kItemGap;
+    sizes.emplace_back();
+    for (const SheetItem& item : row) sizes.back().push_back(item.size);
   }
-  Canvas canvas(Size{std::max(width, 1.0) + 2 * kSheetMargin, height - kItemGap + kSheetMargin},
-                scale);
+  const SheetMeasure measure = measureSheet(sizes);
+  Canvas canvas(measure.size, scale);
   paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
-  // 2. Paint each item at its place, top-aligned in its row, captioned.
+  // Each item at its place, top-aligned in its row, captioned.
   double y = kSheetMargin;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     double x = kSheetMargin;
@@ -131,7 +161,7 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
           Font::caption().weight(Font::Weight::semibold), kCaptionColor, TextAlignment::center);
       x += item.size.width + kItemGap;
     }
-    y += rowHeights[r] + kCaptionGap + kCaptionHeight + kItemGap;
+    y += measure.rowHeights[r] + kCaptionGap + kCaptionHeight + kItemGap;
   }
   return canvas.encodePNG();
 }

@@ -45,5 +45,10 @@ struct GalleryContent {
 // with its family (and "right to left" where it is so) or control name.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
                       const DeviceGeometry& device = DeviceGeometry::standard());
+// The size, in points, of the sheet renderGalleryPNG paints for widgets of
+// these families (in any order) and that many controls: known before the
+// widgets are laid out, so its wallpaper can be prepared meanwhile.
+Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
+                      const DeviceGeometry& device = DeviceGeometry::standard());
 
 }  // namespace platform

@@ -385,6 +385,7 @@ Properties HomeScreen::state(Date now) {
     }
     devices[name] = Properties{{"width", device.screenWidthPoints},
                                {"height", device.screenHeightPoints},
+                               {"controlWidth", device.control.widthPoints()},
                                {"families", std::move(families)}};
   }
   state["devices"] = std::move(devices);

@@ -279,7 +279,7 @@ function layOut() {
     x += families[family].width + 12;
   }
   const controls = state.controls;
-  const controlWidth = 92;
+  const controlWidth = screen.controlWidth;
   const controlsWidth = controls.length * controlWidth + (controls.length - 1) * 16;
   controls.forEach((control, index) => {
     const button = element("button", { type: "button", className: "control", id: "control-" + index });
@@ -310,7 +310,7 @@ let layoutKey = "";
 function structure() {
   const screen = state?.devices?.[device];
   const families = Object.entries(screen?.families ?? {}).map(([family, info]) => [family, info.width, info.height]);
-  return JSON.stringify([device, screen?.width, families, state?.controls?.map((control) => control.displayName)]);
+  return JSON.stringify([device, screen?.width, screen?.controlWidth, families, state?.controls?.map((control) => control.displayName)]);
 }
 function showPictures(all) {
   const deviceTags = tags[device] || {};

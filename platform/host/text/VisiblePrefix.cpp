@@ -1,7 +1,9 @@
 #include "platform/host/text/VisiblePrefix.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include <fribidi.h>
 #include <glib.h>
@@ -42,6 +44,18 @@ std::optional<std::size_t> ellipsisOffset(PangoLayout* layout) {
   return std::nullopt;
 }
 
+// Keeps the brackets opened and not yet closed, as bidi pairs them: a
+// closing bracket closes the latest one of its kind and those opened after it.
+void trackBracket(FriBidiBracketType bracket, std::vector<FriBidiBracketType>& open) {
+  if (bracket == FRIBIDI_NO_BRACKET) return;
+  const FriBidiBracketType kind = FRIBIDI_BRACKET_ID(bracket);
+  if (FRIBIDI_IS_BRACKET_OPEN(bracket)) {
+    open.push_back(kind);
+  } else if (const auto match = std::find(open.rbegin(), open.rend(), kind); match != open.rend()) {
+    open.erase(std::prev(match.base()), open.end());
+  }
+}
+
 // Whether the first letter of a text runs right to left (none: left to right).
 bool startsRightToLeft(std::string_view text) {
   for (const char* c = text.data(); c < text.data() + text.size(); c = g_utf8_next_char(c)) {
@@ -55,28 +69,38 @@ bool startsRightToLeft(std::string_view text) {
 // with "…" at `cut` is the layout of `whole`. Lines break and the ellipsis
 // falls by what comes before the cut and a few characters after it, so the
 // prefix needs room past the cut, and the same directions: the same
-// paragraph direction, no explicit embeddings or isolates, and either a
-// letter or a digit after the cut (the neutrals before it are resolved
-// within the prefix) or nothing that runs right to left at all.
+// paragraph direction and no explicit embeddings or isolates. Where any of it
+// runs right to left, also a letter of the paragraph's direction after the
+// cut: the neutrals before the cut resolve within the prefix, and the
+// ellipsis, which takes the lowest level of the text it stands for, takes the
+// paragraph's in both. And no bracket that the prefix leaves open: one closed
+// further on would pair with it and could turn it.
 bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whole) {
   std::size_t codePointsAfterCut = 0;
   bool hasLetter = false;
+  bool paragraphRightToLeft = false;
   bool rightToLeft = false;
-  bool settledAfterCut = false;
+  bool paragraphLetterAfterCut = false;
+  std::vector<FriBidiBracketType> openBrackets;
   const char* end = prefix.data() + prefix.size();
   for (const char* c = prefix.data(); c < end; c = g_utf8_next_char(c)) {
-    const FriBidiCharType type = fribidi_get_bidi_type(g_utf8_get_char(c));
+    const gunichar character = g_utf8_get_char(c);
+    const FriBidiCharType type = fribidi_get_bidi_type(character);
     if (FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type)) return false;
-    hasLetter = hasLetter || FRIBIDI_IS_LETTER(type);
+    const bool letter = FRIBIDI_IS_LETTER(type);
+    if (letter && !hasLetter) paragraphRightToLeft = FRIBIDI_IS_RTL(type);
+    hasLetter = hasLetter || letter;
     rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type);
+    trackBracket(fribidi_get_bracket(character), openBrackets);
     if (static_cast<std::size_t>(c - prefix.data()) >= cut) {
       ++codePointsAfterCut;
-      settledAfterCut = settledAfterCut || FRIBIDI_IS_LETTER(type) || FRIBIDI_IS_NUMBER(type);
+      paragraphLetterAfterCut =
+          paragraphLetterAfterCut || (letter && FRIBIDI_IS_RTL(type) == paragraphRightToLeft);
     }
   }
   if (codePointsAfterCut < kContextCodePoints) return false;
   if (!hasLetter && startsRightToLeft(whole)) return false;
-  return settledAfterCut || !rightToLeft;
+  return !rightToLeft || (paragraphLetterAfterCut && openBrackets.empty());
 }
 
 }  // namespace

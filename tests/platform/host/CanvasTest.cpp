@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/host/paint/BoxBlur.h"
@@ -132,6 +133,31 @@ TEST(CanvasTest, PngHasThePixelSizeOfPointsTimesScale) {
   }
 }
 
+TEST(CanvasTest, ACachePreparedOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
+  // Large enough for the surfaces mapped in huge pages.
+  const Size size{1200, 900};
+  const Rect frame{{0, 0}, size};
+  int paints = 0;
+  const auto paint = [&](Canvas& into) {
+    ++paints;
+    into.fillLinearGradient(CanvasShape::rectangle(frame), UnitPoint::topLeading(),
+                            UnitPoint::bottomTrailing(), {kRed, RGBAColor{0, 1, 0, 1}, kWhite});
+  };
+  CanvasCache cache;
+  std::thread([&] {
+    Canvas untouched(size, 2);
+    untouched.prepareCached(cache, frame, paint);
+  }).join();
+  Canvas drawn(size, 2);
+  EXPECT_EQ(alphaAt(drawn, 0, 0), 0) << "transparent when made";
+  EXPECT_EQ(alphaAt(drawn, drawn.pixelWidth() - 1, drawn.pixelHeight() - 1), 0);
+  drawn.drawCached(cache, frame, paint);
+  EXPECT_EQ(paints, 1);
+  Canvas direct(size, 2);
+  paint(direct);
+  EXPECT_TRUE(testsupport::pngsMatch(drawn.encodePNG(), direct.encodePNG(), 0, "prepared-cache"));
+}
+
 TEST(CanvasTest, RefusesScalesAndSizesItCannotDraw) {
   EXPECT_THROW(Canvas(Size{10, 10}, 0), std::invalid_argument);
   EXPECT_THROW(Canvas(Size{10, 10}, 4), std::invalid_argument);
@@ -172,6 +198,30 @@ TEST(BoxBlurTest, ARememberedBlurIsTheBlurOfTheseVeryBytes) {
   std::vector<std::uint8_t> remembered = impulse;
   rememberedGaussianBoxBlur({remembered.data(), 31, 29, 31, 1}, 4, BlurEdge::clamp);
   EXPECT_EQ(remembered, wider);
+}
+
+// A part of a larger picture, its rows a picture's stride apart and its
+// last row ending where the picture ends: a remembered blur reads and writes
+// that part's pixels alone, as the blur itself does, however the rest changes.
+TEST(BoxBlurTest, ARememberedBlurOfAPartLeavesTheRestAlone) {
+  constexpr int kStride = 40, kHeight = 20, kLeft = 25, kTop = 6;
+  constexpr int kWidth = kStride - kLeft;
+  std::vector<std::uint8_t> picture(kStride * kHeight);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 37);
+  for (int round = 0; round < 3; ++round) {
+    // The rest of the picture is another each time; the part is the same.
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kLeft; ++x) picture[y * kStride + x] = static_cast<std::uint8_t>(round);
+    }
+    std::vector<std::uint8_t> expected = picture;
+    gaussianBoxBlur({expected.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1},
+                    2, BlurEdge::clamp);
+    std::vector<std::uint8_t> remembered = picture;
+    rememberedGaussianBoxBlur(
+        {remembered.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1}, 2,
+        BlurEdge::clamp);
+    EXPECT_EQ(remembered, expected) << "round " << round;
+  }
 }
 
 TEST(PngComparisonTest, AcceptsWithinToleranceAndWritesPicturesOtherwise) {

@@ -57,7 +57,7 @@ TEST(LockScreenClockTest, ShowsTheHostsLocalTimeAndDate) {
   }
 }
 
-// Builds two of the system's locales into a folder of the test's own, and
+// Builds some of the system's locales into a folder of the test's own, and
 // has the C library look for locales there alone, so the test sees the same
 // locales on any machine, whatever it has installed.
 class LockScreenClockLocaleTest : public ::testing::Test {
@@ -66,7 +66,7 @@ class LockScreenClockLocaleTest : public ::testing::Test {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "melodrift-locales-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    for (const char* name : {"de_DE", "fr_FR"}) {
+    for (const char* name : {"de_DE", "fr_FR", "ar_EG", "he_IL", "ja_JP"}) {
       const auto built = testsupport::runCommand(
           {"localedef", "-i", name, "-f", "UTF-8", folder_ + "/" + name + ".UTF-8"});
       built_ = built_ && !folder_.empty() && built.status == 0;
@@ -77,7 +77,7 @@ class LockScreenClockLocaleTest : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
   void SetUp() override {
-    ASSERT_TRUE(built_) << "localedef could not build de_DE and fr_FR (the locales package)";
+    ASSERT_TRUE(built_) << "localedef could not build the test's locales (the locales package)";
     ::setenv("LOCPATH", folder_.c_str(), 1);
   }
   void TearDown() override { ::unsetenv("LOCPATH"); }
@@ -94,6 +94,12 @@ TEST_F(LockScreenClockLocaleTest, NamesTheDayAndMonthInTheHostsLanguageElseInEng
       {"fr_FR", "vendredi 18 décembre"},
       // A language alone: the region of its own name.
       {"fr", "vendredi 18 décembre"},
+      // Else the first of the system's listed regions it has: ar_AE, ar_BH and ar_DZ come
+      // before ar_EG there, and are not built.
+      {"ar", "الجمعة 18 ديسمبر"},
+      {"he", "שישי 18 דצמבר"},
+      {"ja", "金曜日 18 12月"},
+      {"nl", "Friday 18 December"},
       // None of the system's locales.
       {"nl_NL.UTF-8", "Friday 18 December"},
       {"C", "Friday 18 December"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -391,7 +393,11 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
                                      renderWidgetPNG(tree, WidgetFamily::systemLarge, 1, kMoment),
                                      0, "large-repeat"));
   GalleryContent content;
-  for (const FamilyCase& row : familyCases()) content.widgets.emplace_back(row.family, row.tree);
+  std::vector<FamilyGeometry> shown;
+  for (const FamilyCase& row : familyCases()) {
+    content.widgets.emplace_back(row.family, row.tree);
+    shown.push_back(DeviceGeometry::standard().family(row.family));
+  }
   content.controls = {
       {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")},
       {"SkipNextControl", Label(LocalizedStringKey("Next Track"), "forward.fill")},
@@ -401,6 +407,11 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   ASSERT_TRUE(png);
   EXPECT_GE(png->width, 338 + 158);
   EXPECT_GE(png->height, 354 + 158);
+  // The size known before the widgets are laid out is the sheet's, whatever their order.
+  std::reverse(shown.begin(), shown.end());
+  const Size expected = gallerySheetSize(shown, content.controls.size());
+  EXPECT_EQ(png->width, static_cast<int>(std::ceil(expected.width)));
+  EXPECT_EQ(png->height, static_cast<int>(std::ceil(expected.height)));
   EXPECT_GT(distinctColours(*png), 200u);
   testsupport::writeBytes(testsupport::pictureOutputPath("gallery", "sheet"), sheet);
 }

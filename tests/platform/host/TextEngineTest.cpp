@@ -303,6 +303,49 @@ TEST(TextEngineTest, ALongTextIsCutAsAShortOneThatHoldsWhatShows) {
   }
 }
 
+// What follows the cut, beyond any prefix worth shaping, can still turn the
+// direction of what shows: the ellipsis stands at the lowest level of all the
+// text it stands for, and a bracket closed there pairs with one that shows.
+// A long text that ends so is drawn as the whole of it, as a short one is.
+TEST(TextEngineTest, TextFarPastTheCutStillPlacesTheEllipsisAndTheBrackets) {
+  struct Row {
+    const char* name;
+    std::string head;
+    std::string filler;
+    std::string tail;
+  };
+  const Row rows[] = {
+      {"right to left, cut in Latin, Hebrew far on", "שלום ", "Lanterns Over Tidewater ", "עולם"},
+      {"left to right, cut in Hebrew, Latin far on", "A ", "שלום עולם לילה ", "Z"},
+      {"a bracket that shows, closed far on", "X שלום (", "עולם לילה Z ", ")"},
+  };
+  const PangoTextMeasurer measurer;
+  PangoFixture pango;
+  for (const Row& row : rows) {
+    // The long one stays within what a line may shape, so that its tail counts.
+    std::string shortText = row.head + row.filler + row.filler + row.filler + row.tail;
+    std::string longText = row.head;
+    while (longText.size() < 3000) longText += row.filler;
+    longText += row.tail;
+    for (int lines : {1, 2}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(lines) + " lines");
+      const TextParagraph shortOne{
+          .text = shortText, .wrapWidth = 150.0 / lines, .maxLines = lines};
+      TextParagraph longOne = shortOne;
+      longOne.text = longText;
+      shapeParagraph(pango.layout, shortOne);
+      ASSERT_EQ(std::string(pango_layout_get_text(pango.layout)), shortText);
+      EXPECT_EQ(measurer.layout(longOne), measurer.layout(shortOne));
+
+      Canvas shortCanvas(Size{160, 50}, 3);
+      Canvas longCanvas(Size{160, 50}, 3);
+      shortCanvas.drawText(shortOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+      longCanvas.drawText(longOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+      EXPECT_TRUE(shortCanvas.encodePNG() == longCanvas.encodePNG());
+    }
+  }
+}
+
 // Widths are kept apart as finely as the text engine wraps at: a text fits a
 // width of its own width less 0.6 Pango units (rounded up to it), not one of
 // 1.4 units less, whichever the measurer saw first.

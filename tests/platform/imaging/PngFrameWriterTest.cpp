@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,65 @@ TEST(PngFrameWriterTest, APictureOfAnotherSizeIsWrittenWhole) {
   narrow.rgba = wide.rgba;
   EXPECT_EQ(wrongChannels(writer.write(narrow.frame()), narrow), 0u);
   EXPECT_EQ(writer.lastWork().deflatedBands, writer.lastWork().bands);
+}
+
+// Rows kept further apart than their bytes, as a surface may keep them: what
+// lies between them is neither written nor taken for a change.
+TEST(PngFrameWriterTest, RowsApartByMoreThanTheirBytesAreReadWhereTheyAre) {
+  constexpr int kWidth = 200;
+  constexpr std::size_t kRowBytes = kWidth * 4;
+  constexpr std::size_t kStride = kRowBytes + 20;
+  PngFrameWriter writer;
+  (void)writer.write(Picture(kWidth, 1).frame());
+  Picture picture(kWidth, 3 * writer.lastWork().rowsPerBand);
+  std::vector<std::uint8_t> surface(kStride * picture.height, 0xEE);
+  const auto copyIn = [&] {
+    for (int y = 0; y < picture.height; ++y)
+      std::memcpy(&surface[kStride * y], &picture.rgba[kRowBytes * y], kRowBytes);
+  };
+  PngFrame frame{
+      kWidth, picture.height, surface.data(), kStride, kRowBytes, [&](int y, std::uint8_t* out) {
+        std::memcpy(out, &surface[kStride * y], kRowBytes);
+      }};
+  copyIn();
+  EXPECT_EQ(wrongChannels(writer.write(frame), picture), 0u);
+
+  for (int y = 0; y < picture.height; ++y) surface[kStride * y + kRowBytes + 3] ^= 0x5A;
+  EXPECT_EQ(wrongChannels(writer.write(frame), picture), 0u);
+  EXPECT_EQ(writer.lastWork().deflatedBands, 0) << "only what lies between the rows changed";
+
+  picture.paintRows(picture.height - 1, picture.height, 1);
+  copyIn();
+  EXPECT_EQ(wrongChannels(writer.write(frame), picture), 0u);
+  EXPECT_EQ(writer.lastWork().deflatedBands, 1);
+}
+
+// A picture whose rows cannot all be read fails, and leaves the writer's last
+// picture as it was: the picture before it comes back as itself, byte for byte
+// as a fresh writer writes it, though a band of the failed one was deflated.
+TEST(PngFrameWriterTest, APictureThatFailsLeavesNothingOfItBehind) {
+  constexpr int kWidth = 200;
+  PngFrameWriter writer;
+  (void)writer.write(Picture(kWidth, 1).frame());
+  const int band = writer.lastWork().rowsPerBand;
+  const Picture before(kWidth, 4 * band);
+  ASSERT_EQ(wrongChannels(writer.write(before.frame()), before), 0u);
+
+  Picture failing = before;
+  failing.paintRows(band, band + 1, 1);
+  failing.paintRows(3 * band, 3 * band + 1, 1);
+  PngFrame frame = failing.frame();
+  const auto fillRow = frame.fillRow;
+  frame.fillRow = [&](int y, std::uint8_t* rgba) {
+    if (y == 3 * band) throw std::runtime_error("the row is gone");
+    fillRow(y, rgba);
+  };
+  EXPECT_THROW((void)writer.write(frame), std::runtime_error);
+
+  const platform::Data again = writer.write(before.frame());
+  EXPECT_EQ(wrongChannels(again, before), 0u);
+  PngFrameWriter fresh;
+  EXPECT_EQ(again, fresh.write(before.frame()));
 }
 
 }  // namespace
