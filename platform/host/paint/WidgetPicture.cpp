@@ -28,7 +28,7 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
   const auto* labelValue = label.as<primitive::Label>();
   const std::string title = labelValue ? labelValue->title.resolved() : std::string();
   const std::string symbol = labelValue ? labelValue->systemImage : std::string();
-  const double width = std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints);
+  const double width = geometry.widthPoints();
   const Rect button{{(width - geometry.buttonDiameterPoints) / 2, 0},
                     {geometry.buttonDiameterPoints, geometry.buttonDiameterPoints}};
   const CanvasShape disc = CanvasShape::circle(button);
@@ -47,9 +47,8 @@ void paintControl(const View& label, const ControlGeometry& geometry, Canvas& ca
 }
 
 Size controlSize(const ControlGeometry& geometry) {
-  return Size{
-      std::max(geometry.buttonDiameterPoints, geometry.labelWidthPoints),
-      geometry.buttonDiameterPoints + geometry.labelGapPoints + geometry.labelSizePoints * 1.3};
+  return Size{geometry.widthPoints(), geometry.buttonDiameterPoints + geometry.labelGapPoints +
+                                          geometry.labelSizePoints * 1.3};
 }
 
 // The rows of the sheet: home-screen widgets, accessories, controls.

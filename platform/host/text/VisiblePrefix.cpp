@@ -44,6 +44,9 @@ std::optional<std::size_t> ellipsisOffset(PangoLayout* layout) {
   return std::nullopt;
 }
 
+// The brackets bidi keeps open at once before it stops pairing them.
+constexpr std::size_t kBidiBracketStackDepth = 63;
+
 // Keeps the brackets opened and not yet closed, as bidi pairs them: a
 // closing bracket closes the latest one of its kind and those opened after it.
 void trackBracket(FriBidiBracketType bracket, std::vector<FriBidiBracketType>& open) {
@@ -92,6 +95,9 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
     hasLetter = hasLetter || letter;
     rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type);
     trackBracket(fribidi_get_bracket(character), openBrackets);
+    // Past bidi's bracket stack its pairing stops, and what the rest of the
+    // text holds could then matter: such a text is shaped whole.
+    if (openBrackets.size() >= kBidiBracketStackDepth) return false;
     if (static_cast<std::size_t>(c - prefix.data()) >= cut) {
       ++codePointsAfterCut;
       paragraphLetterAfterCut =
