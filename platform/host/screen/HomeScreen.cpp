@@ -7,6 +7,7 @@
 #include "platform/host/layout/HitTest.h"
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/screen/LockScreenClock.h"
+#include "platform/host/text/TextBound.h"
 #include "platform/intents/IntentDeliveryClient.h"
 #include "platform/intents/IntentDeliverySocket.h"
 
@@ -23,12 +24,19 @@ HostDelivery openingURL(const std::string& url) {
   return HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }};
 }
 
+// More of one text than anyone listens to; the page's state carries every
+// label each time it changes, so a title of a megabyte is not sent whole.
+constexpr std::size_t kSpokenTextBytes = 1024;
+
 // The texts a screen reader speaks for a widget, in reading order: every text
-// outside its buttons, whole (not as cut to fit).
+// outside its buttons, whole (not as cut to fit) up to the spoken bound.
 void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
   if (box.layer == LayoutBox::Layer::content && !box.environment.buttonIntent) {
     if (const auto* text = box.view.as<primitive::Text>()) {
-      if (std::string shown = text->shownText(); !shown.empty()) texts.push_back(std::move(shown));
+      std::string shown = text->shownText();
+      if (shown.size() > kSpokenTextBytes)
+        shown = std::string(codePointPrefix(shown, kSpokenTextBytes)) + "…";
+      if (!shown.empty()) texts.push_back(std::move(shown));
     }
   }
   for (const auto& child : box.children) collectTexts(child, texts);

@@ -106,6 +106,19 @@ TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
 }
 
+TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
+  // "é" is two bytes: the cut falls between characters, never inside one.
+  std::string title = "Tx";
+  for (int i = 0; i < 100000; ++i) title += "é";
+  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
+      title, "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
+  const std::string label =
+      screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"]["label"];
+  EXPECT_LT(label.size(), 1200u);
+  EXPECT_EQ(label.rfind("Medium widget: Now Playing, Txéé", 0), 0u);
+  EXPECT_NE(label.find("é…, The Harbour Set"), std::string::npos);
+}
+
 TEST_F(HomeScreenTest, WidgetsAndButtonsAreLabelledAsTheyAreSpoken) {
   const Properties medium = screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"];
   EXPECT_EQ(medium["label"], "Medium widget: Now Playing, Tidal Lines, The Harbour Set");
