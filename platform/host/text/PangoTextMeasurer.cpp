@@ -177,7 +177,7 @@ void configureTextContext(PangoContext* context) {
   pango_context_set_round_glyph_positions(context, FALSE);
 }
 
-void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
+void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutTextShaping shaping) {
   pango_layout_context_changed(layout);
   pango_layout_set_attributes(layout, nullptr);
   PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
@@ -200,7 +200,7 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph) {
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
   }
   // Plain text only: snapshot strings are data, never markup.
-  if (units && limited) {
+  if (units && limited && shaping == CutTextShaping::fromVisiblePrefix) {
     setVisiblePrefix(layout, text,
                      prefixGuess(*paragraph.wrapWidth, *paragraph.maxLines, paragraph.font));
   } else {
@@ -221,6 +221,27 @@ double paragraphOriginX(PangoLayout* layout) {
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   return points(logical.x);
+}
+
+TextLayout shapedTextLayout(PangoLayout* layout) {
+  const double originX = paragraphOriginX(layout);
+  const char* text = pango_layout_get_text(layout);
+  TextLayout result;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    result.lines.push_back(
+        TextLayoutLine{.text = lineText(pango_layout_iter_get_line_readonly(iter), text),
+                       .frame = Rect{{points(logical.x) - originX, points(logical.y)},
+                                     {points(logical.width), points(logical.height)}},
+                       .baseline = points(pango_layout_iter_get_baseline(iter))});
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  result.size = Size{points(logical.width), points(logical.height)};
+  return result;
 }
 
 PangoRectangle symbolInkExtents(PangoLayout* layout, std::string_view glyphs, double sizePoints) {
@@ -259,23 +280,7 @@ TextLayout PangoTextMeasurer::layout(const TextParagraph& paragraph) const {
   if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
 
   shapeParagraph(layout_, paragraph);
-  const double originX = paragraphOriginX(layout_);
-  const char* text = pango_layout_get_text(layout_);
-  TextLayout result;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout_);
-  do {
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-    result.lines.push_back(
-        TextLayoutLine{.text = lineText(pango_layout_iter_get_line_readonly(iter), text),
-                       .frame = Rect{{points(logical.x) - originX, points(logical.y)},
-                                     {points(logical.width), points(logical.height)}},
-                       .baseline = points(pango_layout_iter_get_baseline(iter))});
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout_, nullptr, &logical);
-  result.size = Size{points(logical.width), points(logical.height)};
+  TextLayout result = shapedTextLayout(layout_);
 
   std::size_t textBytes = key.size();
   for (const TextLayoutLine& line : result.lines) textBytes += line.text.size();

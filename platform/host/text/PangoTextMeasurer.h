@@ -18,9 +18,16 @@ PangoFontDescription* createTextFontDescription(const Font& font, bool italic);
 // contexts up with this and shape with shapeParagraph, so they agree.
 // Unhinted outlines, unrounded metrics and glyph positions: the same widths at every scale.
 void configureTextContext(PangoContext* context);
+// How a long paragraph that is cut to a line limit is shaped: from a prefix
+// that holds what shows (as the engine does), or whole (what that prefix must
+// equal; for checking it).
+enum class CutTextShaping { fromVisiblePrefix, whole };
 // Shapes a paragraph into a layout of a configured context: plain text (never
 // markup), its base direction taken from the text, wrapped and cut as asked.
-void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph);
+void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph,
+                    CutTextShaping shaping = CutTextShaping::fromVisiblePrefix);
+// The lines and box of a layout that shapeParagraph shaped, as the measurer gives them.
+TextLayout shapedTextLayout(PangoLayout* layout);
 // Where the box of a shaped paragraph starts in its layout's coordinates, in
 // points: right-to-left lines sit at the right of the wrap width.
 double paragraphOriginX(PangoLayout* layout);
