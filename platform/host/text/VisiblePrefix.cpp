@@ -68,6 +68,21 @@ bool startsRightToLeft(std::string_view text) {
   return false;
 }
 
+// Whether a character belongs to a script of its own: not one shared by
+// scripts (spaces, digits, punctuation), inherited (marks) or unknown.
+bool hasOwnScript(gunichar character) {
+  const GUnicodeScript script = g_unichar_get_script(character);
+  return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+         script != G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+bool holdsOwnScript(std::string_view text) {
+  for (const char* c = text.data(); c < text.data() + text.size(); c = g_utf8_next_char(c)) {
+    if (hasOwnScript(g_utf8_get_char(c))) return true;
+  }
+  return false;
+}
+
 // Whether a layout of `prefix` (a prefix of `whole`) that ends its last line
 // with "…" at `cut` is the layout of `whole`. Lines break and the ellipsis
 // falls by what comes before the cut and a few characters after it, so the
@@ -77,10 +92,14 @@ bool startsRightToLeft(std::string_view text) {
 // cut: the neutrals before the cut resolve within the prefix, and the
 // ellipsis, which takes the lowest level of the text it stands for, takes the
 // paragraph's in both. And no bracket that the prefix leaves open: one closed
-// further on would pair with it and could turn it.
+// further on would pair with it and could turn it. Characters shared by
+// scripts that start a text take the script (and so the font and shaping) of
+// the first one of a script of its own, however far on: the prefix holds it,
+// or the text has none.
 bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whole) {
   std::size_t codePointsAfterCut = 0;
   bool hasLetter = false;
+  bool hasScript = false;
   bool paragraphRightToLeft = false;
   bool rightToLeft = false;
   bool paragraphLetterAfterCut = false;
@@ -93,6 +112,7 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
     const bool letter = FRIBIDI_IS_LETTER(type);
     if (letter && !hasLetter) paragraphRightToLeft = FRIBIDI_IS_RTL(type);
     hasLetter = hasLetter || letter;
+    hasScript = hasScript || hasOwnScript(character);
     rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type);
     trackBracket(fribidi_get_bracket(character), openBrackets);
     // Past bidi's bracket stack its pairing stops, and what the rest of the
@@ -106,6 +126,7 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
   }
   if (codePointsAfterCut < kContextCodePoints) return false;
   if (!hasLetter && startsRightToLeft(whole)) return false;
+  if (!hasScript && holdsOwnScript(whole)) return false;
   return !rightToLeft || (paragraphLetterAfterCut && openBrackets.empty());
 }
 

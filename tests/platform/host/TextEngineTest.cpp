@@ -318,6 +318,9 @@ TEST(TextEngineTest, TextFarPastTheCutStillPlacesTheEllipsisAndTheBrackets) {
       {"right to left, cut in Latin, Hebrew far on", "שלום ", "Lanterns Over Tidewater ", "עולם"},
       {"left to right, cut in Hebrew, Latin far on", "A ", "שלום עולם לילה ", "Z"},
       {"a bracket that shows, closed far on", "X שלום (", "עולם לילה Z ", ")"},
+      // Spaces and the like take the script (and the font) of the first
+      // character that has one, however far on.
+      {"digits and tatweels, Hebrew far on", "", "2024ـ 2024ـ ", "ע"},
   };
   const PangoTextMeasurer measurer;
   PangoFixture pango;
