@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/host/paint/SymbolTable.h"
+#include "platform/host/text/BidiNesting.h"
 #include "platform/host/text/FontTable.h"
 #include "platform/host/text/TextBound.h"
 #include "platform/host/text/VisiblePrefix.h"
@@ -33,10 +34,12 @@ PangoWeight pangoWeight(Font::Weight weight) {
 
 double points(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
 
-// The characters a paragraph shapes: bounded, and without a wrap width only
-// the hard lines that the line limit allows, the last one marked as cut.
+// The characters a paragraph shapes: bounded, nested no deeper than bidi
+// copes with, and without a wrap width only the hard lines that the line
+// limit allows, the last one marked as cut.
 std::string shapedText(const TextParagraph& paragraph) {
-  const std::string_view text = boundedText(paragraph.text, paragraph.maxLines);
+  const std::string nested = withinBidiNesting(boundedText(paragraph.text, paragraph.maxLines));
+  const std::string_view text = nested;
   const std::size_t lines = paragraph.maxLines && *paragraph.maxLines > 0
                                 ? static_cast<std::size_t>(*paragraph.maxLines)
                                 : 0;

@@ -349,6 +349,31 @@ TEST(TextEngineTest, TextFarPastTheCutStillPlacesTheEllipsisAndTheBrackets) {
   }
 }
 
+// Overrides and isolates nested past bidi's depth are dropped before
+// shaping (the system's bidi library reads memory it never wrote past it):
+// the text lays out and draws as the one nested just to that depth.
+TEST(TextEngineTest, ATextNestedPastBidisDepthShowsAsOneNestedToIt) {
+  // Seventy overrides stay open: the last ten, and the isolates within, go.
+  std::string deep, toTheDepth;
+  for (int i = 0; i < 70; ++i) deep += "\u202D";
+  for (int i = 0; i < 60; ++i) toTheDepth += "\u202D";
+  for (int i = 0; i < 30; ++i) deep += "\u2068ה\u2069";
+  for (int i = 0; i < 30; ++i) toTheDepth += "ה";
+  const PangoTextMeasurer measurer;
+  for (int lines : {1, 2}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    const TextParagraph deepOne{.text = deep, .wrapWidth = 150.0 / lines, .maxLines = lines};
+    TextParagraph nestedOne = deepOne;
+    nestedOne.text = toTheDepth;
+    EXPECT_EQ(measurer.layout(deepOne), measurer.layout(nestedOne));
+    Canvas deepCanvas(Size{160, 50}, 2);
+    Canvas nestedCanvas(Size{160, 50}, 2);
+    deepCanvas.drawText(deepOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+    nestedCanvas.drawText(nestedOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+    EXPECT_TRUE(deepCanvas.encodePNG() == nestedCanvas.encodePNG());
+  }
+}
+
 // Widths are kept apart as finely as the text engine wraps at: a text fits a
 // width of its own width less 0.6 Pango units (rounded up to it), not one of
 // 1.4 units less, whichever the measurer saw first.

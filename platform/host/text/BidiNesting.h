@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Explicit embeddings, overrides and isolates open at once that bidi is given
+// at the most: far below its own limit, past which the system's bidi library
+// reads memory it never wrote (and takes seconds over a few kilobytes).
+inline constexpr int kMaxBidiNesting = 60;
+
+// The text without the embeddings, overrides and isolates that open past
+// kMaxBidiNesting, and without the ends that close them: bidi would ignore
+// them all the same. Any other text comes back as it is.
+std::string withinBidiNesting(std::string_view text);
+
+}  // namespace platform
