@@ -158,7 +158,7 @@ int runCommand(const std::string& command, CommandArguments& arguments, std::ost
     const auto flag = arguments.nextFlag();
     if (!flag) {
       operands.push_back(arguments.operand("operand"));
-    } else if (*flag == "--help") {
+    } else if (*flag == "--help" || *flag == "-h") {
       out << usage;
       return kExitSuccess;
     } else if (*flag == "--root") {

@@ -36,6 +36,7 @@ std::string executable(const std::string& tool) {
   const std::string build = testsupport::binaryDirectory();
   if (tool == "widget-host") return build + "/platform/host/widget-host";
   if (tool == "demo-player") return build + "/examples/demo-player/demo-player";
+  if (tool == "mpris-bridge") return build + "/examples/mpris-bridge/mpris-bridge";
   // The scripts around them: ./run and the demo it starts.
   return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
 }
@@ -128,6 +129,23 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
       {"widget-host", {"--help"}, 0, "out", "commands:[^]*serve"},
       {"widget-host", {}, 2, "err", "^usage: widget-host"},
       {"widget-host", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"widget-host",
+       {"render", "--root", "{device}", "--bogus"},
+       2,
+       "err",
+       "unknown argument --bogus\nTry 'widget-host render --help'\\.\n$"},
+      {"widget-host", {"timeline", "--root={device}", "--family=systemSmall"}, 0, "out", "^entry "},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "--scale", "4", "-o", "x.png"},
+       2,
+       "err",
+       "--scale takes 1, 2 or 3, not '4'"},
+      // No host application listens on the fixture's root: the deep link goes nowhere.
+      {"widget-host",
+       {"tap", "--root", "{device}", "--family", "systemMedium", "--at", "10,10"},
+       1,
+       "err",
+       "^widget-host tap: start the host application"},
       {"widget-host",
        {"render", "--help"},
        0,
@@ -223,6 +241,7 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "out",
        "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
       {"run", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"run", {"fuzz", "abc"}, 2, "err", "fuzz takes a number of seconds, not 'abc'"},
       {"demo",
        {"--check", "--port", "abc"},
        2,
@@ -253,6 +272,21 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        1,
        "err",
        "cannot read the playlist {missing}/list.json: No such file or directory"},
+      {"demo-player",
+       {"run", "--root", "{device}", "--playlist", "{device}"},
+       1,
+       "err",
+       "cannot read the playlist {device}: Is a directory"},
+      {"demo-player",
+       {"run", "--root", "{device}", "--playlist", "{file}"},
+       1,
+       "err",
+       "^demo-player: {file} is not a playlist: a playlist is a JSON object"},
+      {"demo-player", {"run", "--bogus"}, 2, "err", "--bogus\nTry 'demo-player run --help'"},
+      {"demo-player", {"publish", "-h"}, 0, "out", "^usage: demo-player publish"},
+      {"mpris-bridge", {"--version"}, 0, "out", R"(^mpris-bridge \d+\.\d+\.\d+\n$)"},
+      {"mpris-bridge", {"-h"}, 0, "out", "^usage: mpris-bridge[^]*MELODRIFT_DEVICE_ROOT"},
+      {"mpris-bridge", {"--player"}, 2, "err", "--player needs a value\nTry 'mpris-bridge --help'"},
       {"demo-player",
        {"publish", "--root", "{device}", "--title", "T", "--artist", "A", "--updated-at",
         "tomorrow"},

@@ -20,7 +20,7 @@ std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream
   if (given == arguments.values.end()) return kDefaultPictureScale;
   if (given->second == "1" || given->second == "2" || given->second == "3")
     return std::stoi(given->second);
-  err << "widget-host: --scale takes 1, 2 or 3\n";
+  err << "widget-host: --scale takes 1, 2 or 3, not '" << given->second << "'\n";
   return std::nullopt;
 }
 
@@ -57,6 +57,23 @@ std::optional<std::string> outputArgument(const CommandArguments& arguments, std
   if (given != arguments.values.end()) return given->second;
   err << "widget-host: -o FILE.png is required\n";
   return std::nullopt;
+}
+
+// A tap the host application did not carry out is a failure, said so on `err` with what to do.
+int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
+  switch (outcome.status) {
+    case DeliveryOutcome::Status::delivered:
+    case DeliveryOutcome::Status::unconfirmed:
+      return 0;
+    case DeliveryOutcome::Status::notListening:
+      err << "widget-host tap: start the host application (demo-player run --playlist FILE, or "
+             "mpris-bridge) on this device root, then tap again\n";
+      return 1;
+    case DeliveryOutcome::Status::refused:
+    case DeliveryOutcome::Status::failed:
+      return 1;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -179,17 +196,18 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
     return 0;
   }
   if (hit->kind == HitTestResult::Kind::url) {
-    out << "deep link " << hit->value << ": " << IntentDeliveryClient::openURL(hit->value) << "\n";
-    return 0;
+    const DeliveryOutcome opened = IntentDeliveryClient::openURL(hit->value);
+    out << "deep link " << hit->value << ": " << opened << "\n";
+    return tapStatus(opened, err);
   }
   const auto performed = client.perform(hit->value);
   if (!performed) {
     err << "widget-host tap: intent " << hit->value << ": " << performed.error << "\n";
     return 1;
   }
-  out << "intent " << hit->value << ": performed; "
-      << IntentDeliveryClient::deliverIntent(hit->value) << "\n";
-  return 0;
+  const DeliveryOutcome delivered = IntentDeliveryClient::deliverIntent(hit->value);
+  out << "intent " << hit->value << ": performed; " << delivered << "\n";
+  return tapStatus(delivered, err);
 }
 
 }  // namespace platform

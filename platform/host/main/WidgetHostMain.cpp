@@ -147,7 +147,12 @@ int main(int argc, char** argv) {
     if (words.front() != command.name) continue;
     const auto arguments = platform::parseCommandArguments(
         command, std::vector<std::string>(words.begin() + 1, words.end()), std::cerr);
-    if (!arguments) return 2;
+    // A usage error says where the command's flags are described.
+    const auto usageError = [&command] {
+      std::cerr << "Try 'widget-host " << command.name << " --help'.\n";
+      return 2;
+    };
+    if (!arguments) return usageError();
     if (arguments->help) {
       printCommandUsage(command, std::cout);
       return 0;
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
       }
       platform::DeviceRoot::override(root->second);
     }
-    return command.run(*arguments, std::cout, std::cerr);
+    const int status = command.run(*arguments, std::cout, std::cerr);
+    return status == 2 ? usageError() : status;
   }
   std::cerr << "widget-host: unknown command " << words.front() << "\n";
   printUsage(std::cerr);
