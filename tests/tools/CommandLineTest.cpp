@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,9 +42,11 @@ std::string executable(const std::string& tool) {
   return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
 }
 
-// Starts `tool arguments...` in `folder`, its output going to files there.
+// Starts `tool arguments...` in `folder`, its output going to files there (its standard
+// output to `standardOutput` instead, when one is given).
 pid_t start(const std::string& tool, const std::vector<std::string>& arguments,
-            const std::string& folder, std::vector<std::string> settings = {}) {
+            const std::string& folder, std::vector<std::string> settings = {},
+            int standardOutput = -1) {
   std::vector<std::string> words{executable(tool)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -69,8 +72,12 @@ pid_t start(const std::string& tool, const std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (standardOutput >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = -1;
@@ -85,7 +92,9 @@ Outcome finish(pid_t child, const std::string& folder) {
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
     outcome.status = WEXITSTATUS(status);
-  outcome.out = testsupport::readFile(folder + "/.stdout");
+  // No file when the standard output went elsewhere.
+  if (std::filesystem::exists(folder + "/.stdout"))
+    outcome.out = testsupport::readFile(folder + "/.stdout");
   outcome.err = testsupport::readFile(folder + "/.stderr");
   std::filesystem::remove(folder + "/.stdout");
   std::filesystem::remove(folder + "/.stderr");
@@ -129,6 +138,7 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
       {"widget-host", {"--help"}, 0, "out", "commands:[^]*serve"},
       {"widget-host", {}, 2, "err", "^usage: widget-host"},
       {"widget-host", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"widget-host", {"--root", "{device}", "timeline"}, 2, "err", "The command comes first"},
       {"widget-host",
        {"render", "--root", "{device}", "--bogus"},
        2,
@@ -242,12 +252,13 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
       {"run", {"bogus"}, 2, "err", "unknown command bogus"},
       {"run", {"fuzz", "abc"}, 2, "err", "fuzz takes a number of seconds, not 'abc'"},
+      {"run", {"format", "--check", "{missing}/x.cpp"}, 2, "err", "no such file {missing}/x.cpp"},
       {"demo",
        {"--check", "--port", "abc"},
        2,
        "err",
        "--port takes a number from 0 to 65535, not 'abc'"},
-      {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour"},
+      {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour\nusage: \\./run demo"},
       {"demo-player", {"--version"}, 0, "out", R"(^demo-player \d+\.\d+\.\d+\n$)"},
       {"demo-player", {}, 2, "err", "^usage: demo-player"},
       {"demo-player", {"--help"}, 0, "out", "--version[^]*MELODRIFT_DEVICE_ROOT"},
@@ -369,6 +380,22 @@ TEST_F(CommandLine, ServeListensOnHostNamesAndTheIPv6Loopback) {
 }
 
 TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
+  // Not to a terminal, though: there a PNG is noise.
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(screen, 0);
+  const Outcome onScreen = finish(
+      start("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"},
+            root.path(), {}, screen),
+      root.path());
+  ::close(screen);
+  ::close(terminal);
+  EXPECT_EQ(onScreen.status, 2);
+  EXPECT_NE(onScreen.err.find("which is a terminal; pipe it"), std::string::npos) << onScreen.err;
+
   const Outcome piped =
       run("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"},
           root.path());

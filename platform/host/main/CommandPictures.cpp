@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -54,9 +56,17 @@ std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostre
 
 std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
   const auto given = arguments.values.find("-o");
-  if (given != arguments.values.end()) return given->second;
-  err << "widget-host: -o FILE.png is required\n";
-  return std::nullopt;
+  if (given == arguments.values.end()) {
+    err << "widget-host: -o FILE.png is required\n";
+    return std::nullopt;
+  }
+  // A picture's bytes on a terminal are noise that can leave it in a strange state.
+  if (given->second == "-" && ::isatty(STDOUT_FILENO) == 1) {
+    err << "widget-host: -o - writes the picture to standard output, which is a terminal; "
+           "pipe it to a program or name a file\n";
+    return std::nullopt;
+  }
+  return given->second;
 }
 
 // A tap the host application did not carry out is a failure, said so on `err` with what to do.

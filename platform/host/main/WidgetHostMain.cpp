@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
     return status == 2 ? usageError() : status;
   }
   std::cerr << "widget-host: unknown command " << words.front() << "\n";
+  if (words.front().rfind('-', 0) == 0) {
+    std::cerr << "The command comes first, its flags after it: widget-host timeline --root DIR\n";
+  }
   printUsage(std::cerr);
   return 2;
 }
