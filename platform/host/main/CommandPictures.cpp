@@ -202,7 +202,10 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
       *drawn, *family, (*device)->family(*family), layoutDirectionOf(localeArgument(arguments)));
   const auto hit = hitTest(layout, Point{x, y});
   if (!hit) {
-    out << "nothing: no button and no link at " << x << "," << y << "\n";
+    // The size says where to aim; points are easy to guess wrong.
+    const FamilyGeometry& size = (*device)->family(*family);
+    out << "nothing: no button and no link at " << x << "," << y << " (the widget is "
+        << size.widthPoints << "×" << size.heightPoints << " points)\n";
     return 0;
   }
   if (hit->kind == HitTestResult::Kind::url) {

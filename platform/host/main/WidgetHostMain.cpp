@@ -120,7 +120,7 @@ void printCommandUsage(const platform::WidgetHostCommand& command, std::ostream&
   out << "usage: widget-host " << command.name << " [--root DIR] [--locale L]"
       << (*command.synopsis ? " " : "") << command.synopsis << "\n  " << command.summary << "\n\n";
   const auto line = [&out](const std::string& flag, const std::string& text) {
-    out << "  " << std::left << std::setw(18) << flag << " " << text << "\n";
+    out << "  " << std::left << std::setw(20) << flag << " " << text << "\n";
   };
   line("--root DIR", kRootHelp);
   line("--locale L", kLocaleHelp);
@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
     // The host itself reads the device too (shared state, the intent socket). Every
     // command only reads it, so a root that is not there is a mistake, not one to create.
     if (const auto root = arguments->values.find("--root"); root != arguments->values.end()) {
+      if (root->second.empty()) {
+        std::cerr << "widget-host " << command.name << ": --root needs a directory\n";
+        return usageError();
+      }
       if (const auto problem = platform::DeviceRoot::problemReading(root->second)) {
         std::cerr << "widget-host " << command.name << ": " << *problem << "\n";
         return 1;
