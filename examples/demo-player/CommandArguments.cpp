@@ -8,7 +8,8 @@ CommandArguments::CommandArguments(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)) {}
 
 std::optional<std::string> CommandArguments::nextFlag() {
-  if (atEnd() || arguments_[next_].rfind("--", 0) != 0) return std::nullopt;
+  if (atEnd() || (arguments_[next_].rfind("--", 0) != 0 && arguments_[next_] != "-h"))
+    return std::nullopt;
   const std::string& argument = arguments_[next_++];
   const std::size_t equals = argument.find('=');
   flag_ = argument.substr(0, equals);

@@ -21,7 +21,7 @@ class CommandArguments {
   explicit CommandArguments(std::vector<std::string> arguments);
 
   bool atEnd() const { return next_ >= arguments_.size(); }
-  // The next argument if it is a flag ("--name" of "--name=value"), else nothing.
+  // The next argument if it is a flag ("--name" or "--name=value", or -h), else nothing.
   std::optional<std::string> nextFlag();
   // The value of the flag just taken: its "=value" or the following argument.
   std::string flagValue();

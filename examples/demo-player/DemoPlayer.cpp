@@ -67,7 +67,7 @@ constexpr const char* kArtworkUsage =
 constexpr const char* kClearUsage =
     "usage: demo-player clear [--root DIR]\n"
     "\n"
-    "Removes the published record and the cover art.\n";
+    "Removes the published record and the cover art. The device root must exist.\n";
 
 constexpr const char* kShowUsage =
     "usage: demo-player show [--root DIR]\n"
@@ -158,7 +158,7 @@ int runCommand(const std::string& command, CommandArguments& arguments, std::ost
     const auto flag = arguments.nextFlag();
     if (!flag) {
       operands.push_back(arguments.operand("operand"));
-    } else if (*flag == "--help") {
+    } else if (*flag == "--help" || *flag == "-h") {
       out << usage;
       return kExitSuccess;
     } else if (*flag == "--root") {
@@ -175,8 +175,9 @@ int runCommand(const std::string& command, CommandArguments& arguments, std::ost
 
   if (root) {
     const std::string path = std::filesystem::absolute(*root).lexically_normal().string();
-    // show only reads: a root that is not there is a mistake, not one to create.
-    if (command == "show") {
+    // show only reads, and there is nothing to clear in a root that is not there: a
+    // missing one is a mistake, not one to create (nor to call cleared).
+    if (command == "show" || command == "clear") {
       if (const auto problem = platform::DeviceRoot::problemReading(path))
         throw CommandFailure(*problem);
     }

@@ -158,7 +158,7 @@ int runPlayer(const std::vector<std::string>& arguments, std::ostream& out, std:
         playlistPath = args.flagValue();
       } else if (flag == "--root") {
         platform::DeviceRoot::override(args.flagValue());
-      } else if (flag == "--help") {
+      } else if (flag == "--help" || flag == "-h") {
         out << "usage: demo-player run --playlist FILE [--root DIR]\n"
                "Plays the playlist, obeys the widget's intents and publishes every change.\n"
                "An intent is answered ok only once its change is published; when the\n"
@@ -172,7 +172,7 @@ int runPlayer(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
     if (!playlistPath) throw UsageError("run: --playlist FILE is required");
   } catch (const UsageError& error) {
-    err << "demo-player: " << error.what() << "\n";
+    err << "demo-player: " << error.what() << "\nTry 'demo-player run --help'.\n";
     return kExitUsage;
   }
 

@@ -59,13 +59,22 @@ std::vector<PlaylistTrack> parsePlaylist(const std::string& text, const std::str
 std::vector<PlaylistTrack> loadPlaylist(const std::string& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream but reads as nothing: said as such, not as a playlist without
+  // tracks.
+  std::error_code ignored;
+  if (!in || std::filesystem::is_directory(path, ignored)) {
     throw std::runtime_error("cannot read the playlist " + path + ": " +
-                             std::strerror(errno != 0 ? errno : EIO));
+                             std::strerror(in           ? EISDIR
+                                           : errno != 0 ? errno
+                                                        : EIO));
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return parsePlaylist(text.str(), std::filesystem::path(path).parent_path().string());
+  try {
+    return parsePlaylist(text.str(), std::filesystem::path(path).parent_path().string());
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(path + " is not a playlist: " + error.what());
+  }
 }
 
 std::ostream& operator<<(std::ostream& out, const PlaylistTrack& track) {

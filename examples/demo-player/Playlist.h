@@ -22,7 +22,7 @@ struct PlaylistTrack {
 std::ostream& operator<<(std::ostream& out, const PlaylistTrack& track);
 
 // Reads a playlist: {"tracks": [{"title", "artist", "album", "duration",
-// "formatBadge"?, "cover"?}]}; throws std::runtime_error naming what is wrong.
+// "formatBadge"?, "cover"?}]}; throws std::runtime_error naming the file and what is wrong.
 std::vector<PlaylistTrack> loadPlaylist(const std::string& path);
 // The same from JSON text, with covers resolved against `folder`.
 std::vector<PlaylistTrack> parsePlaylist(const std::string& text, const std::string& folder);

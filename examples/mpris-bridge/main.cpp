@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mpris-bridge [--player NAME] [--root DIR]\n"
+    "       mpris-bridge --help | --version\n"
     "\n"
     "Follows an MPRIS player on the session bus, publishes what it plays for the\n"
     "widget and carries out the widget's buttons on it, until Ctrl-C (SIGINT) or\n"
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "  --player NAME   follow this player only: its bus name, or the part after\n"
     "                  org.mpris.MediaPlayer2. (e.g. mpv, vlc, spotify); without it,\n"
     "                  the player that plays, else the last one active\n"
-    "  --root DIR      the simulated device's directory\n"
+    "  --root DIR      the simulated device's directory (default $MELODRIFT_DEVICE_ROOT,\n"
+    "                  else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device)\n"
     "  --help          this text\n";
 
 // "--name value" or "--name=value"; nothing (with a message) when the value is missing.
@@ -28,7 +30,7 @@ std::optional<std::string> flagValue(int argc, char** argv, int& index, const st
   if (argument.size() > flag.size() && argument[flag.size()] == '=')
     return argument.substr(flag.size() + 1);
   if (index + 1 >= argc || std::string(argv[index + 1]).empty()) {
-    std::cerr << "mpris-bridge: " << flag << " needs a value\n";
+    std::cerr << "mpris-bridge: " << flag << " needs a value\nTry 'mpris-bridge --help'.\n";
     return std::nullopt;
   }
   return std::string(argv[++index]);
@@ -44,8 +46,12 @@ int main(int argc, char** argv) {
   melodrift::MprisBridge::Options options;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index];
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (argument == "--version") {
+      std::cout << "mpris-bridge " << MELODRIFT_VERSION << "\n";
       return 0;
     }
     if (isFlag(argument, "--player")) {

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,13 +37,16 @@ std::string executable(const std::string& tool) {
   const std::string build = testsupport::binaryDirectory();
   if (tool == "widget-host") return build + "/platform/host/widget-host";
   if (tool == "demo-player") return build + "/examples/demo-player/demo-player";
+  if (tool == "mpris-bridge") return build + "/examples/mpris-bridge/mpris-bridge";
   // The scripts around them: ./run and the demo it starts.
   return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
 }
 
-// Starts `tool arguments...` in `folder`, its output going to files there.
+// Starts `tool arguments...` in `folder`, its output going to files there (its standard
+// output to `standardOutput` instead, when one is given).
 pid_t start(const std::string& tool, const std::vector<std::string>& arguments,
-            const std::string& folder, std::vector<std::string> settings = {}) {
+            const std::string& folder, std::vector<std::string> settings = {},
+            int standardOutput = -1) {
   std::vector<std::string> words{executable(tool)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -68,8 +72,12 @@ pid_t start(const std::string& tool, const std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (standardOutput >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = -1;
@@ -84,7 +92,9 @@ Outcome finish(pid_t child, const std::string& folder) {
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
     outcome.status = WEXITSTATUS(status);
-  outcome.out = testsupport::readFile(folder + "/.stdout");
+  // No file when the standard output went elsewhere.
+  if (std::filesystem::exists(folder + "/.stdout"))
+    outcome.out = testsupport::readFile(folder + "/.stdout");
   outcome.err = testsupport::readFile(folder + "/.stderr");
   std::filesystem::remove(folder + "/.stdout");
   std::filesystem::remove(folder + "/.stderr");
@@ -128,6 +138,29 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
       {"widget-host", {"--help"}, 0, "out", "commands:[^]*serve"},
       {"widget-host", {}, 2, "err", "^usage: widget-host"},
       {"widget-host", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"widget-host", {"--root", "{device}", "timeline"}, 2, "err", "The command comes first"},
+      {"widget-host",
+       {"render", "--root", "{device}", "--bogus"},
+       2,
+       "err",
+       "unknown argument --bogus\nTry 'widget-host render --help'\\.\n$"},
+      {"widget-host", {"timeline", "--root={device}", "--family=systemSmall"}, 0, "out", "^entry "},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "--scale", "4", "-o", "x.png"},
+       2,
+       "err",
+       "--scale takes 1, 2 or 3, not '4'"},
+      {"widget-host",
+       {"tap", "--root", "{device}", "--family", "systemSmall", "--at", "500,-5"},
+       0,
+       "out",
+       "^nothing: no button and no link at 500,-5 \\(the widget is 158×158 points\\)\n$"},
+      // No host application listens on the fixture's root: the deep link goes nowhere.
+      {"widget-host",
+       {"tap", "--root", "{device}", "--family", "systemMedium", "--at", "10,10"},
+       1,
+       "err",
+       "^widget-host tap: start the host application"},
       {"widget-host",
        {"render", "--help"},
        0,
@@ -184,6 +217,7 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        1,
        "err",
        "^widget-host timeline: the device root {missing} does not exist\n$"},
+      {"widget-host", {"widgets", "--root", ""}, 2, "err", "widgets: --root needs a directory\n"},
       {"widget-host",
        {"render", "--root", "{file}", "--family", "systemSmall", "-o", "x.png"},
        1,
@@ -200,6 +234,11 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "err",
        "--port takes a number from 0 to 65535, not 'abc'"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "80x"}, 2, "err", "not '80x'"},
+      {"widget-host",
+       {"serve", "--root", "{device}", "--host="},
+       2,
+       "err",
+       "--host needs an address"},
       {"widget-host", {"serve", "--root", "{device}", "--port", "65536"}, 2, "err", "not '65536'"},
       {"widget-host",
        {"widgets", "--root", "{device}", "--locale", "de_DE.UTF-8"},
@@ -223,18 +262,25 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "out",
        "^  demo \\[--once\\] \\[--port N\\] .*\n.*default 8390"},
       {"run", {"bogus"}, 2, "err", "unknown command bogus"},
+      {"run", {"fuzz", "abc"}, 2, "err", "fuzz takes a number of seconds, not 'abc'"},
+      {"run", {"format", "--check", "{missing}/x.cpp"}, 2, "err", "no such file {missing}/x.cpp"},
       {"demo",
        {"--check", "--port", "abc"},
        2,
        "err",
        "--port takes a number from 0 to 65535, not 'abc'"},
-      {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour"},
+      {"demo", {"--check", "--colour"}, 2, "err", "unknown argument --colour\nusage: \\./run demo"},
       {"demo-player", {"--version"}, 0, "out", R"(^demo-player \d+\.\d+\.\d+\n$)"},
       {"demo-player", {}, 2, "err", "^usage: demo-player"},
       {"demo-player", {"--help"}, 0, "out", "--version[^]*MELODRIFT_DEVICE_ROOT"},
       {"demo-player", {"publish", "--help"}, 0, "out", "--updated-at WHEN .*ISO 8601"},
       {"demo-player",
        {"show", "--root", "{missing}"},
+       1,
+       "err",
+       "^demo-player: the device root {missing} does not exist\n$"},
+      {"demo-player",
+       {"clear", "--root", "{missing}"},
        1,
        "err",
        "^demo-player: the device root {missing} does not exist\n$"},
@@ -253,6 +299,21 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        1,
        "err",
        "cannot read the playlist {missing}/list.json: No such file or directory"},
+      {"demo-player",
+       {"run", "--root", "{device}", "--playlist", "{device}"},
+       1,
+       "err",
+       "cannot read the playlist {device}: Is a directory"},
+      {"demo-player",
+       {"run", "--root", "{device}", "--playlist", "{file}"},
+       1,
+       "err",
+       "^demo-player: {file} is not a playlist: a playlist is a JSON object"},
+      {"demo-player", {"run", "--bogus"}, 2, "err", "--bogus\nTry 'demo-player run --help'"},
+      {"demo-player", {"publish", "-h"}, 0, "out", "^usage: demo-player publish"},
+      {"mpris-bridge", {"--version"}, 0, "out", R"(^mpris-bridge \d+\.\d+\.\d+\n$)"},
+      {"mpris-bridge", {"-h"}, 0, "out", "^usage: mpris-bridge[^]*MELODRIFT_DEVICE_ROOT"},
+      {"mpris-bridge", {"--player"}, 2, "err", "--player needs a value\nTry 'mpris-bridge --help'"},
       {"demo-player",
        {"publish", "--root", "{device}", "--title", "T", "--artist", "A", "--updated-at",
         "tomorrow"},
@@ -335,6 +396,22 @@ TEST_F(CommandLine, ServeListensOnHostNamesAndTheIPv6Loopback) {
 }
 
 TEST_F(CommandLine, PicturesGoToStandardOutputOrToAFileMadeWithTheUmask) {
+  // Not to a terminal, though: there a PNG is noise.
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(screen, 0);
+  const Outcome onScreen = finish(
+      start("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"},
+            root.path(), {}, screen),
+      root.path());
+  ::close(screen);
+  ::close(terminal);
+  EXPECT_EQ(onScreen.status, 2);
+  EXPECT_NE(onScreen.err.find("which is a terminal; pipe it"), std::string::npos) << onScreen.err;
+
   const Outcome piped =
       run("widget-host", {"render", "--root", device(), "--family", "systemSmall", "-o", "-"},
           root.path());

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -20,7 +22,7 @@ std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream
   if (given == arguments.values.end()) return kDefaultPictureScale;
   if (given->second == "1" || given->second == "2" || given->second == "3")
     return std::stoi(given->second);
-  err << "widget-host: --scale takes 1, 2 or 3\n";
+  err << "widget-host: --scale takes 1, 2 or 3, not '" << given->second << "'\n";
   return std::nullopt;
 }
 
@@ -54,9 +56,34 @@ std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostre
 
 std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
   const auto given = arguments.values.find("-o");
-  if (given != arguments.values.end()) return given->second;
-  err << "widget-host: -o FILE.png is required\n";
-  return std::nullopt;
+  if (given == arguments.values.end()) {
+    err << "widget-host: -o FILE.png is required\n";
+    return std::nullopt;
+  }
+  // A picture's bytes on a terminal are noise that can leave it in a strange state.
+  if (given->second == "-" && ::isatty(STDOUT_FILENO) == 1) {
+    err << "widget-host: -o - writes the picture to standard output, which is a terminal; "
+           "pipe it to a program or name a file\n";
+    return std::nullopt;
+  }
+  return given->second;
+}
+
+// A tap the host application did not carry out is a failure, said so on `err` with what to do.
+int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
+  switch (outcome.status) {
+    case DeliveryOutcome::Status::delivered:
+    case DeliveryOutcome::Status::unconfirmed:
+      return 0;
+    case DeliveryOutcome::Status::notListening:
+      err << "widget-host tap: start the host application (demo-player run --playlist FILE, or "
+             "mpris-bridge) on this device root, then tap again\n";
+      return 1;
+    case DeliveryOutcome::Status::refused:
+    case DeliveryOutcome::Status::failed:
+      return 1;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -175,21 +202,25 @@ int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ost
       *drawn, *family, (*device)->family(*family), layoutDirectionOf(localeArgument(arguments)));
   const auto hit = hitTest(layout, Point{x, y});
   if (!hit) {
-    out << "nothing: no button and no link at " << x << "," << y << "\n";
+    // The size says where to aim; points are easy to guess wrong.
+    const FamilyGeometry& size = (*device)->family(*family);
+    out << "nothing: no button and no link at " << x << "," << y << " (the widget is "
+        << size.widthPoints << "×" << size.heightPoints << " points)\n";
     return 0;
   }
   if (hit->kind == HitTestResult::Kind::url) {
-    out << "deep link " << hit->value << ": " << IntentDeliveryClient::openURL(hit->value) << "\n";
-    return 0;
+    const DeliveryOutcome opened = IntentDeliveryClient::openURL(hit->value);
+    out << "deep link " << hit->value << ": " << opened << "\n";
+    return tapStatus(opened, err);
   }
   const auto performed = client.perform(hit->value);
   if (!performed) {
     err << "widget-host tap: intent " << hit->value << ": " << performed.error << "\n";
     return 1;
   }
-  out << "intent " << hit->value << ": performed; "
-      << IntentDeliveryClient::deliverIntent(hit->value) << "\n";
-  return 0;
+  const DeliveryOutcome delivered = IntentDeliveryClient::deliverIntent(hit->value);
+  out << "intent " << hit->value << ": performed; " << delivered << "\n";
+  return tapStatus(delivered, err);
 }
 
 }  // namespace platform

@@ -28,6 +28,10 @@ constexpr int kPictureScale = 2;
 int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
   const std::string host =
       arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
+  if (host.empty()) {
+    err << "widget-host serve: --host needs an address or a host name, e.g. 127.0.0.1\n";
+    return 2;
+  }
   int port = kDefaultServePort;
   if (const auto given = arguments.values.find("--port"); given != arguments.values.end()) {
     // Digits only: "80abc" is a typo, not port 80.

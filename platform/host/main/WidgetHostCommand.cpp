@@ -59,7 +59,14 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
                                                       std::ostream& err) {
   CommandArguments arguments;
   for (std::size_t index = 0; index < words.size(); ++index) {
-    const std::string& word = words[index];
+    // "--name=value" as well as "--name value", as the other tools take them.
+    std::string word = words[index];
+    std::optional<std::string> inlineValue;
+    if (const std::size_t equals = word.find('=');
+        word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      inlineValue = word.substr(equals + 1);
+      word.resize(equals);
+    }
     if (word == "--help" || word == "-h") {
       arguments.help = true;
       continue;
@@ -70,6 +77,10 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
     if (!known) {
       err << "widget-host " << command.name << ": unknown argument " << word << "\n";
       return std::nullopt;
+    }
+    if (inlineValue) {
+      arguments.values[word] = *inlineValue;
+      continue;
     }
     if (index + 1 >= words.size()) {
       err << "widget-host " << command.name << ": " << word << " needs a value\n";

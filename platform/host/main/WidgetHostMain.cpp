@@ -120,7 +120,7 @@ void printCommandUsage(const platform::WidgetHostCommand& command, std::ostream&
   out << "usage: widget-host " << command.name << " [--root DIR] [--locale L]"
       << (*command.synopsis ? " " : "") << command.synopsis << "\n  " << command.summary << "\n\n";
   const auto line = [&out](const std::string& flag, const std::string& text) {
-    out << "  " << std::left << std::setw(18) << flag << " " << text << "\n";
+    out << "  " << std::left << std::setw(20) << flag << " " << text << "\n";
   };
   line("--root DIR", kRootHelp);
   line("--locale L", kLocaleHelp);
@@ -147,7 +147,12 @@ int main(int argc, char** argv) {
     if (words.front() != command.name) continue;
     const auto arguments = platform::parseCommandArguments(
         command, std::vector<std::string>(words.begin() + 1, words.end()), std::cerr);
-    if (!arguments) return 2;
+    // A usage error says where the command's flags are described.
+    const auto usageError = [&command] {
+      std::cerr << "Try 'widget-host " << command.name << " --help'.\n";
+      return 2;
+    };
+    if (!arguments) return usageError();
     if (arguments->help) {
       printCommandUsage(command, std::cout);
       return 0;
@@ -155,15 +160,23 @@ int main(int argc, char** argv) {
     // The host itself reads the device too (shared state, the intent socket). Every
     // command only reads it, so a root that is not there is a mistake, not one to create.
     if (const auto root = arguments->values.find("--root"); root != arguments->values.end()) {
+      if (root->second.empty()) {
+        std::cerr << "widget-host " << command.name << ": --root needs a directory\n";
+        return usageError();
+      }
       if (const auto problem = platform::DeviceRoot::problemReading(root->second)) {
         std::cerr << "widget-host " << command.name << ": " << *problem << "\n";
         return 1;
       }
       platform::DeviceRoot::override(root->second);
     }
-    return command.run(*arguments, std::cout, std::cerr);
+    const int status = command.run(*arguments, std::cout, std::cerr);
+    return status == 2 ? usageError() : status;
   }
   std::cerr << "widget-host: unknown command " << words.front() << "\n";
+  if (words.front().rfind('-', 0) == 0) {
+    std::cerr << "The command comes first, its flags after it: widget-host timeline --root DIR\n";
+  }
   printUsage(std::cerr);
   return 2;
 }
