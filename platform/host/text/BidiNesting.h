@@ -6,8 +6,8 @@
 namespace platform {
 
 // Explicit embeddings, overrides and isolates open at once that bidi is given
-// at the most: far below its own limit, past which the system's bidi library
-// reads memory it never wrote (and takes seconds over a few kilobytes).
+// at the most: below its own depth (125 levels, each opening adds one or
+// two), past which the system's bidi library reads memory it never wrote.
 inline constexpr int kMaxBidiNesting = 60;
 
 // The text without the embeddings, overrides and isolates that open past
