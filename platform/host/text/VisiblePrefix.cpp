@@ -76,6 +76,11 @@ bool hasOwnScript(gunichar character) {
          script != G_UNICODE_SCRIPT_UNKNOWN;
 }
 
+// Whether a character is drawn by itself: not a space, mark or format character.
+bool drawnAlone(gunichar character) {
+  return g_unichar_isgraph(character) && !g_unichar_ismark(character);
+}
+
 bool holdsOwnScript(std::string_view text) {
   for (const char* c = text.data(); c < text.data() + text.size(); c = g_utf8_next_char(c)) {
     if (hasOwnScript(g_utf8_get_char(c))) return true;
@@ -95,7 +100,8 @@ bool holdsOwnScript(std::string_view text) {
 // further on would pair with it and could turn it. Characters shared by
 // scripts that start a text take the script (and so the font and shaping) of
 // the first one of a script of its own, however far on: the prefix holds it,
-// or the text has none.
+// or the text has none. The ellipsis takes its font from the first character
+// past the cut that is drawn by itself: the prefix holds one.
 bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whole) {
   std::size_t codePointsAfterCut = 0;
   bool hasLetter = false;
@@ -103,6 +109,7 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
   bool paragraphRightToLeft = false;
   bool rightToLeft = false;
   bool paragraphLetterAfterCut = false;
+  bool drawnAloneAfterCut = false;
   std::vector<FriBidiBracketType> openBrackets;
   const char* end = prefix.data() + prefix.size();
   for (const char* c = prefix.data(); c < end; c = g_utf8_next_char(c)) {
@@ -120,11 +127,12 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
     if (openBrackets.size() >= kBidiBracketStackDepth) return false;
     if (static_cast<std::size_t>(c - prefix.data()) >= cut) {
       ++codePointsAfterCut;
+      drawnAloneAfterCut = drawnAloneAfterCut || drawnAlone(character);
       paragraphLetterAfterCut =
           paragraphLetterAfterCut || (letter && FRIBIDI_IS_RTL(type) == paragraphRightToLeft);
     }
   }
-  if (codePointsAfterCut < kContextCodePoints) return false;
+  if (codePointsAfterCut < kContextCodePoints || !drawnAloneAfterCut) return false;
   if (!hasLetter && startsRightToLeft(whole)) return false;
   if (!hasScript && holdsOwnScript(whole)) return false;
   return !rightToLeft || (paragraphLetterAfterCut && openBrackets.empty());
