@@ -100,8 +100,9 @@ bool holdsOwnScript(std::string_view text) {
 // further on would pair with it and could turn it. Characters shared by
 // scripts that start a text take the script (and so the font and shaping) of
 // the first one of a script of its own, however far on: the prefix holds it,
-// or the text has none. The ellipsis takes its font from the first character
-// past the cut that is drawn by itself: the prefix holds one.
+// or the text has none. Spaces and format characters that start a text are
+// drawn in the font of the first character drawn by itself, however far on:
+// the prefix holds one.
 bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whole) {
   std::size_t codePointsAfterCut = 0;
   bool hasLetter = false;
@@ -109,7 +110,7 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
   bool paragraphRightToLeft = false;
   bool rightToLeft = false;
   bool paragraphLetterAfterCut = false;
-  bool drawnAloneAfterCut = false;
+  bool hasDrawnAlone = false;
   std::vector<FriBidiBracketType> openBrackets;
   const char* end = prefix.data() + prefix.size();
   for (const char* c = prefix.data(); c < end; c = g_utf8_next_char(c)) {
@@ -120,6 +121,7 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
     if (letter && !hasLetter) paragraphRightToLeft = FRIBIDI_IS_RTL(type);
     hasLetter = hasLetter || letter;
     hasScript = hasScript || hasOwnScript(character);
+    hasDrawnAlone = hasDrawnAlone || drawnAlone(character);
     rightToLeft = rightToLeft || FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type);
     trackBracket(fribidi_get_bracket(character), openBrackets);
     // Past bidi's bracket stack its pairing stops, and what the rest of the
@@ -127,12 +129,11 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
     if (openBrackets.size() >= kBidiBracketStackDepth) return false;
     if (static_cast<std::size_t>(c - prefix.data()) >= cut) {
       ++codePointsAfterCut;
-      drawnAloneAfterCut = drawnAloneAfterCut || drawnAlone(character);
       paragraphLetterAfterCut =
           paragraphLetterAfterCut || (letter && FRIBIDI_IS_RTL(type) == paragraphRightToLeft);
     }
   }
-  if (codePointsAfterCut < kContextCodePoints || !drawnAloneAfterCut) return false;
+  if (codePointsAfterCut < kContextCodePoints || !hasDrawnAlone) return false;
   if (!hasLetter && startsRightToLeft(whole)) return false;
   if (!hasScript && holdsOwnScript(whole)) return false;
   return !rightToLeft || (paragraphLetterAfterCut && openBrackets.empty());

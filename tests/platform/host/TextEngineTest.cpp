@@ -321,7 +321,8 @@ TEST(TextEngineTest, TextFarPastTheCutStillPlacesTheEllipsisAndTheBrackets) {
       // Spaces and the like take the script (and the font) of the first
       // character that has one, however far on.
       {"digits and tatweels, Hebrew far on", "", "2024ـ 2024ـ ", "ע"},
-      // The ellipsis takes its font from what it stands for past the spaces.
+      // Spaces that start a text are drawn in the font of the first character
+      // drawn by itself (here a mark), however far on.
       {"spaces only, a mark far on", "", std::string(40, ' '), "\u064B"},
   };
   const PangoTextMeasurer measurer;
