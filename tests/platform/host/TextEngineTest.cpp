@@ -34,6 +34,15 @@ const std::vector<Script>& scripts() {
 
 const std::vector<std::string> kEmoji{"🎧", "🎶", "🌙", "🔥", "😀"};
 
+// Whether two paragraphs draw the same pixels at the phone's scale.
+bool drawnAlike(const TextParagraph& first, const TextParagraph& second) {
+  Canvas firstCanvas(Size{160, 50}, 3);
+  Canvas secondCanvas(Size{160, 50}, 3);
+  firstCanvas.drawText(first, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+  secondCanvas.drawText(second, Point{5, 5}, RGBAColor{1, 1, 1, 1});
+  return firstCanvas.encodePNG() == secondCanvas.encodePNG();
+}
+
 struct PangoFixture {
   PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
   PangoLayout* layout;
@@ -283,11 +292,7 @@ TEST(TextEngineTest, ALongTextIsCutAsAShortOneThatHoldsWhatShows) {
       shapeParagraph(pango.layout, longOne);
       EXPECT_LT(std::string(pango_layout_get_text(pango.layout)).size(), 1024u);
 
-      Canvas shortCanvas(Size{160, 50}, 3);
-      Canvas longCanvas(Size{160, 50}, 3);
-      shortCanvas.drawText(shortOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
-      longCanvas.drawText(longOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
-      EXPECT_TRUE(shortCanvas.encodePNG() == longCanvas.encodePNG());
+      EXPECT_TRUE(drawnAlike(shortOne, longOne));
 
       // What the last line keeps ends before a character that starts a grapheme.
       std::string kept = expected.lines.back().text;
@@ -343,11 +348,7 @@ TEST(TextEngineTest, TextFarPastTheCutStillPlacesTheEllipsisAndTheBrackets) {
       ASSERT_EQ(std::string(pango_layout_get_text(pango.layout)), shortText);
       EXPECT_EQ(measurer.layout(longOne), measurer.layout(shortOne));
 
-      Canvas shortCanvas(Size{160, 50}, 3);
-      Canvas longCanvas(Size{160, 50}, 3);
-      shortCanvas.drawText(shortOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
-      longCanvas.drawText(longOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
-      EXPECT_TRUE(shortCanvas.encodePNG() == longCanvas.encodePNG());
+      EXPECT_TRUE(drawnAlike(shortOne, longOne));
     }
   }
 }
@@ -369,11 +370,7 @@ TEST(TextEngineTest, ATextNestedPastBidisDepthShowsAsOneNestedToIt) {
     TextParagraph nestedOne = deepOne;
     nestedOne.text = toTheDepth;
     EXPECT_EQ(measurer.layout(deepOne), measurer.layout(nestedOne));
-    Canvas deepCanvas(Size{160, 50}, 2);
-    Canvas nestedCanvas(Size{160, 50}, 2);
-    deepCanvas.drawText(deepOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
-    nestedCanvas.drawText(nestedOne, Point{5, 5}, RGBAColor{1, 1, 1, 1});
-    EXPECT_TRUE(deepCanvas.encodePNG() == nestedCanvas.encodePNG());
+    EXPECT_TRUE(drawnAlike(deepOne, nestedOne));
   }
 }
 
