@@ -48,6 +48,14 @@ bool closesDropped(Control control, std::vector<Opened>& open, int& kept) {
 
 }  // namespace
 
+bool holdsBidiControls(std::string_view text) {
+  for (std::size_t i = text.find('\xE2'); i != std::string_view::npos;
+       i = text.find('\xE2', i + 1)) {
+    if (controlAt(text, i) != Control::none) return true;
+  }
+  return false;
+}
+
 std::string withinBidiNesting(std::string_view text) {
   std::vector<Opened> open;
   int kept = 0;

@@ -8,6 +8,7 @@
 #include <fribidi.h>
 #include <glib.h>
 
+#include "platform/host/text/BidiNesting.h"
 #include "platform/host/text/TextBound.h"
 
 namespace platform {
@@ -92,7 +93,8 @@ bool holdsOwnScript(std::string_view text) {
 // with "…" at `cut` is the layout of `whole`. Lines break and the ellipsis
 // falls by what comes before the cut and a few characters after it, so the
 // prefix needs room past the cut, and the same directions: the same
-// paragraph direction and no explicit embeddings or isolates. Where any of it
+// paragraph direction (and no explicit embeddings or isolates in the text:
+// those further on can turn what shows too). Where any of it
 // runs right to left, also a letter of the paragraph's direction after the
 // cut: the neutrals before the cut resolve within the prefix, and the
 // ellipsis, which takes the lowest level of the text it stands for, takes the
@@ -116,7 +118,6 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
   for (const char* c = prefix.data(); c < end; c = g_utf8_next_char(c)) {
     const gunichar character = g_utf8_get_char(c);
     const FriBidiCharType type = fribidi_get_bidi_type(character);
-    if (FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type)) return false;
     const bool letter = FRIBIDI_IS_LETTER(type);
     if (letter && !hasLetter) paragraphRightToLeft = FRIBIDI_IS_RTL(type);
     hasLetter = hasLetter || letter;
@@ -142,7 +143,7 @@ bool cutsAsWhole(std::string_view prefix, std::size_t cut, std::string_view whol
 }  // namespace
 
 void setVisiblePrefix(PangoLayout* layout, std::string_view text, std::size_t firstGuessBytes) {
-  if (text.size() > firstGuessBytes && cutOnlyByWidth(text)) {
+  if (text.size() > firstGuessBytes && cutOnlyByWidth(text) && !holdsBidiControls(text)) {
     for (std::size_t bytes = std::max<std::size_t>(firstGuessBytes, 1); bytes < text.size();
          bytes *= 2) {
       const std::string_view prefix = codePointPrefix(text, bytes);

@@ -353,6 +353,20 @@ TEST(TextEngineTest, TextFarPastTheCutStillPlacesTheEllipsisAndTheBrackets) {
   }
 }
 
+// An override further on than any prefix worth shaping turns what shows (the
+// ellipsis and brackets before it): a text that holds one is shaped whole.
+TEST(TextEngineTest, ATextWithAnOverrideFarOnIsShapedWhole) {
+  std::string brackets;
+  for (int i = 0; i < 45; ++i) brackets += "\u232A";
+  std::string text;
+  while (text.size() < 3000) text += brackets + "\u202E";
+  PangoFixture pango;
+  shapeParagraph(
+      pango.layout,
+      TextParagraph{.text = text, .font = Font::largeTitle(), .wrapWidth = 98, .maxLines = 2});
+  EXPECT_EQ(std::string(pango_layout_get_text(pango.layout)), text);
+}
+
 // Overrides and isolates nested past bidi's depth are dropped before
 // shaping (the system's bidi library reads memory it never wrote past it):
 // the text lays out and draws as the one nested just to that depth.
