@@ -150,7 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     differs("layouts", c,
             "from the prefix:\n" + describe(fromPrefix) + "whole:\n" + describe(whole));
   }
-  const platform::Size box{std::max(*c.paragraph.wrapWidth, whole.size.width), whole.size.height};
+  // A line that cannot break (of tabs, say) may be far wider than the wrap
+  // width: its start is drawn.
+  const platform::Size box{std::min(std::max(*c.paragraph.wrapWidth, whole.size.width), 512.0),
+                           std::min(whole.size.height, 256.0)};
   if (drawn(c, box, CutTextShaping::fromVisiblePrefix) != drawn(c, box, CutTextShaping::whole)) {
     differs("pixels", c, describe(whole));
   }
