@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/foundation/LogText.h"
 #include "platform/host/layout/HitTest.h"
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/screen/LockScreenClock.h"
@@ -24,8 +25,8 @@ HostDelivery openingURL(const std::string& url) {
   return HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }};
 }
 
-// More of one text than anyone listens to; the page's state carries every
-// label each time it changes, so a title of a megabyte is not sent whole.
+// More of one text than anyone listens to or reads in a log; the page's state carries
+// every label and log line each time it changes, so a title of a megabyte is not sent whole.
 constexpr std::size_t kSpokenTextBytes = 1024;
 
 // The texts a screen reader speaks for a widget, in reading order: every text
@@ -192,7 +193,11 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   drawn_.clear();
   reloadAt_ = timeline_->policy.date();
   const auto& snapshot = timeline_->entries.front().snapshot;
-  note(now, "reload (" + reason + "): \"" + snapshot.value("title", "") + "\", next at " +
+  // The title is the host application's: cut as a label is, and printable on a terminal.
+  std::string title = snapshot.value("title", "");
+  if (title.size() > kSpokenTextBytes)
+    title = std::string(codePointPrefix(title, kSpokenTextBytes)) + "…";
+  note(now, "reload (" + reason + "): \"" + printableInLog(title) + "\", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 

@@ -119,6 +119,20 @@ TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
   EXPECT_NE(label.find("é…, The Harbour Set"), std::string::npos);
 }
 
+TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersAsQuestionMarks) {
+  // watch prints the log on a terminal; the page's state carries it whole each time.
+  std::string title = "\x1b[31mRed\x07\n";
+  for (int i = 0; i < 100000; ++i) title += "é";
+  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
+      title, "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
+  screen_.refresh(kNow, true);
+  ASSERT_FALSE(screen_.log().empty());
+  const std::string& line = screen_.log().back().text;
+  EXPECT_EQ(line.rfind("reload (first timeline): \"?[31mRed??éé", 0), 0u) << line;
+  EXPECT_NE(line.find("é…\", next at "), std::string::npos);
+  EXPECT_LT(line.size(), 1200u);
+}
+
 TEST_F(HomeScreenTest, WidgetsAndButtonsAreLabelledAsTheyAreSpoken) {
   const Properties medium = screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"];
   EXPECT_EQ(medium["label"], "Medium widget: Now Playing, Tidal Lines, The Harbour Set");
