@@ -117,6 +117,10 @@ TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
   EXPECT_LT(label.size(), 1200u);
   EXPECT_EQ(label.rfind("Medium widget: Now Playing, Txéé", 0), 0u);
   EXPECT_NE(label.find("é…, The Harbour Set"), std::string::npos);
+  // The status line's title is cut the same way.
+  const std::string shownTitle = screen_.state(kNow)["title"];
+  EXPECT_EQ(shownTitle, std::string(label.substr(label.find("Tx"), shownTitle.size())));
+  EXPECT_LT(shownTitle.size(), 1200u);
 }
 
 TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersAsQuestionMarks) {
@@ -199,6 +203,8 @@ TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) 
   ASSERT_TRUE(problem.is_object());
   EXPECT_NE(problem["message"].get<std::string>().find("no-such-extension"), std::string::npos)
       << problem;
+  // Nor does the page claim a track: no entry came.
+  EXPECT_FALSE(screen.state(now)["hasEntry"].get<bool>());
 
   // Tried again after the wait; the same failure is counted on its line, and is the same problem.
   EXPECT_FALSE(screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(5)));
