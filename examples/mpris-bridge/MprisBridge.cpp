@@ -10,18 +10,14 @@
 #include "examples/mpris-bridge/StarStore.h"
 #include "examples/mpris/MprisNames.h"
 #include "examples/mpris/SessionBus.h"
+#include "platform/foundation/LogText.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
 
 namespace melodrift {
 namespace {
 
-// A player's text in a log line: quoted, with control characters shown as '?'
-// so a title cannot forge lines of its own.
-std::string quoted(const std::string& text) {
-  std::string shown = "\"";
-  for (const char c : text) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-  return shown + "\"";
-}
+// A player's text in a log line, quoted.
+std::string quoted(const std::string& text) { return "\"" + platform::printableInLog(text) + "\""; }
 
 bool isPlayerName(const char* name) {
   return name != nullptr && std::string_view(name).rfind(mpris::kBusNamePrefix, 0) == 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/foundation/LogText.h"
 #include "platform/host/layout/HitTest.h"
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/screen/LockScreenClock.h"
@@ -24,18 +25,24 @@ HostDelivery openingURL(const std::string& url) {
   return HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }};
 }
 
-// More of one text than anyone listens to; the page's state carries every
-// label each time it changes, so a title of a megabyte is not sent whole.
+// More of one text than anyone listens to or reads in a log; the page's state carries
+// every label, log line and the status's title each time it changes, so a title of a
+// megabyte is not sent whole.
 constexpr std::size_t kSpokenTextBytes = 1024;
+
+// A text as the page shows it outside the pictures: up to the bound, then an ellipsis.
+std::string cutForPage(std::string text) {
+  if (text.size() > kSpokenTextBytes)
+    text = std::string(codePointPrefix(text, kSpokenTextBytes)) + "…";
+  return text;
+}
 
 // The texts a screen reader speaks for a widget, in reading order: every text
 // outside its buttons, whole (not as cut to fit) up to the spoken bound.
 void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
   if (box.layer == LayoutBox::Layer::content && !box.environment.buttonIntent) {
     if (const auto* text = box.view.as<primitive::Text>()) {
-      std::string shown = text->shownText();
-      if (shown.size() > kSpokenTextBytes)
-        shown = std::string(codePointPrefix(shown, kSpokenTextBytes)) + "…";
+      std::string shown = cutForPage(text->shownText());
       if (!shown.empty()) texts.push_back(std::move(shown));
     }
   }
@@ -192,7 +199,9 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   drawn_.clear();
   reloadAt_ = timeline_->policy.date();
   const auto& snapshot = timeline_->entries.front().snapshot;
-  note(now, "reload (" + reason + "): \"" + snapshot.value("title", "") + "\", next at " +
+  // The title is the host application's: cut as a label is, and printable on a terminal.
+  const std::string title = printableInLog(cutForPage(snapshot.value("title", "")));
+  note(now, "reload (" + reason + "): \"" + title + "\", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 
@@ -354,15 +363,16 @@ bool HomeScreen::hasLiveBar(Date now) const {
 
 Properties HomeScreen::state(Date now) {
   refresh(now, false);
-  Properties state{{"title", ""},
+  Properties state{{"hasEntry", timeline_.has_value()},
+                   {"title", ""},
                    {"artist", ""},
                    {"playing", false},
                    {"starred", false},
                    {"reloadAt", reloadAt_ ? reloadAt_->toString() : ""}};
   if (timeline_) {
     const auto& snapshot = timeline_->entries.front().snapshot;
-    state["title"] = snapshot.value("title", "");
-    state["artist"] = snapshot.value("artist", "");
+    state["title"] = cutForPage(snapshot.value("title", ""));
+    state["artist"] = cutForPage(snapshot.value("artist", ""));
     state["playing"] = snapshot.value("isPlaying", false);
     state["starred"] = snapshot.value("isStarred", false);
   }

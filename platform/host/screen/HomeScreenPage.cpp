@@ -351,9 +351,13 @@ function showState() {
   document.getElementById("lock-date").textContent = state.clock.date;
   document.querySelector("#home .status-time").textContent = state.clock.time;
   const status = document.getElementById("status");
-  const title = element("strong", { id: "now-playing-title", textContent: state.title });
-  status.replaceChildren("Now playing: ", title, " — " + state.artist,
-                         element("span", { id: "now-playing-state", textContent: " · " + (state.playing ? "playing" : "paused") + (state.starred ? " · starred" : "") }));
+  if (state.hasEntry) {
+    const title = element("strong", { id: "now-playing-title", textContent: state.title });
+    status.replaceChildren("Now playing: ", title, " — " + state.artist,
+                           element("span", { id: "now-playing-state", textContent: " · " + (state.playing ? "playing" : "paused") + (state.starred ? " · starred" : "") }));
+  } else {
+    status.textContent = "Nothing yet: the extension has given no timeline.";
+  }
   showProblems();
   const log = document.getElementById("log");
   log.replaceChildren(...state.log.slice().reverse().map((entry) => {

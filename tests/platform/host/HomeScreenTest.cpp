@@ -117,6 +117,24 @@ TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
   EXPECT_LT(label.size(), 1200u);
   EXPECT_EQ(label.rfind("Medium widget: Now Playing, Txéé", 0), 0u);
   EXPECT_NE(label.find("é…, The Harbour Set"), std::string::npos);
+  // The status line's title is cut the same way.
+  const std::string shownTitle = screen_.state(kNow)["title"];
+  EXPECT_EQ(shownTitle, std::string(label.substr(label.find("Tx"), shownTitle.size())));
+  EXPECT_LT(shownTitle.size(), 1200u);
+}
+
+TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersAsQuestionMarks) {
+  // watch prints the log on a terminal; the page's state carries it whole each time.
+  std::string title = "\x1b[31mRed\x07\n";
+  for (int i = 0; i < 100000; ++i) title += "é";
+  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
+      title, "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
+  screen_.refresh(kNow, true);
+  ASSERT_FALSE(screen_.log().empty());
+  const std::string& line = screen_.log().back().text;
+  EXPECT_EQ(line.rfind("reload (first timeline): \"?[31mRed??éé", 0), 0u) << line;
+  EXPECT_NE(line.find("é…\", next at "), std::string::npos);
+  EXPECT_LT(line.size(), 1200u);
 }
 
 TEST_F(HomeScreenTest, WidgetsAndButtonsAreLabelledAsTheyAreSpoken) {
@@ -185,6 +203,8 @@ TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) 
   ASSERT_TRUE(problem.is_object());
   EXPECT_NE(problem["message"].get<std::string>().find("no-such-extension"), std::string::npos)
       << problem;
+  // Nor does the page claim a track: no entry came.
+  EXPECT_FALSE(screen.state(now)["hasEntry"].get<bool>());
 
   // Tried again after the wait; the same failure is counted on its line, and is the same problem.
   EXPECT_FALSE(screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(5)));
