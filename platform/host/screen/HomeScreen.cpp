@@ -28,17 +28,16 @@ HostDelivery openingURL(const std::string& url) {
 // More of one text than anyone listens to or reads in a log; the page's state carries
 // every label, log line and the status's title each time it changes, so a title of a
 // megabyte is not sent whole.
-constexpr std::size_t kSpokenTextBytes = 1024;
+constexpr std::size_t kPageTextBytes = 1024;
 
 // A text as the page shows it outside the pictures: up to the bound, then an ellipsis.
 std::string cutForPage(std::string text) {
-  if (text.size() > kSpokenTextBytes)
-    text = std::string(codePointPrefix(text, kSpokenTextBytes)) + "…";
+  if (text.size() > kPageTextBytes) text = std::string(codePointPrefix(text, kPageTextBytes)) + "…";
   return text;
 }
 
 // The texts a screen reader speaks for a widget, in reading order: every text
-// outside its buttons, whole (not as cut to fit) up to the spoken bound.
+// outside its buttons, whole (not as cut to fit) up to the page's bound.
 void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
   if (box.layer == LayoutBox::Layer::content && !box.environment.buttonIntent) {
     if (const auto* text = box.view.as<primitive::Text>()) {
