@@ -278,7 +278,8 @@ void Canvas::stroke(const CanvasShape& shape, const RGBAColor& color, double lin
 }
 
 void Canvas::fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
-                                const std::vector<RGBAColor>& colors) {
+                                const std::vector<RGBAColor>& colors,
+                                const std::vector<double>& locations) {
   if (colors.empty()) return;
   if (colors.size() == 1) return fill(shape, colors.front());
   const Rect& f = shape.frame;
@@ -287,8 +288,10 @@ void Canvas::fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitP
       f.minX() + end.x * f.size.width, f.minY() + end.y * f.size.height);
   for (std::size_t i = 0; i < colors.size(); ++i) {
     const RGBAColor& c = colors[i];
-    cairo_pattern_add_color_stop_rgba(gradient, static_cast<double>(i) / (colors.size() - 1), c.red,
-                                      c.green, c.blue, c.alpha);
+    const double location = locations.size() == colors.size()
+                                ? locations[i]
+                                : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+    cairo_pattern_add_color_stop_rgba(gradient, location, c.red, c.green, c.blue, c.alpha);
   }
   appendPath(shape);
   cairo_set_source(cairo_, gradient);
@@ -433,6 +436,31 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
   cairo_pattern_destroy(layer);
 }
 
+void Canvas::endLayerRecoloured(
+    const std::function<void(std::uint32_t* row, int width)>& recolour) {
+  cairo_pattern_t* layer = cairo_pop_group(cairo_);
+  cairo_restore(cairo_);
+  cairo_surface_t* layerSurface = nullptr;
+  cairo_pattern_get_surface(layer, &layerSurface);
+  if (layerSurface != nullptr) {
+    cairo_surface_flush(layerSurface);
+    cairo_surface_t* image = cairo_surface_map_to_image(layerSurface, nullptr);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::uint8_t* pixels = cairo_image_surface_get_data(image);
+    for (int y = 0; y < height; ++y) {
+      recolour(reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride),
+               width);
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_surface_unmap_image(layerSurface, image);
+  }
+  cairo_set_source(cairo_, layer);
+  cairo_paint(cairo_);
+  cairo_pattern_destroy(layer);
+}
+
 Size Canvas::drawText(const TextParagraph& paragraph, Point origin, const RGBAColor& color) {
   LayoutPointer layout = makeLayout(cairo_);
   shapeParagraph(layout.get(), paragraph);
@@ -447,12 +475,12 @@ Size Canvas::drawText(const TextParagraph& paragraph, Point origin, const RGBACo
 }
 
 void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font,
-                           const RGBAColor& color, TextAlignment alignment) {
+                           const RGBAColor& color, TextAlignment alignment, int maxLines) {
   LayoutPointer layout = makeLayout(cairo_);
-  shapeParagraph(
-      layout.get(),
-      TextParagraph{
-          .text = std::string(text), .font = font, .wrapWidth = box.size.width, .maxLines = 1});
+  shapeParagraph(layout.get(), TextParagraph{.text = std::string(text),
+                                             .font = font,
+                                             .wrapWidth = box.size.width,
+                                             .maxLines = std::max(1, maxLines)});
   pango_layout_set_alignment(layout.get(), alignment == TextAlignment::leading ? PANGO_ALIGN_LEFT
                                            : alignment == TextAlignment::center
                                                ? PANGO_ALIGN_CENTER
@@ -460,8 +488,9 @@ void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font,
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+  const bool wrapped = pango_layout_get_line_count(layout.get()) > 1;
   setSource(color);
-  cairo_move_to(cairo_, box.minX(), box.minY() + (box.size.height - height) / 2);
+  cairo_move_to(cairo_, box.minX(), box.minY() + (wrapped ? 0 : (box.size.height - height) / 2));
   pango_cairo_show_layout(cairo_, layout.get());
   cairo_new_path(cairo_);
 }
@@ -660,6 +689,27 @@ void Canvas::prepareCached(CanvasCache& cache, Rect frame,
   if (!place) return;
   const std::lock_guard lock(cache.store_->mutex);
   fillCacheLocked(cache, *place, paint);
+}
+
+std::vector<RGBAColor> Canvas::sampledColors(Rect frame, int across) const {
+  double x0 = frame.minX(), y0 = frame.minY(), x1 = frame.maxX(), y1 = frame.maxY();
+  cairo_user_to_device(cairo_, &x0, &y0);
+  cairo_user_to_device(cairo_, &x1, &y1);
+  const auto place = [](double from, double to, int step, int steps, int limit) {
+    const double at = from + (to - from) * (step + 0.5) / steps;
+    return std::clamp(static_cast<int>(std::floor(at)), 0, limit - 1);
+  };
+  std::vector<RGBAColor> colors;
+  const int columns = std::clamp(static_cast<int>(std::fabs(x1 - x0)), 1, across);
+  const int rows = std::clamp(static_cast<int>(std::fabs(y1 - y0)), 1, across);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto value = pixel(place(x0, x1, column, columns, pixelWidth()),
+                               place(y0, y1, row, rows, pixelHeight()));
+      colors.push_back(RGBAColor::fromBytes(value[0], value[1], value[2], value[3] / 255.0));
+    }
+  }
+  return colors;
 }
 
 std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {

@@ -35,12 +35,12 @@ std::optional<ContentMode> contentModeOf(const View& view) {
 class Painter {
  public:
   Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment,
-          bool accessory)
+          bool showsWallpaper)
       : canvas_(canvas),
         bitmaps_(bitmaps),
         symbols_(symbols),
         moment_(moment),
-        accessory_(accessory) {}
+        showsWallpaper_(showsWallpaper) {}
 
   // `inherited`: the nearest colour foreground around the box, which the
   // hierarchical levels take.
@@ -76,7 +76,7 @@ class Painter {
       }
       case LayoutBox::Layer::containerBackground:
         // A lock screen shows the wallpaper instead of a container background.
-        for (std::size_t i = accessory_ ? 1 : 0; i < box.children.size(); ++i) {
+        for (std::size_t i = showsWallpaper_ ? 1 : 0; i < box.children.size(); ++i) {
           paintBox(box.children[i], inherited);
         }
         return;
@@ -104,11 +104,7 @@ class Painter {
     for (const LayoutBox& child : box.children) paintBox(child, inherited);
   }
 
-  // A colour as drawn: a lock screen draws everything white, keeping the alpha.
-  RGBAColor color(const Color& value) const {
-    const RGBAColor resolved = ColorPalette::resolve(value);
-    return accessory_ ? RGBAColor{1, 1, 1, resolved.alpha} : resolved;
-  }
+  RGBAColor color(const Color& value) const { return ColorPalette::resolve(value); }
 
   RGBAColor styleColor(const ShapeStyle& style, RGBAColor inherited) const {
     switch (style.kind()) {
@@ -284,7 +280,7 @@ class Painter {
   const PreparedBitmaps& bitmaps_;
   SymbolTable& symbols_;
   Date moment_;
-  bool accessory_;
+  bool showsWallpaper_;
 };
 
 }  // namespace
@@ -315,21 +311,34 @@ LiveBarState liveBarState(const primitive::TimerProgress& progress, Date moment)
 }
 
 void Renderer::paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment,
-                     Canvas& canvas) const {
-  paint(tree, PreparedBitmaps(tree), geometry, renderMoment, canvas);
+                     Canvas& canvas, std::optional<ModeColors> colors) const {
+  paint(tree, PreparedBitmaps(tree), geometry, renderMoment, canvas, colors);
 }
 
 void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps,
-                     const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const {
+                     const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas,
+                     std::optional<ModeColors> colors) const {
+  const ModeColors mode = colors.value_or(defaultRenderingMode(geometry) == RenderingMode::vibrant
+                                              ? ModeColors::vibrant(RGBAColor{1, 1, 1, 1})
+                                              : ModeColors::fullColor());
   const CanvasStateGuard state(canvas);
+  // Recoloured as a whole: what the view draws in full colour, then each pixel in the mode.
+  if (mode.mode != RenderingMode::fullColor) canvas.beginLayer(Rect{{0, 0}, tree.widgetSize});
   // A home-screen widget is cut to its continuous corners, background and all.
   if (!geometry.isAccessory && geometry.cornerRadiusPoints > 0) {
     canvas.clip(CanvasShape::roundedRectangle(Rect{{0, 0}, tree.widgetSize},
                                               geometry.cornerRadiusPoints,
                                               RoundedCornerStyle::continuous));
   }
-  Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory);
+  // The vibrant mode draws over the wallpaper, as the lock screen does, and so without a
+  // container background.
+  Painter painter(canvas, bitmaps, symbols_, renderMoment,
+                  geometry.isAccessory || mode.mode == RenderingMode::vibrant);
   painter.paintBox(tree.root, ColorPalette::kDefaultForeground);
+  if (mode.mode != RenderingMode::fullColor) {
+    canvas.endLayerRecoloured(
+        [&mode](std::uint32_t* row, int width) { recolourRow(mode, row, width); });
+  }
 }
 
 }  // namespace platform

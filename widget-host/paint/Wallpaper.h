@@ -10,8 +10,9 @@ void paintWallpaper(Canvas& canvas, Rect frame);
 // first picture, on any thread: paintWallpaper over such a canvas is then a copy.
 void prepareWallpaper(Size canvasSize, int scale) noexcept;
 
-// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
-// (transparent) for a page that shows its own lock screen behind it.
-enum class Backdrop { wallpaper, transparent };
+// What lies under a lock-screen picture: the stand-in wallpaper, nothing
+// (transparent) for a page that shows its own lock screen behind it, or what
+// the canvas holds already (a sheet that is the wallpaper).
+enum class Backdrop { wallpaper, transparent, painted };
 
 }  // namespace platform

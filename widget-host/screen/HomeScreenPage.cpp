@@ -42,8 +42,7 @@ std::string_view homeScreenHtml() {
   .status-icons svg { height: calc(var(--pt) * 12); fill: currentColor; }
   .home-indicator { position: absolute; bottom: calc(var(--pt) * 8); left: 50%; transform: translateX(-50%);
                     width: calc(var(--pt) * 134); height: calc(var(--pt) * 5); border-radius: 3px; background: #fffc; }
-  .lock-date, .lock-time { position: absolute; left: 0; right: 0; text-align: center; color: #fff;
-                           margin: 0; text-shadow: 0 1px 3px #0004; }
+  .lock-date, .lock-time { position: absolute; left: 0; right: 0; text-align: center; color: #fff; margin: 0; }
   .lock-date { top: calc(var(--pt) * 66); font-size: calc(var(--pt) * 20); font-weight: 600; }
   .lock-time { top: calc(var(--pt) * 112); font-size: calc(var(--pt) * 96); font-weight: 700; line-height: 1;
                letter-spacing: -0.02em; font-variant-numeric: tabular-nums; }
@@ -262,26 +261,24 @@ function layOut() {
     home.append(widget);
     y += info.height + gap;
   }
+  // The lock screen as the host lays it out: the inline accessory in the date's line, the
+  // others in the row under the clock, the controls above the home indicator.
   const lock = document.getElementById("lock");
+  const places = screen.lockScreen;
   const inline = families.accessoryInline;
   if (inline) {
     const widget = buildWidget("accessoryInline", inline);
-    place(widget, (screen.width - inline.width) / 2, 92, inline);
+    place(widget, (screen.width - inline.width) / 2, places.dateLine.y + places.dateLine.height, inline);
     lock.append(widget);
   }
-  const row = ["accessoryCircular", "accessoryRectangular"].filter((family) => families[family]);
-  const rowWidth = row.reduce((sum, family) => sum + families[family].width, 0) + 12 * (row.length - 1);
-  let x = (screen.width - rowWidth) / 2;
-  for (const family of row) {
+  for (const family of ["accessoryCircular", "accessoryRectangular"]) {
+    if (!families[family]) continue;
     const widget = buildWidget(family, families[family]);
-    place(widget, x, 226, families[family]);
+    place(widget, places[family].x, places[family].y, families[family]);
     lock.append(widget);
-    x += families[family].width + 12;
   }
-  const controls = state.controls;
-  const controlWidth = screen.controlWidth;
-  const controlsWidth = controls.length * controlWidth + (controls.length - 1) * 16;
-  controls.forEach((control, index) => {
+  state.controls.forEach((control, index) => {
+    const slot = places.controls[index];
     const button = element("button", { type: "button", className: "control", id: "control-" + index });
     button.setAttribute("aria-label", control.displayName);
     const img = element("img", { alt: "" });
@@ -289,10 +286,10 @@ function layOut() {
       const pt = img.naturalWidth / pictureScale();
       button.style.width = img.naturalWidth / window.devicePixelRatio + "px";
       button.style.height = img.naturalHeight / window.devicePixelRatio + "px";
-      button.style.left = px((screen.width - controlsWidth) / 2 + index * (controlWidth + 16) + (controlWidth - pt) / 2);
+      button.style.left = px(slot.x + (slot.width - pt) / 2);
     };
-    img.src = `/control.png?index=${index}&device=${encodeURIComponent(device)}&scale=${pictureScale()}`;
-    button.style.top = px(screen.height - 140);
+    img.dataset.control = String(index);
+    button.style.top = px(slot.y);
     button.append(img);
     button.addEventListener("pointerdown", () => press(button, "control"));
     button.addEventListener("click", (event) => {
@@ -310,14 +307,20 @@ let layoutKey = "";
 function structure() {
   const screen = state?.devices?.[device];
   const families = Object.entries(screen?.families ?? {}).map(([family, info]) => [family, info.width, info.height]);
-  return JSON.stringify([device, screen?.width, screen?.controlWidth, families, state?.controls?.map((control) => control.displayName)]);
+  return JSON.stringify([device, screen?.width, screen?.controlWidth, screen?.lockScreen, families, state?.controls?.map((control) => control.displayName)]);
 }
 function showPictures(all) {
   const deviceTags = tags[device] || {};
+  // The lock screen's pictures are drawn in a tone for the wallpaper behind them.
+  const wallpaper = document.body.dataset.wallpaper;
+  for (const img of document.querySelectorAll(".control img")) {
+    const wanted = `/control.png?index=${img.dataset.control}&device=${encodeURIComponent(device)}&scale=${pictureScale()}&wallpaper=${wallpaper}`;
+    if (img.dataset.wanted !== wanted) img.src = img.dataset.wanted = wanted;
+  }
   for (const img of document.querySelectorAll(".widget img")) {
     const family = img.dataset.family;
     const tag = deviceTags[family];
-    const wanted = `/widget.png?family=${encodeURIComponent(family)}&device=${encodeURIComponent(device)}&scale=${pictureScale()}&tag=${encodeURIComponent(tag ?? "")}`;
+    const wanted = `/widget.png?family=${encodeURIComponent(family)}&device=${encodeURIComponent(device)}&scale=${pictureScale()}&wallpaper=${wallpaper}&tag=${encodeURIComponent(tag ?? "")}`;
     if (!all && img.dataset.wanted === wanted) continue;
     img.dataset.wanted = wanted;
     // Loaded aside and swapped in whole, so the widget never flashes empty.
@@ -349,6 +352,7 @@ function showState() {
   }
   document.getElementById("lock-time").textContent = state.clock.time;
   document.getElementById("lock-date").textContent = state.clock.date;
+  showLockTones();
   document.querySelector("#home .status-time").textContent = state.clock.time;
   const status = document.getElementById("status");
   if (state.hasEntry) {
@@ -372,6 +376,15 @@ function showState() {
     }
     return item;
   }));
+}
+
+// The lock screen's date and clock in the tone the host draws the accessories in there.
+function showLockTones() {
+  const tones = state?.devices?.[device]?.lockScreen?.tones?.[document.body.dataset.wallpaper];
+  if (!tones) return;
+  document.getElementById("lock-date").style.color = tones.dateLine;
+  document.getElementById("lock-time").style.color = tones.clock;
+  document.querySelector("#lock .status-bar").style.color = tones.dateLine;
 }
 
 function showProblems() {
@@ -428,6 +441,7 @@ document.body.dataset.wallpaper = wallpaperPicker.value;
 wallpaperPicker.addEventListener("change", () => {
   document.body.dataset.wallpaper = wallpaperPicker.value;
   localStorage.setItem("melodrift.wallpaper", wallpaperPicker.value);
+  if (state?.devices?.[device]) { showPictures(false); showLockTones(); }
 });
 for (const icons of document.querySelectorAll(".status-icons")) icons.innerHTML = kStatusIcons;
 // A new zoom or window width: the screens are laid out again when their points or pictures change.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include <pango/pangocairo.h>
 
@@ -11,7 +12,9 @@
 #include "tests/support/PngComparison.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/geometry/DeviceGeometry.h"
+#include "widget-host/geometry/LockScreenLayout.h"
 #include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/Renderer.h"
 #include "widget-host/paint/SymbolTable.h"
 #include "widget-host/paint/WidgetPicture.h"
@@ -88,6 +91,51 @@ TEST(ReferencePictureTest, RepresentativeWidgetsLookAsTheyDid) {
         std::filesystem::path(testsupport::sourceDirectory()) / "tests/widget-host/paint/expected" /
             (std::string(name) + ".png"),
         kTolerance));
+  }
+}
+
+bool matchesReference(const Data& picture, const std::string& name) {
+  return testsupport::matchesGoldenPng(picture,
+                                       std::filesystem::path(testsupport::sourceDirectory()) /
+                                           "tests/widget-host/paint/expected" / (name + ".png"),
+                                       kTolerance);
+}
+
+TEST(ReferencePictureTest, TheModesAndTheTranslatedControlsLookAsTheyDid) {
+  const DeviceGeometry& device = DeviceGeometry::standard();
+  {
+    SCOPED_TRACE("vibrant on the light wallpaper, where the lock screen puts it");
+    const WidgetRenderTree tree(WidgetFamily::accessoryRectangular,
+                                archivedTree("rectangular-playing-live"), device);
+    const Rect place = LockScreenLayout::of(device, 3).rectangular;
+    Canvas canvas(place.size, 2);
+    {
+      const CanvasStateGuard behind(canvas);
+      canvas.translate(-place.minX(), -place.minY());
+      paintLockScreenWallpaper(canvas, Size{device.screenWidthPoints, device.screenHeightPoints},
+                               WallpaperAppearance::light);
+    }
+    tree.paint(kTreeMoment, canvas, PictureStyle(Backdrop::painted, RenderingMode::vibrant));
+    EXPECT_TRUE(matchesReference(canvas.encodePNG(), "rectangular-playing-live-vibrant-light"));
+  }
+  {
+    SCOPED_TRACE("tinted");
+    const WidgetRenderTree tree(WidgetFamily::systemMedium,
+                                archivedTree("medium-playing-starred-badge"), device);
+    EXPECT_TRUE(matchesReference(
+        tree.renderPNG(2, kTreeMoment, PictureStyle(Backdrop::wallpaper, RenderingMode::tinted)),
+        "medium-playing-starred-badge-tinted"));
+  }
+  {
+    SCOPED_TRACE("the controls in German, their titles on two lines where one is too short");
+    GalleryContent content;
+    for (const auto& [name, title, symbol] :
+         {std::tuple{"playPauseControl", "Wiedergabe / Pause", "playpause.fill"},
+          std::tuple{"skipNextControl", "Nächster Titel", "forward.fill"},
+          std::tuple{"shuffleControl", "Zufallswiedergabe", "shuffle"}}) {
+      content.controls.push_back({name, Label(LocalizedStringKey(title), symbol)});
+    }
+    EXPECT_TRUE(matchesReference(renderGalleryPNG(content, 2, kTreeMoment), "controls-german"));
   }
 }
 

@@ -148,7 +148,7 @@ TEST(RendererTest, HomeScreenWidgetIsBlackInsideItsCornersAndClearOutside) {
   EXPECT_EQ(png->at(4, png->height / 2), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
 }
 
-TEST(RendererTest, AccessoriesShowTheWallpaperAndWhiteInsteadOfAContainer) {
+TEST(RendererTest, AccessoriesShowTheWallpaperAndOneToneInsteadOfAContainer) {
   // The same chrome on an accessory: no black background, the wallpaper shows.
   const View tree = widgetChrome(Circle().frame(20, 20)).foregroundStyle(Color::yellow());
   const auto png =
@@ -157,8 +157,11 @@ TEST(RendererTest, AccessoriesShowTheWallpaperAndWhiteInsteadOfAContainer) {
   const auto corner = png->at(2, 2);
   EXPECT_EQ(corner[3], 255);
   EXPECT_GT(corner[0] + corner[1] + corner[2], 60) << "black container background drawn";
-  EXPECT_EQ(png->at(36, 36), (std::array<std::uint8_t, 4>{255, 255, 255, 255}))
-      << "a lock screen draws colours white";
+  // Over the dark stand-in wallpaper, the vibrant tone is a near white: the yellow is gone.
+  const auto drawn = png->at(36, 36);
+  EXPECT_GT(std::min({drawn[0], drawn[1], drawn[2]}), 235);
+  EXPECT_LT(std::max({drawn[0], drawn[1], drawn[2]}) - std::min({drawn[0], drawn[1], drawn[2]}), 8)
+      << "a lock screen draws colours in one tone";
 }
 
 // Paints a view filling a medium widget's content frame and gives the canvas.
