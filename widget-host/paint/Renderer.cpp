@@ -35,12 +35,13 @@ std::optional<ContentMode> contentModeOf(const View& view) {
 class Painter {
  public:
   Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment,
-          bool showsWallpaper)
+          bool showsWallpaper, bool vibrant)
       : canvas_(canvas),
         bitmaps_(bitmaps),
         symbols_(symbols),
         moment_(moment),
-        showsWallpaper_(showsWallpaper) {}
+        showsWallpaper_(showsWallpaper),
+        vibrant_(vibrant) {}
 
   // `inherited`: the nearest colour foreground around the box, which the
   // hierarchical levels take.
@@ -104,7 +105,13 @@ class Painter {
     for (const LayoutBox& child : box.children) paintBox(child, inherited);
   }
 
-  RGBAColor color(const Color& value) const { return ColorPalette::resolve(value); }
+  // A colour as drawn. In the vibrant mode the accent is the tone itself, at full strength, as a
+  // lock screen fills its bars; every other colour counts by its luminance.
+  RGBAColor color(const Color& value) const {
+    if (vibrant_ && value.name() == Color::Name::accent)
+      return ColorPalette::kDefaultForeground.multipliedAlpha(value.opacityValue());
+    return ColorPalette::resolve(value);
+  }
 
   RGBAColor styleColor(const ShapeStyle& style, RGBAColor inherited) const {
     switch (style.kind()) {
@@ -281,6 +288,7 @@ class Painter {
   SymbolTable& symbols_;
   Date moment_;
   bool showsWallpaper_;
+  bool vibrant_;
 };
 
 }  // namespace
@@ -332,8 +340,9 @@ void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps,
   }
   // The vibrant mode draws over the wallpaper, as the lock screen does, and so without a
   // container background.
-  Painter painter(canvas, bitmaps, symbols_, renderMoment,
-                  geometry.isAccessory || mode.mode == RenderingMode::vibrant);
+  const bool vibrant = mode.mode == RenderingMode::vibrant;
+  Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory || vibrant,
+                  vibrant);
   painter.paintBox(tree.root, ColorPalette::kDefaultForeground);
   if (mode.mode != RenderingMode::fullColor) {
     canvas.endLayerRecoloured(

@@ -10,11 +10,12 @@
 namespace platform {
 namespace {
 
-// Vibrant levels: a pixel's strength is its coverage (luminance times alpha)
-// times this, at most full, so that a secondary text (0.6 of the foreground)
-// keeps 0.9 of the tone and still reads at 4.5:1 on a light wallpaper, while
-// a progress track (0.2) stays well below its fill.
-constexpr double kVibrantLevelGain = 1.5;
+// Vibrant levels: a pixel's strength is its luminance times its alpha, the
+// alpha first raised by this (at most full), so that a secondary text (0.6 of
+// the foreground) keeps 0.9 of the tone and still reads at 4.5:1 on a light
+// wallpaper, while a progress track (0.2) stays well below its fill, and an
+// opaque emoji keeps the shading of its luminance.
+constexpr double kVibrantAlphaGain = 1.5;
 // Tinted: the darkest shade is this share of the accent, the lightest this
 // far from the accent towards white.
 constexpr double kTintedShadowShare = 0.18;
@@ -86,12 +87,11 @@ void recolourRow(const ModeColors& colors, std::uint32_t* row, int width) {
       return;
     case RenderingMode::vibrant: {
       const RGBAColor tone = colors.color;
-      return eachPixel(row, width,
-                       [&tone](std::uint32_t r, std::uint32_t g, std::uint32_t b, double alpha) {
-                         const double coverage = alpha * luma(r, g, b);
-                         const double level = std::min(1.0, coverage * kVibrantLevelGain);
-                         return premultiplied(tone, level * tone.alpha);
-                       });
+      return eachPixel(
+          row, width, [&tone](std::uint32_t r, std::uint32_t g, std::uint32_t b, double alpha) {
+            const double level = std::min(1.0, alpha * kVibrantAlphaGain) * luma(r, g, b);
+            return premultiplied(tone, level * tone.alpha);
+          });
     }
     case RenderingMode::tinted: {
       const RGBAColor accent{colors.color.red, colors.color.green, colors.color.blue, 1};

@@ -157,10 +157,11 @@ TEST(RendererTest, AccessoriesShowTheWallpaperAndOneToneInsteadOfAContainer) {
   const auto corner = png->at(2, 2);
   EXPECT_EQ(corner[3], 255);
   EXPECT_GT(corner[0] + corner[1] + corner[2], 60) << "black container background drawn";
-  // Over the dark stand-in wallpaper, the vibrant tone is a near white: the yellow is gone.
+  // Over the dark stand-in wallpaper the vibrant tone is a near white, at the yellow's
+  // luminance: the yellow itself is gone (its blue would be near 0).
   const auto drawn = png->at(36, 36);
-  EXPECT_GT(std::min({drawn[0], drawn[1], drawn[2]}), 235);
-  EXPECT_LT(std::max({drawn[0], drawn[1], drawn[2]}) - std::min({drawn[0], drawn[1], drawn[2]}), 8)
+  EXPECT_GT(std::min({drawn[0], drawn[1], drawn[2]}), 180);
+  EXPECT_LT(std::max({drawn[0], drawn[1], drawn[2]}) - std::min({drawn[0], drawn[1], drawn[2]}), 24)
       << "a lock screen draws colours in one tone";
 }
 

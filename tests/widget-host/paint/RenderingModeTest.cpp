@@ -75,7 +75,9 @@ TEST(RenderingModeTest, VibrantDrawsOneToneAsStrongAsEachPixelIsLight) {
       {"secondary text (0.6 white) keeps 0.9", premultiplied(255, 255, 255, 0.6), 0.9},
       {"a track (0.2 white) stays weak", premultiplied(255, 255, 255, 0.2), 0.3},
       {"black is nothing", premultiplied(0, 0, 0, 1), 0},
-      {"a saturated red, by its luminance", premultiplied(255, 0, 0, 1), 0.2126 * 1.5},
+      {"a saturated red, by its luminance", premultiplied(255, 0, 0, 1), 0.2126},
+      {"a half-transparent grey: its alpha raised, its luminance kept",
+       premultiplied(128, 128, 128, 0.5), 0.75 * 128 / 255.0},
       {"nothing stays nothing", 0, 0},
   };
   for (const Row& row : rows) {
