@@ -485,6 +485,7 @@ void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font,
                                            : alignment == TextAlignment::center
                                                ? PANGO_ALIGN_CENTER
                                                : PANGO_ALIGN_RIGHT);
+  tightenEllipses(layout.get());
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   const double height = static_cast<double>(logical.height) / PANGO_SCALE;
@@ -495,7 +496,8 @@ void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font,
   cairo_new_path(cairo_);
 }
 
-void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color) {
+void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color,
+                              bool mirrored) {
   // Shaped large, then scaled: the glyph's outline keeps its shape at any size.
   constexpr double kReferenceSize = 100;
   LayoutPointer layout = makeLayout(cairo_);
@@ -508,6 +510,10 @@ void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor
   cairo_save(cairo_);
   cairo_translate(cairo_, ink.minX() + (ink.size.width - width * factor) / 2,
                   ink.minY() + (ink.size.height - height * factor) / 2);
+  if (mirrored) {
+    cairo_translate(cairo_, width * factor, 0);
+    cairo_scale(cairo_, -1, 1);
+  }
   cairo_scale(cairo_, factor, factor);
   setSource(color);
   cairo_move_to(cairo_, -static_cast<double>(extents.x) / PANGO_SCALE,

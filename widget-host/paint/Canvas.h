@@ -131,8 +131,10 @@ class Canvas {
   // in the box, more fill it from the top.
   void drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
                      TextAlignment alignment, int maxLines = 1);
-  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in it.
-  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color);
+  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in
+  // it; `mirrored`: flipped left to right within it.
+  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color,
+                        bool mirrored = false);
   // A rectangle moved and sized to whole device pixels (at least one high and wide),
   // so a hairline covers whole pixel rows instead of smearing over a partial one.
   Rect snappedToPixels(Rect rect) const;

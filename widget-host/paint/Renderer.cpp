@@ -208,7 +208,9 @@ class Painter {
   void paintSymbol(const LayoutBox& box, const primitive::SymbolImage& image, RGBAColor inherited) {
     const SymbolGlyph glyph = symbols_.glyphFor(image.systemName);
     canvas_.drawSymbolGlyphs(glyph.utf8(), box.symbolInk.value_or(box.frame),
-                             foreground(box, inherited));
+                             foreground(box, inherited),
+                             glyph.mirrorsRightToLeft &&
+                                 box.environment.layoutDirection == LayoutDirection::rightToLeft);
   }
 
   void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {

@@ -180,6 +180,50 @@ void configureTextContext(PangoContext* context) {
   pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+void tightenEllipses(PangoLayout* layout) {
+  // The room an ellipsis keeps from the letter it follows: its own side bearing, at most this.
+  constexpr int kGapUnits = PANGO_SCALE * 3 / 2;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    // The runs of one line in visual order, with their ink.
+    struct Placed {
+      PangoLayoutRun* run;
+      PangoRectangle ink;
+      PangoRectangle logical;
+    };
+    std::vector<Placed> runs;
+    PangoLayoutLine* line = pango_layout_iter_get_line(iter);
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run(iter);
+      if (run == nullptr) break;
+      Placed placed{run, {}, {}};
+      pango_layout_iter_get_run_extents(iter, &placed.ink, &placed.logical);
+      runs.push_back(placed);
+    } while (pango_layout_iter_next_run(iter) && pango_layout_iter_get_line(iter) == line);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Placed& ellipsis = runs[i];
+      if ((ellipsis.run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0) continue;
+      // It follows the text in its own direction: right to left, the text is on its right.
+      const bool rightToLeft = ellipsis.run->item->analysis.level % 2 == 1;
+      const std::size_t neighbour = rightToLeft ? i + 1 : i - 1;
+      if (rightToLeft ? neighbour >= runs.size() : i == 0) continue;
+      const PangoRectangle& text = runs[neighbour].ink;
+      if (text.width <= 0 || ellipsis.ink.width <= 0) continue;
+      const int bearing = std::clamp(rightToLeft ? ellipsis.logical.x + ellipsis.logical.width -
+                                                       (ellipsis.ink.x + ellipsis.ink.width)
+                                                 : ellipsis.ink.x - ellipsis.logical.x,
+                                     0, kGapUnits);
+      const int shift = rightToLeft ? text.x - bearing - (ellipsis.ink.x + ellipsis.ink.width)
+                                    : text.x + text.width + bearing - ellipsis.ink.x;
+      // Only towards the text: never over it.
+      if (rightToLeft ? shift <= 0 : shift >= 0) continue;
+      PangoGlyphString* glyphs = ellipsis.run->glyphs;
+      for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset += shift;
+    }
+  } while (!pango_layout_iter_at_last_line(iter) && pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+}
+
 void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutTextShaping shaping) {
   pango_layout_context_changed(layout);
   pango_layout_set_attributes(layout, nullptr);
@@ -218,6 +262,7 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutText
     pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
   }
   keepLinesNearTheTextFontsHeight(layout, paragraph);
+  tightenEllipses(layout);
 }
 
 double paragraphOriginX(PangoLayout* layout) {

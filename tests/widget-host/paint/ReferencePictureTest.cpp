@@ -8,6 +8,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "extension/views/MediumNowPlayingView.h"
+#include "platform/foundation/Clock.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/support/PngComparison.h"
 #include "tests/support/TestSupport.h"
@@ -137,6 +139,22 @@ TEST(ReferencePictureTest, TheModesAndTheTranslatedControlsLookAsTheyDid) {
     }
     EXPECT_TRUE(matchesReference(renderGalleryPNG(content, 2, kTreeMoment), "controls-german"));
   }
+}
+
+TEST(ReferencePictureTest, ACutArabicTitleEndsWithItsEllipsisAgainstItsLastLetter) {
+  const platform::ScopedFixedClock clock(kTreeMoment);
+  const View view =
+      melodrift::MediumNowPlayingView{
+          melodrift::NowPlayingWidgetEntry(
+              kTreeMoment,
+              melodrift::NowPlayingWidgetSnapshot("ليالي القاهرة الطويلة في الصيف الحار جدا",
+                                                  "فرقة النيل", "", true, 30, 200, kTreeMoment,
+                                                  false, {}, std::nullopt),
+              std::nullopt)}
+          .body();
+  const WidgetRenderTree tree(WidgetFamily::systemMedium, view, DeviceGeometry::standard(),
+                              LayoutDirection::rightToLeft);
+  EXPECT_TRUE(matchesReference(tree.renderPNG(2, kTreeMoment), "medium-arabic-cut-rtl"));
 }
 
 TEST(ReferencePictureTest, EveryArchivedTreeDrawsAPictureOfItsFamilysSize) {

@@ -422,3 +422,44 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A symbol alone, centred on a circular accessory, laid out in a direction.
+std::unique_ptr<Canvas> paintSymbol(const char* name, LayoutDirection direction) {
+  const FamilyGeometry& geometry = DeviceGeometry::standard().circular;
+  auto canvas = std::make_unique<Canvas>(Size{geometry.widthPoints, geometry.heightPoints}, 2);
+  PangoTextMeasurer measurer;
+  const View tree = Image::system(name).font(Font::title());
+  Renderer().paint(LayoutEngine(measurer).layoutWidget(tree, WidgetFamily::accessoryCircular,
+                                                       geometry, direction),
+                   geometry, kMoment, *canvas, ModeColors::fullColor());
+  return canvas;
+}
+
+// How many pixels differ between `a` and `b`, or between `a` and `b` mirrored.
+int differingPixels(const Canvas& a, const Canvas& b, bool mirrored) {
+  int differing = 0;
+  for (int y = 0; y < a.pixelHeight(); ++y) {
+    for (int x = 0; x < a.pixelWidth(); ++x) {
+      const auto left = a.pixel(x, y);
+      const auto right = b.pixel(mirrored ? b.pixelWidth() - 1 - x : x, y);
+      if (std::abs(left[3] - right[3]) > 40) ++differing;
+    }
+  }
+  return differing;
+}
+
+TEST(RendererTest, RightToLeftATextDirectionSymbolIsMirroredAndAMediaSymbolIsNot) {
+  const auto listLeft = paintSymbol("list.bullet", LayoutDirection::leftToRight);
+  const auto listRight = paintSymbol("list.bullet", LayoutDirection::rightToLeft);
+  EXPECT_GT(differingPixels(*listLeft, *listRight, false), 50) << "the bullets changed sides";
+  EXPECT_LT(differingPixels(*listLeft, *listRight, true), 10) << "as in a mirror";
+  const auto playLeft = paintSymbol("play.fill", LayoutDirection::leftToRight);
+  const auto playRight = paintSymbol("play.fill", LayoutDirection::rightToLeft);
+  EXPECT_LT(differingPixels(*playLeft, *playRight, false), 10) << "play points the same way";
+}
+
+}  // namespace
+}  // namespace platform
