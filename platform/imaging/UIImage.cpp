@@ -18,16 +18,25 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
   }
 }
 
+namespace {
+
+std::optional<UIImage> decode(const Data& data, const imaging::DecodeRequest& request,
+                              const DecodeBudget& budget) {
+  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, request, budget);
+  if (imaging::looksLikePng(data)) return imaging::decodePng(data, request, budget);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<UIImage> UIImage::fromData(const Data& data, const DecodeBudget& budget) {
-  return fromData(data, kMaxDecodedSide, kMaxDecodedSide, budget);
+  return decode(data, {imaging::DecodeRequest::Fit::whole, {}, kMaxDecodedSide}, budget);
 }
 
 std::optional<UIImage> UIImage::fromData(const Data& data, int drawnWidth, int drawnHeight,
                                          const DecodeBudget& budget) {
   const imaging::PixelSize drawn{std::max(1, drawnWidth), std::max(1, drawnHeight)};
-  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, drawn, budget);
-  if (imaging::looksLikePng(data)) return imaging::decodePng(data, drawn, budget);
-  return std::nullopt;
+  return decode(data, {imaging::DecodeRequest::Fit::fill, drawn, kMaxDecodedSide}, budget);
 }
 
 std::array<std::uint8_t, 4> UIImage::pixel(int x, int y) const {

@@ -175,6 +175,51 @@ TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanIt
   }
 }
 
+TEST_F(RealExtensionTest, ACoverOfAnyShapeFillsItsTileAtEveryScaleAndTheViewStays) {
+  // A cover that is not square once made the host refuse the whole view.
+  // Whatever its shape, what crosses is the centred square the fill shows,
+  // at the drawn size or at the cover's own when that is smaller.
+  const struct {
+    int width, height;
+  } shapes[] = {{1, 1},       {601, 600}, {640, 480}, {1200, 400}, {1920, 1080},
+                {1080, 1920}, {40, 800},  {800, 40},  {2000, 1999}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    melodrift::NowPlayingWidgetStore::saveArtworkData(imagefixtures::makeJpeg(
+        {.width = shape.width, .height = shape.height}, [&](int y, std::uint8_t* row) {
+          for (int x = 0; x < shape.width; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x * 255 / shape.width);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / shape.height);
+            row[x * 3 + 2] = 80;
+          }
+        }));
+    const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemSmall);
+    ASSERT_TRUE(timeline) << timeline.error;
+    for (const WidgetFamily family :
+         {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+      const FamilyGeometry& geometry = DeviceGeometry::standard().family(family);
+      const double tilePoints = family == WidgetFamily::systemSmall    ? geometry.widthPoints
+                                : family == WidgetFamily::systemMedium ? 104
+                                                                       : 90;
+      for (const int scale : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(toString(family)) + " @" + std::to_string(scale) + "x");
+        const auto view = client_.view("NowPlayingWidget", family, timeline.value->entries.at(0),
+                                       ExtensionDisplay::of(geometry, scale));
+        ASSERT_TRUE(view) << view.error;
+        const Properties archive = encodeViewArchive(*view.value);
+        EXPECT_TRUE(contains(archive.dump(), "Tidal Lines"));
+        std::vector<std::pair<int, int>> sides;
+        std::vector<std::string> forms;
+        collectBitmaps(archive, sides, forms);
+        ASSERT_EQ(sides.size(), 1u);
+        const int side = std::min(static_cast<int>(std::ceil(tilePoints * scale - 1e-6)),
+                                  std::min(shape.width, shape.height));
+        EXPECT_EQ(sides.front(), std::make_pair(side, side));
+      }
+    }
+  }
+}
+
 TEST_F(RealExtensionTest, OffersControlsAndRunsIntents) {
   const auto controls = client_.controls();
   ASSERT_TRUE(controls) << controls.error;
