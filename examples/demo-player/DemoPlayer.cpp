@@ -16,6 +16,7 @@
 #include "platform/foundation/JSONEncoder.h"
 #include "platform/foundation/JSONError.h"
 #include "platform/foundation/URL.h"
+#include "platform/imaging/UIImage.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
@@ -62,7 +63,8 @@ constexpr const char* kPublishUsage =
 constexpr const char* kArtworkUsage =
     "usage: demo-player artwork [--root DIR] FILE\n"
     "\n"
-    "Stores the bytes of FILE, unchanged, as the shared cover art.\n";
+    "Stores the bytes of FILE, unchanged, as the shared cover art: a JPEG, PNG,\n"
+    "WebP or GIF (its first frame). Any other file is refused and nothing is stored.\n";
 
 constexpr const char* kClearUsage =
     "usage: demo-player clear [--root DIR]\n"
@@ -118,6 +120,13 @@ void publish(const PublishFlags& flags, std::ostream& out) {
 
 void storeArtwork(const std::string& path, std::ostream& out) {
   const platform::Data bytes = readFile(path);
+  // Stored, a file the widget cannot show would only show the placeholder.
+  // Decoding it for a single pixel is cheap: JPEGs decode at an eighth.
+  if (!platform::UIImage::fromData(bytes, 1, 1)) {
+    throw CommandFailure(path +
+                         " is not a cover the widget can show (a JPEG, PNG, WebP or GIF); "
+                         "nothing was stored");
+  }
   if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(bytes)) {
     throw CommandFailure("could not store the cover art: " + *failure + groupNote());
   }

@@ -4,8 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/imaging/GifDecoder.h"
+#include "platform/imaging/ImageOrientation.h"
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/PngCodec.h"
+#include "platform/imaging/WebPDecoder.h"
 
 namespace platform {
 
@@ -20,11 +23,24 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
 
 namespace {
 
-std::optional<UIImage> decode(const Data& data, const imaging::DecodeRequest& request,
-                              const DecodeBudget& budget) {
+std::optional<UIImage> decodeStored(const Data& data, const imaging::DecodeRequest& request,
+                                    const DecodeBudget& budget) {
   if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, request, budget);
   if (imaging::looksLikePng(data)) return imaging::decodePng(data, request, budget);
+  if (imaging::looksLikeWebP(data)) return imaging::decodeWebP(data, request, budget);
+  if (imaging::looksLikeGif(data)) return imaging::decodeGif(data, request, budget);
   return std::nullopt;
+}
+
+// Decoded as stored, and then turned upright: a stored image turned a
+// quarter is decoded for the drawn size turned with it.
+std::optional<UIImage> decode(const Data& data, const imaging::DecodeRequest& request,
+                              const DecodeBudget& budget) {
+  const imaging::ImageOrientation orientation = imaging::orientationOf(data);
+  const bool swaps = imaging::swapsSides(orientation);
+  auto stored = decodeStored(data, swaps ? request.transposed() : request, budget);
+  if (!stored) return std::nullopt;
+  return imaging::orientedUpright(std::move(*stored), orientation);
 }
 
 }  // namespace
