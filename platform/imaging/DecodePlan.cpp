@@ -50,12 +50,15 @@ DecodePlan DecodeRequest::planFor(PixelSize source) const {
     return {{0, 0, source.width, source.height}, fitWithin(source, maxSide)};
   }
   const PixelRect region = centredRegion(source, bound);
+  if (keepDecodedDetail) return {region, fitWithin(region.size(), maxSide)};
   const bool covers = region.width >= bound.width && region.height >= bound.height;
   return {region, fitWithin(covers ? bound : shrunkTo(region.size(), bound), maxSide)};
 }
 
 DecodeRequest DecodeRequest::transposed() const {
-  return {fit, {drawn.height, drawn.width}, maxSide};
+  return {fit, {drawn.height, drawn.width}, maxSide, keepDecodedDetail};
 }
+
+DecodeRequest DecodeRequest::toDrawnSize() const { return {fit, drawn, maxSide, false}; }
 
 }  // namespace platform::imaging

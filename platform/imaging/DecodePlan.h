@@ -32,6 +32,10 @@ struct DecodeRequest {
   Fit fit;
   PixelSize drawn;
   int maxSide;
+  // For a fill: keep all the detail of the region as decoded (scaled while
+  // decoding only as far as the drawn size allows), longer side at most
+  // maxSide, instead of shrinking it to the drawn size.
+  bool keepDecodedDetail = false;
 
   // The plan for a source of this size (after any scaling while decoding):
   // - whole: all of it, aspect ratio kept, longer side at most maxSide;
@@ -41,6 +45,8 @@ struct DecodeRequest {
   DecodePlan planFor(PixelSize source) const;
   // The same request for an image stored turned a quarter (width and height swapped).
   DecodeRequest transposed() const;
+  // The same request shrinking to the drawn size: what scaling while decoding may go by.
+  DecodeRequest toDrawnSize() const;
 };
 
 }  // namespace platform::imaging

@@ -216,7 +216,8 @@ std::optional<UIImage> decodeJpeg(const Data& data, const DecodeRequest& request
   }
   const PixelSize source{static_cast<int>(width), static_cast<int>(height)};
   const DecodePlan wanted = request.planFor(source);
-  cinfo.scale_num = scaleNumerator(wanted.region.size(), wanted.target);
+  const DecodePlan drawn = request.toDrawnSize().planFor(source);
+  cinfo.scale_num = scaleNumerator(drawn.region.size(), drawn.target);
   cinfo.scale_denom = 8;
   if (!start(session)) return std::nullopt;
 

@@ -37,8 +37,7 @@ bool acceptsOrdered(std::string_view text) {
 // The earlier record reader, the oracle here: nlohmann 3.11 over the same bytes.
 bool nlohmannAccepts(std::string_view text) {
   try {
-    static_cast<void>(nlohmann::json::parse(text.begin(), text.end()));
-    return true;
+    return !nlohmann::json::parse(text.begin(), text.end()).is_discarded();
   } catch (const nlohmann::json::exception&) {
     return false;
   }

@@ -17,6 +17,7 @@
 #include <png.h>
 #include <webp/decode.h>
 
+#include "platform/imaging/FillDecodeCache.h"
 #include "platform/imaging/UIImage.h"
 #include "tests/platform/imaging/CoverFixtures.h"
 #include "tests/platform/imaging/ImageFixtures.h"
@@ -343,6 +344,47 @@ TEST(CoverVarietyTest, AGifShowsItsFirstFrameWithItsTransparencyInterlacedOrNot)
   EXPECT_EQ(plain->pixel(5, 2)[3], 255);
   // The second frame is black; the first is not.
   EXPECT_GT(plain->pixel(39, 23)[0], 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoverVarietyTest, OneDecodeServesEveryFamilyAndScaleAsDirectDecodingWould) {
+  // The sides the families ask for, largest first as the gallery asks: the
+  // small widget, the medium and the large tile at @3x, then at @2x and @1x.
+  const int sides[] = {474, 312, 270, 316, 208, 180, 158, 104, 90};
+  const struct {
+    int width, height;
+  } shapes[] = {{601, 600}, {1920, 1080}, {1080, 1920}, {30, 600}};
+  for (const auto& shape : shapes) {
+    for (const Format format : {Format::jpeg, Format::png, Format::webpLossy, Format::gif}) {
+      SCOPED_TRACE(std::string(nameOf(format)) + " " + std::to_string(shape.width) + "x" +
+                   std::to_string(shape.height));
+      const Data file = encode(smoothPicture(shape.width, shape.height), format);
+      platform::FillDecodeCache cache(file);
+      for (const int side : sides) {
+        SCOPED_TRACE("drawn at " + std::to_string(side));
+        const auto cached = cache.image(side, side);
+        const auto direct = UIImage::fromData(file, side, side);
+        ASSERT_TRUE(cached);
+        ASSERT_TRUE(direct);
+        ASSERT_EQ(cached->width(), direct->width());
+        ASSERT_EQ(cached->height(), direct->height());
+        const Difference d = differenceOf(*cached, *direct);
+        EXPECT_LE(d.mean, kMeanTolerance);
+        EXPECT_LE(d.worst, kWorstTolerance);
+      }
+      EXPECT_EQ(cache.decodeCount(), 1);
+      // A frame of another shape needs a decode of its own; bytes that are no image, none again.
+      ASSERT_TRUE(cache.image(300, 100));
+      EXPECT_EQ(cache.decodeCount(), 2);
+    }
+  }
+  platform::FillDecodeCache notAnImage(Data::fromString("not an image"));
+  EXPECT_FALSE(notAnImage.image(474, 474));
+  EXPECT_FALSE(notAnImage.image(90, 90));
+  EXPECT_EQ(notAnImage.decodeCount(), 1);
 }
 
 }  // namespace
