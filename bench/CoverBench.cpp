@@ -35,8 +35,7 @@ const platform::Data& denseCover() {
 }
 
 const platform::Data& coverOf(const benchmark::State& state) {
-  static const platform::Data sample =
-      benchsample::sourceFile("examples/demo-player/sample/cover.jpg");
+  static const platform::Data sample = benchsample::sourceFile("apps/demo-player/sample/cover.jpg");
   return state.range(0) == 0 ? sample : denseCover();
 }
 

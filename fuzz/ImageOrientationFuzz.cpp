@@ -1,4 +1,4 @@
-// Any JPEG or WebP bytes: the orientation read from their EXIF data is one
+// Any JPEG, WebP or PNG bytes: the orientation read from their EXIF data is one
 // of the eight, and turning an image by it keeps its pixels, without a
 // crash or a leak.
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <libexif/exif-loader.h>
 
 #include "platform/imaging/JpegDecoder.h"
+#include "platform/imaging/PngCodec.h"
 #include "platform/imaging/WebPDecoder.h"
 
 namespace platform::imaging {
@@ -45,29 +46,50 @@ ImageOrientation ofJpeg(const Data& data) {
   return fromTag(exif_loader_get_data(loader.get()));
 }
 
+// libexif reads the TIFF structure after the name of JPEG's segment; an EXIF
+// chunk of WebP or PNG may carry that name or not.
+ImageOrientation fromTiff(const Data& data, std::size_t offset, std::size_t size) {
+  constexpr std::size_t kMaxExifBytes = 64 * 1024;
+  static const unsigned char kExifName[] = {'E', 'x', 'i', 'f', 0, 0};
+  if (size > kMaxExifBytes) return ImageOrientation::up;
+  std::vector<unsigned char> exif(kExifName, kExifName + sizeof kExifName);
+  exif.resize(sizeof kExifName + size);
+  if (data.copyBytes(offset, exif.data() + sizeof kExifName, size) != size) {
+    return ImageOrientation::up;
+  }
+  const bool named = size >= sizeof kExifName &&
+                     std::memcmp(exif.data() + sizeof kExifName, kExifName, sizeof kExifName) == 0;
+  const std::size_t skipped = named ? sizeof kExifName : 0;
+  return fromTag(
+      exif_data_new_from_data(exif.data() + skipped, static_cast<unsigned>(exif.size() - skipped)));
+}
+
+// The eXIf chunk of a PNG, found by walking the chunks from their headers
+// alone, up to the end chunk: the image data between is skipped, not read.
+ImageOrientation ofPng(const Data& data) {
+  for (std::size_t offset = 8;;) {
+    std::uint8_t header[8];
+    if (data.copyBytes(offset, header, sizeof header) != sizeof header) break;
+    const std::size_t size =
+        static_cast<std::size_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+    offset += sizeof header;
+    if (std::memcmp(header + 4, "eXIf", 4) == 0) return fromTiff(data, offset, size);
+    if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+    offset += size + 4;  // and the CRC
+  }
+  return ImageOrientation::up;
+}
+
 // The EXIF chunk of a WebP, found by walking the RIFF chunks from their
 // headers alone: the image data between is skipped, not read.
 ImageOrientation ofWebP(const Data& data) {
-  constexpr std::size_t kMaxExifBytes = 64 * 1024;
-  static const unsigned char kExifName[] = {'E', 'x', 'i', 'f', 0, 0};
   for (std::size_t offset = 12;;) {
     std::uint8_t header[8];
     if (data.copyBytes(offset, header, sizeof header) != sizeof header) break;
     const std::size_t size =
         header[4] | header[5] << 8 | header[6] << 16 | static_cast<std::size_t>(header[7]) << 24;
     offset += sizeof header;
-    if (std::memcmp(header, "EXIF", 4) == 0) {
-      if (size > kMaxExifBytes) break;
-      // libexif reads the TIFF structure after the name of JPEG's segment.
-      std::vector<unsigned char> exif(kExifName, kExifName + sizeof kExifName);
-      exif.resize(sizeof kExifName + size);
-      if (data.copyBytes(offset, exif.data() + sizeof kExifName, size) != size) break;
-      const bool named = size >= sizeof kExifName && std::memcmp(exif.data() + sizeof kExifName,
-                                                                 kExifName, sizeof kExifName) == 0;
-      const unsigned char* start = exif.data() + (named ? sizeof kExifName : 0);
-      return fromTag(exif_data_new_from_data(
-          start, static_cast<unsigned>(exif.size() - (named ? sizeof kExifName : 0))));
-    }
+    if (std::memcmp(header, "EXIF", 4) == 0) return fromTiff(data, offset, size);
     offset += size + (size & 1);
   }
   return ImageOrientation::up;
@@ -82,6 +104,7 @@ bool swapsSides(ImageOrientation orientation) {
 ImageOrientation orientationOf(const Data& data) {
   if (looksLikeJpeg(data)) return ofJpeg(data);
   if (looksLikeWebP(data)) return ofWebP(data);
+  if (looksLikePng(data)) return ofPng(data);
   return ImageOrientation::up;
 }
 

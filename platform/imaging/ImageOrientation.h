@@ -22,8 +22,8 @@ enum class ImageOrientation {
 bool swapsSides(ImageOrientation orientation);
 
 // The orientation the EXIF data in a JPEG (its APP1 segment, looked for
-// within the segments before the image data) or a WebP (its EXIF chunk)
-// gives; upright when there is none or it cannot be read.
+// within the segments before the image data), a WebP (its EXIF chunk) or a
+// PNG (its eXIf chunk) gives; upright when there is none or it cannot be read.
 ImageOrientation orientationOf(const Data& data);
 
 // `stored` turned upright.

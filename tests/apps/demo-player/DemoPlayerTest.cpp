@@ -159,6 +159,17 @@ TEST_F(DemoPlayerTest, FailuresTheStoreWouldSwallowAreReported) {
   EXPECT_NE(noContainer.err.find("no shared container"), std::string::npos) << noContainer.err;
 }
 
+TEST_F(DemoPlayerTest, PublishShowsALongTitleCutAndItsLengthButStoresItWhole) {
+  std::string title;
+  while (title.size() < 100'000) title += "Lanterns \u00e9 ";
+  const CommandResult published = run({"publish", "--title", title, "--artist", "Us"});
+  ASSERT_EQ(published.status, kExitSuccess) << published.err;
+  EXPECT_LT(published.out.size(), 200u) << published.out.substr(0, 200);
+  EXPECT_NE(published.out.find("(" + std::to_string(title.size()) + " bytes)"), std::string::npos)
+      << published.out;
+  EXPECT_EQ(NowPlayingWidgetStore::load().title(), title);
+}
+
 TEST_F(DemoPlayerTest, ArtworkTheWidgetCannotShowIsRefusedAndNothingIsStored) {
   ASSERT_EQ(run({"artwork", writeFile("first.png", tinyCover())}).status, kExitSuccess);
   const auto before = NowPlayingWidgetStore::loadArtworkData();

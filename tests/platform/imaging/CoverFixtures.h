@@ -14,6 +14,7 @@
 #include <webp/encode.h>
 
 #include "platform/foundation/Data.h"
+#include "tests/platform/imaging/ImageFixtures.h"
 
 namespace coverfixtures {
 
@@ -153,6 +154,21 @@ inline platform::Data webpWithOrientation(const platform::Data& webp, int width,
   std::vector<std::uint8_t> bytes{'R', 'I', 'F', 'F'};
   appendLittleEndian(bytes, static_cast<std::uint32_t>(body.size()), 4);
   bytes.insert(bytes.end(), body.begin(), body.end());
+  return platform::Data(std::move(bytes));
+}
+
+// `png` with an eXIf chunk carrying `orientation` right after its header chunk.
+inline platform::Data pngWithOrientation(const platform::Data& png, int orientation) {
+  const std::vector<std::uint8_t>& original = png.bytes();
+  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;  // signature, IHDR
+  std::vector<std::uint8_t> chunk{'e', 'X', 'I', 'f'};
+  const auto tiff = exifOrientationTiff(orientation);
+  chunk.insert(chunk.end(), tiff.begin(), tiff.end());
+  std::vector<std::uint8_t> bytes(original.begin(), original.begin() + kAfterHeader);
+  imagefixtures::appendBigEndian(bytes, static_cast<std::uint32_t>(tiff.size()));
+  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  imagefixtures::appendBigEndian(bytes, imagefixtures::crc32(chunk.data(), chunk.size()));
+  bytes.insert(bytes.end(), original.begin() + kAfterHeader, original.end());
   return platform::Data(std::move(bytes));
 }
 

@@ -292,6 +292,7 @@ TEST(CoverVarietyTest, EveryOrientationTagIsTurnedUpright) {
   }
   const Data jpeg = encode(stored, Format::jpeg);
   const Data webp = encode(stored, Format::webpLossless);
+  const Data png = encode(stored, Format::png);
   // Which stored quadrant shows at the upright top left, top right and bottom left.
   const struct {
     int orientation;
@@ -306,10 +307,14 @@ TEST(CoverVarietyTest, EveryOrientationTagIsTurnedUpright) {
   };
   for (const auto& row : cases) {
     const bool swaps = row.orientation >= 5;
-    for (const Data& tagged : {coverfixtures::jpegWithOrientation(jpeg, row.orientation),
-                               coverfixtures::webpWithOrientation(webp, 64, 32, row.orientation)}) {
-      SCOPED_TRACE("orientation " + std::to_string(row.orientation) +
-                   (tagged.data()[0] == 0xFF ? " jpeg" : " webp"));
+    const struct {
+      const char* format;
+      Data tagged;
+    } files[] = {{"jpeg", coverfixtures::jpegWithOrientation(jpeg, row.orientation)},
+                 {"webp", coverfixtures::webpWithOrientation(webp, 64, 32, row.orientation)},
+                 {"png", coverfixtures::pngWithOrientation(png, row.orientation)}};
+    for (const auto& [format, tagged] : files) {
+      SCOPED_TRACE("orientation " + std::to_string(row.orientation) + " " + format);
       const auto whole = UIImage::fromData(tagged);
       ASSERT_TRUE(whole);
       ASSERT_EQ(whole->width(), swaps ? 32 : 64);
