@@ -24,19 +24,27 @@ void replaceOnce(std::string& text, std::string_view marker, const std::string& 
   text.replace(at, marker.size(), replacement);
 }
 
-std::string composePage() {
+}  // namespace
+
+std::string homeScreenHtml(const std::string& nonce) {
+  // One document: its style and script come with it, so it needs no request of its own for them
+  // (which could not carry the secret's header).
   std::string page(page::homeScreenHtmlFile);
-  replaceOnce(page, kStyleLink, "<style>\n" + std::string(page::homeScreenCssFile) + "</style>");
-  replaceOnce(page, kScriptLink, "<script>\n" + std::string(page::homeScreenJsFile) + "</script>");
+  const std::string attribute = " nonce=\"" + nonce + "\"";
+  replaceOnce(page, kStyleLink,
+              "<style" + attribute + ">\n" + std::string(page::homeScreenCssFile) + "</style>");
+  replaceOnce(page, kScriptLink,
+              "<script" + attribute + ">\n" + std::string(page::homeScreenJsFile) + "</script>");
   return page;
 }
 
-}  // namespace
-
-std::string_view homeScreenHtml() {
-  // One document: its style and script come with it, so it needs no request of its own for them.
-  static const std::string kPage = composePage();
-  return kPage;
+std::string homeScreenContentSecurityPolicy(const std::string& nonce) {
+  // Only the page's own style and script run; pictures come as blobs the script fetched with the
+  // secret; nothing else is loaded, framed or sent anywhere but back to this server.
+  const std::string source = "'nonce-" + nonce + "'";
+  return "default-src 'none'; script-src " + source + "; style-src " + source +
+         "; img-src blob: data:; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+         "frame-ancestors 'none'";
 }
 
 }  // namespace platform

@@ -7,6 +7,13 @@ const kFamilies = {
 const kStatusIcons = '<svg viewBox="0 0 18 12"><rect x="0" y="8" width="3" height="4" rx="1"/><rect x="5" y="5" width="3" height="7" rx="1"/><rect x="10" y="2.5" width="3" height="9.5" rx="1"/><rect x="15" y="0" width="3" height="12" rx="1"/></svg>' +
   '<svg viewBox="0 0 26 12"><rect x="0.5" y="0.5" width="22" height="11" rx="3.5" fill="none" stroke="currentColor"/><rect x="2" y="2" width="16" height="8" rx="2"/><rect x="24" y="4" width="2" height="4" rx="1"/></svg>';
 
+// The run's secret, from the address widget-host serve printed. Every request carries it in a
+// header, which no other site or port can read or send; it never rides in a picture's address.
+const secret = new URLSearchParams(location.search).get("token") ?? "";
+const kSecretHeader = "X-Melodrift-Secret";
+const request = (path, options = {}) => fetch(path, { ...options, headers: { [kSecretHeader]: secret } });
+const kEarlierRun = "This page belongs to an earlier run of widget-host serve: open the address it printed.";
+
 let state = null;
 let tags = {};
 // The device chosen here before, else the one the server was started for (its first state says).
@@ -45,16 +52,34 @@ function element(tag, properties = {}) {
 // A tap is answered once the host application has taken it, which can take seconds: taps go one
 // after another, in order, so waiting ones never hold the browser's connections from the pictures.
 let taps = Promise.resolve();
+// Each answer says what came of the tap; the last is kept on the page for whoever wants it.
 function post(path, parameters) {
   const query = new URLSearchParams({ ...parameters, device });
   taps = taps.then(async () => {
     try {
-      const response = await fetch(path + "?" + query, { method: "POST" });
-      if (response.status === 403) showOffline("This page belongs to an earlier run of widget-host serve: open the address it printed.");
+      const response = await request(path + "?" + query, { method: "POST" });
+      if (response.status === 403) showOffline(kEarlierRun);
+      if (response.ok) document.body.dataset.lastTap = (await response.json()).result;
     } catch {
       showOffline();
     }
   });
+}
+
+// A widget tap carries the tag of the picture it was made on: a tap on a picture the widget has
+// since changed from is refused, never run on a layout the user did not see.
+const seenTag = (family) => document.getElementById("picture-" + family)?.dataset.tag ?? "";
+
+// A picture fetched with the secret, shown through an address of its own that dies with it.
+async function fetchPicture(path) {
+  const response = await request(path);
+  if (response.status === 403) showOffline(kEarlierRun);
+  if (!response.ok) return null;
+  return URL.createObjectURL(await response.blob());
+}
+function showPicture(img, url) {
+  if (img.src.startsWith("blob:")) URL.revokeObjectURL(img.src);
+  img.src = url;
 }
 
 // The pressed look comes at once; it goes when the widget's next picture arrives.
@@ -84,7 +109,7 @@ function buildWidget(family, info) {
       if (widget.dataset.opensApp === "true") { press(open, family); post("/open", { family }); }
       return;
     }
-    post("/tap", { family, ...pointIn(widget, event) });
+    post("/tap", { family, ...pointIn(widget, event), tag: seenTag(family) });
   });
   widget.append(open);
   updateWidget(widget, info);
@@ -110,7 +135,8 @@ function updateWidget(widget, info) {
         // From the keyboard, the middle of the drawn button; else where the finger came down.
         const f = JSON.parse(action.dataset.frame);
         const point = event.detail === 0 ? { x: f.x + f.width / 2, y: f.y + f.height / 2 } : pointIn(widget, event);
-        post("/tap", { family, ...point });
+        // A key press aims at the button as the latest state lays it out, not at a picture.
+        post("/tap", { family, ...point, tag: event.detail === 0 ? (tags[device]?.[family] ?? "") : seenTag(family) });
       });
       widget.append(action);
     }
@@ -181,7 +207,8 @@ function layOut() {
       button.style.height = img.naturalHeight / window.devicePixelRatio + "px";
       button.style.left = px((screen.width - controlsWidth) / 2 + index * (controlWidth + 16) + (controlWidth - pt) / 2);
     };
-    img.src = `/control.png?index=${index}&device=${encodeURIComponent(device)}&scale=${pictureScale()}`;
+    fetchPicture(`/control.png?index=${index}&device=${encodeURIComponent(device)}&scale=${pictureScale()}`)
+      .then((url) => { if (url) showPicture(img, url); }, () => {});
     button.style.top = px(screen.height - 140);
     button.append(img);
     button.addEventListener("pointerdown", () => press(button, "control"));
@@ -211,15 +238,21 @@ function showPictures(all) {
     if (!all && img.dataset.wanted === wanted) continue;
     img.dataset.wanted = wanted;
     // Loaded aside and swapped in whole, so the widget never flashes empty.
-    const loader = new Image();
-    loader.onload = () => {
-      if (img.dataset.wanted !== wanted) return;
-      img.src = loader.src;
+    fetchPicture(wanted).then(async (url) => {
+      if (!url) return;
+      const loader = new Image();
+      loader.src = url;
+      await loader.decode().catch(() => {});
+      if (img.dataset.wanted !== wanted) {
+        URL.revokeObjectURL(url);
+        return;
+      }
+      showPicture(img, url);
+      img.dataset.shown = wanted;
       img.dataset.tag = tag ?? "";
       img.dataset.loadedAt = String(performance.now());
       pictureWaiters.get(family)?.();
-    };
-    loader.src = wanted;
+    }, () => {});
   }
 }
 
@@ -281,23 +314,90 @@ function showOffline(message) {
   banner.hidden = false;
 }
 
-let events = null;
-// One stream for the device shown: a new device is a new stream.
-function connect() {
-  events?.close();
-  events = new EventSource("/events" + (device ? "?device=" + encodeURIComponent(device) : ""));
-  events.addEventListener("open", () => { document.getElementById("banner-offline").hidden = true; });
-  // The browser reconnects by itself; the banner stays until it has.
-  events.addEventListener("error", () => showOffline());
-  events.addEventListener("state", (event) => {
-    state = JSON.parse(event.data);
+// What the event stream says, from this tab's own stream or another tab's.
+function receive(name, data) {
+  if (name === "state") {
+    state = data;
     if (!device) { device = state.device; devicePicker.value = device; }
     showState();
-  });
-  events.addEventListener("pictures", (event) => {
-    tags = JSON.parse(event.data);
+  } else if (name === "pictures") {
+    tags = data;
     showPictures(false);
-  });
+  } else if (name === "connection") {
+    if (data.online) document.getElementById("banner-offline").hidden = true;
+    else showOffline(data.message);
+  }
+}
+
+// One event stream serves all of a browser's tabs of this run: the tab that holds the lock reads
+// it and passes each event on, so any number of tabs costs the browser one connection of the few it
+// opens to a server. Without locks (a page not on a loopback address) each tab reads its own.
+const sharedName = "melodrift-events-" + secret;
+const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(sharedName) : null;
+const latest = new Map();
+function spread(name, data) {
+  latest.set(name, data);
+  channel?.postMessage({ name, data });
+  receive(name, data);
+}
+if (channel) {
+  channel.onmessage = ({ data: message }) => {
+    // A tab that joins asks for what the stream said so far.
+    if (message.hello) {
+      for (const [name, data] of latest) channel.postMessage({ name, data });
+    } else {
+      receive(message.name, message.data);
+    }
+  };
+}
+
+// Server-sent events, read from a fetch so the request carries the secret's header.
+async function readEvents(response) {
+  const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+  let buffer = "";
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return;
+    buffer += value;
+    for (let end = buffer.indexOf("\n\n"); end >= 0; end = buffer.indexOf("\n\n")) {
+      const block = buffer.slice(0, end);
+      buffer = buffer.slice(end + 2);
+      let name = "message";
+      const data = [];
+      for (const line of block.split("\n")) {
+        if (line.startsWith("event: ")) name = line.slice(7);
+        else if (line.startsWith("data: ")) data.push(line.slice(6));
+      }
+      if (data.length > 0) spread(name, JSON.parse(data.join("\n")));
+    }
+  }
+}
+
+// Reads the stream until this tab closes, reconnecting a second after it breaks; a server of
+// another run will never know this page, so then it stops.
+async function followEvents() {
+  for (;;) {
+    try {
+      const response = await request("/events");
+      if (response.status === 403) {
+        spread("connection", { online: false, message: kEarlierRun });
+        return;
+      }
+      if (response.ok) {
+        spread("connection", { online: true });
+        await readEvents(response);
+      }
+    } catch {
+      // Reconnected below.
+    }
+    spread("connection", { online: false });
+    await new Promise((done) => setTimeout(done, 1000));
+  }
+}
+
+// The server lays out only the devices its pages show.
+function showDevice() {
+  if (device) request("/devices?device=" + encodeURIComponent(device), { method: "POST" }).catch(() => {});
 }
 
 document.getElementById("banner-extension").querySelector("button").addEventListener("click", () => {
@@ -310,7 +410,8 @@ devicePicker.value = device;
 devicePicker.addEventListener("change", () => {
   device = devicePicker.value;
   localStorage.setItem("melodrift.device", device);
-  connect();
+  showDevice();
+  if (state) showState();
 });
 const wallpaperPicker = document.getElementById("wallpaper");
 wallpaperPicker.value = localStorage.getItem("melodrift.wallpaper") || "dark";
@@ -326,4 +427,10 @@ window.addEventListener("resize", () => {
   const next = scaling();
   if (next.scale !== shown.scale || next.pt !== shown.pt) layOut();
 });
-connect();
+showDevice();
+if (navigator.locks) {
+  navigator.locks.request(sharedName, followEvents);
+  channel?.postMessage({ hello: true });
+} else {
+  followEvents();
+}
