@@ -16,6 +16,7 @@
 #include "shared/NowPlayingWidgetSnapshot.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/platform/imaging/ImageFixtures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/process/ExtensionClient.h"
 
@@ -71,6 +72,13 @@ TEST_F(RealExtensionTest, AnnouncesTheBundleInOrder) {
   EXPECT_TRUE(contains((*members.value)[3].kind, ".shuffleControl"));
 }
 
+// A killed child stays a zombie until its parent reaps it.
+bool exitedOrGone(pid_t pid) {
+  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto end = stat.rfind(')');
+  return end == std::string::npos || stat.compare(end + 1, 3, " Z ") == 0;
+}
+
 TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium);
   ASSERT_TRUE(timeline) << timeline.error;
@@ -94,12 +102,15 @@ TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   }
   EXPECT_EQ(trees.size(), kSixFamilies.size()) << "each family has a view of its own";
 
-  // After a restart the old entry has no view; the next timeline's has.
+  // A request the dead extension never read goes to a fresh one at once. After that restart the
+  // old entry has no view; the new timeline's has.
   const pid_t before = client_.pid();
   ::kill(before, SIGKILL);
-  EXPECT_FALSE(client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium));
+  ASSERT_TRUE(
+      testsupport::eventually([&] { return exitedOrGone(before); }, std::chrono::seconds(10)));
   const auto again = client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium);
   ASSERT_TRUE(again) << again.error;
+  EXPECT_NE(client_.pid(), before);
   const ExtensionDisplay small = ExtensionDisplay::of(DeviceGeometry::standard().small, 3);
   const auto stale = client_.view("NowPlayingWidget", WidgetFamily::systemSmall, entry, small);
   ASSERT_FALSE(stale);
