@@ -152,7 +152,10 @@ void keepLinesNearTheTextFontsHeight(PangoLayout* layout, const TextParagraph& p
   if (slack == std::numeric_limits<int>::max()) slack = tallest;
   const int height = std::max(textFontHeight, tallest - 2 * std::max(0, slack));
   if (height >= tallest) return;
-  PangoAttrList* attributes = pango_attr_list_new();
+  // Beside the paragraph's own (its slant).
+  PangoAttrList* given = pango_layout_get_attributes(layout);
+  PangoAttrList* attributes =
+      given != nullptr ? pango_attr_list_copy(given) : pango_attr_list_new();
   pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(height));
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
@@ -179,6 +182,65 @@ void configureTextContext(PangoContext* context) {
   cairo_font_options_destroy(options);
   pango_context_set_round_glyph_positions(context, FALSE);
 }
+
+namespace {
+
+// Whether a character is drawn slanted in an italic text: the scripts whose
+// fonts have an italic face. Han, kana, Hangul, Arabic, Hebrew, Thai and the
+// rest have none, and a phone draws them upright rather than slanting them by
+// force; emoji too. Blanks, digits and punctuation go with the script before
+// them (at the start, the one after).
+enum class Slant { italic, upright, asNeighbours };
+Slant slantOf(gunichar character) {
+  switch (g_unichar_get_script(character)) {
+    case G_UNICODE_SCRIPT_LATIN:
+    case G_UNICODE_SCRIPT_GREEK:
+    case G_UNICODE_SCRIPT_CYRILLIC:
+      return Slant::italic;
+    case G_UNICODE_SCRIPT_COMMON:
+    case G_UNICODE_SCRIPT_INHERITED:
+      return character < 0x2000 ? Slant::asNeighbours : Slant::upright;
+    default:
+      return Slant::upright;
+  }
+}
+
+// An italic paragraph's slant, as attributes over the runs of characters that take it.
+PangoAttrList* italicRuns(std::string_view text) {
+  std::vector<std::pair<std::size_t, Slant>> characters;  // byte offset, slant
+  for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
+    characters.emplace_back(at - text.data(), slantOf(g_utf8_get_char(at)));
+  Slant before = Slant::asNeighbours;
+  for (auto& [offset, slant] : characters) {
+    if (slant == Slant::asNeighbours)
+      slant = before;
+    else
+      before = slant;
+  }
+  Slant after = Slant::italic;  // a text of only digits and punctuation slants
+  for (auto character = characters.rbegin(); character != characters.rend(); ++character) {
+    if (character->second == Slant::asNeighbours)
+      character->second = after;
+    else
+      after = character->second;
+  }
+  PangoAttrList* attributes = pango_attr_list_new();
+  for (std::size_t i = 0; i < characters.size();) {
+    std::size_t end = i;
+    while (end < characters.size() && characters[end].second == characters[i].second) ++end;
+    if (characters[i].second == Slant::italic) {
+      PangoAttribute* italic = pango_attr_style_new(PANGO_STYLE_ITALIC);
+      italic->start_index = static_cast<guint>(characters[i].first);
+      italic->end_index =
+          static_cast<guint>(end < characters.size() ? characters[end].first : text.size());
+      pango_attr_list_insert(attributes, italic);
+    }
+    i = end;
+  }
+  return attributes;
+}
+
+}  // namespace
 
 void tightenEllipses(PangoLayout* layout) {
   // The room an ellipsis keeps from the letter it follows: its own side bearing, at most this.
@@ -226,11 +288,17 @@ void tightenEllipses(PangoLayout* layout) {
 
 void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutTextShaping shaping) {
   pango_layout_context_changed(layout);
-  pango_layout_set_attributes(layout, nullptr);
-  PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
+  PangoFontDescription* description = createTextFontDescription(paragraph.font, false);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   const std::string text = shapedText(paragraph);
+  if (paragraph.italic) {
+    PangoAttrList* italic = italicRuns(text);
+    pango_layout_set_attributes(layout, italic);
+    pango_attr_list_unref(italic);
+  } else {
+    pango_layout_set_attributes(layout, nullptr);
+  }
   // Each paragraph takes its base direction from its first strong character.
   pango_layout_set_auto_dir(layout, TRUE);
   pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);

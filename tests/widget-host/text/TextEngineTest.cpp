@@ -503,3 +503,26 @@ TEST(TextEngineTest, AnEllipsisSitsAgainstTheLastLetterShownInEitherDirection) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(TextEngineTest, ScriptsWithoutAnItalicAreDrawnUprightInAnItalicText) {
+  const auto italicDrawsUpright = [](const std::string& text) {
+    const TextParagraph upright{.text = text, .font = Font::footnote()};
+    TextParagraph italic = upright;
+    italic.italic = true;
+    return drawnAlike(upright, italic);
+  };
+  for (const char* text :
+       {"キューに曲がありません", "אין עוד שירים בתור", "لا توجد مقاطع أخرى", "ไม่มีเพลง", "🎧🎶"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(italicDrawsUpright(text)) << "slanted by force";
+  }
+  EXPECT_FALSE(italicDrawsUpright("No more tracks in queue")) << "Latin has its italic";
+  // In a mixed text only the Latin slants: the Japanese is as it is upright.
+  EXPECT_FALSE(italicDrawsUpright("Tidewater キュー"));
+}
+
+}  // namespace
+}  // namespace platform
