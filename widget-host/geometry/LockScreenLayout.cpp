@@ -17,7 +17,8 @@ constexpr double kControlGap = 16;
 
 }  // namespace
 
-LockScreenLayout LockScreenLayout::of(const DeviceGeometry& device, std::size_t controlCount) {
+LockScreenLayout LockScreenLayout::of(const DeviceGeometry& device, std::size_t controlCount,
+                                      LayoutDirection direction) {
   const double width = device.screenWidthPoints;
   LockScreenLayout layout;
   layout.dateLine = Rect{{0, kDateLineTop}, {width, kDateLineHeight}};
@@ -38,6 +39,12 @@ LockScreenLayout LockScreenLayout::of(const DeviceGeometry& device, std::size_t 
         Rect{{controlsStart + static_cast<double>(i) * (controlWidth + kControlGap),
               device.screenHeightPoints - kControlsFromBottom},
              {controlWidth, device.control.heightPoints()}});
+  }
+  if (direction == LayoutDirection::rightToLeft) {
+    const auto mirror = [width](Rect& rect) { rect.origin.x = width - rect.maxX(); };
+    mirror(layout.circular);
+    mirror(layout.rectangular);
+    for (Rect& control : layout.controls) mirror(control);
   }
   return layout;
 }

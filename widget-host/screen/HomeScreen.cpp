@@ -57,6 +57,27 @@ void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
   for (const auto& child : box.children) collectTexts(child, texts);
 }
 
+// Where a widget's texts and symbols are drawn: the union of their frames; none when it has none.
+std::optional<Rect> drawnContent(const LayoutBox& box) {
+  std::optional<Rect> content;
+  if (box.layer == LayoutBox::Layer::content && (box.paragraph || box.symbolInk))
+    content = box.frame;
+  for (const LayoutBox& child : box.children) {
+    const auto inner = drawnContent(child);
+    if (!inner) continue;
+    if (!content) {
+      content = inner;
+      continue;
+    }
+    const double x0 = std::min(content->minX(), inner->minX());
+    const double y0 = std::min(content->minY(), inner->minY());
+    content = Rect{{x0, y0},
+                   {std::max(content->maxX(), inner->maxX()) - x0,
+                    std::max(content->maxY(), inner->maxY()) - y0}};
+  }
+  return content;
+}
+
 bool hasLiveBarAt(const LayoutBox& box, Date now) {
   if (const auto* bar = box.view.as<primitive::TimerProgress>()) {
     if (bar->interval.start <= now && now < bar->interval.end) return true;
@@ -321,7 +342,7 @@ const BackdropColors& HomeScreen::backdropAt(const DeviceGeometry& device, const
 
 const BackdropColors& HomeScreen::backdropBehind(const DeviceGeometry& device, WidgetFamily family,
                                                  WallpaperAppearance wallpaper) {
-  const LockScreenLayout layout = LockScreenLayout::of(device, controls_.size());
+  const LockScreenLayout layout = LockScreenLayout::of(device, controls_.size(), direction_);
   // The inline accessory shares the date's line: what lies behind it is that line.
   const Rect frame = family == WidgetFamily::accessoryCircular      ? layout.circular
                      : family == WidgetFamily::accessoryRectangular ? layout.rectangular
@@ -337,7 +358,7 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGe
                                                double scale, WallpaperAppearance wallpaper) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  const Rect place = LockScreenLayout::of(device, controls_.size()).controls.at(index);
+  const Rect place = LockScreenLayout::of(device, controls_.size(), direction_).controls.at(index);
   return renderControlPNG(
       control.label, scale, device,
       PictureStyle(Backdrop::transparent, std::nullopt,
@@ -459,13 +480,17 @@ Properties HomeScreen::state(Date now) {
                                      {"target", rectangle(button.target)}});
       }
       const FamilyGeometry& geometry = device.family(family);
-      families[std::string(toString(family))] = Properties{{"label", label},
-                                                           {"width", geometry.widthPoints},
-                                                           {"height", geometry.heightPoints},
-                                                           {"opensApp", !geometry.isAccessory},
-                                                           {"buttons", std::move(buttons)}};
+      Properties info{{"label", label},
+                      {"width", geometry.widthPoints},
+                      {"height", geometry.heightPoints},
+                      {"opensApp", !geometry.isAccessory},
+                      {"buttons", std::move(buttons)}};
+      // The inline accessory follows the date in its line: the page places what it draws.
+      if (const auto content = drawnContent(drawn->tree.layout().root))
+        info["content"] = rectangle(*content);
+      families[std::string(toString(family))] = std::move(info);
     }
-    const LockScreenLayout lock = LockScreenLayout::of(device, controls_.size());
+    const LockScreenLayout lock = LockScreenLayout::of(device, controls_.size(), direction_);
     Properties controlPlaces = Properties::array();
     for (const Rect& place : lock.controls) controlPlaces.push_back(rectangle(place));
     // The page's own texts there, its date and clock, take the tone the host draws in there.
@@ -491,6 +516,8 @@ Properties HomeScreen::state(Date now) {
   state["devices"] = std::move(devices);
   // The device the page shows until its user picks one.
   state["device"] = device_.name;
+  // The host's language's direction: right to left, the page mirrors its screens.
+  state["direction"] = direction_ == LayoutDirection::rightToLeft ? "rtl" : "ltr";
   Properties controls = Properties::array();
   for (const auto& control : controls_) {
     controls.push_back({{"kind", control.kind},
@@ -499,7 +526,8 @@ Properties HomeScreen::state(Date now) {
   }
   state["controls"] = std::move(controls);
   const LockScreenClock clock = lockScreenClock(now, dateNames_);
-  state["clock"] = Properties{{"time", clock.time}, {"date", clock.date}};
+  state["clock"] =
+      Properties{{"time", clock.time}, {"date", clock.date}, {"shortDate", clock.shortDate}};
   Properties problems = Properties::object();
   if (extensionProblem_) {
     problems["extension"] =

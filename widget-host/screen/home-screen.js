@@ -169,12 +169,14 @@ function layOut() {
   const medium = families.systemMedium;
   const margin = medium ? (screen.width - medium.width) / 2 : 24;
   const gap = screen.width > 400 ? 24 : 22;
+  // Right to left the home screen is mirrored: a small widget sits at the right.
+  const mirrored = state.direction === "rtl";
   let y = 64;
   for (const family of kFamilies.home) {
     const info = families[family];
     if (!info) continue;
     const widget = buildWidget(family, info);
-    place(widget, margin, y, info);
+    place(widget, mirrored ? screen.width - margin - info.width : margin, y, info);
     home.append(widget);
     y += info.height + gap;
   }
@@ -185,7 +187,7 @@ function layOut() {
   const inline = families.accessoryInline;
   if (inline) {
     const widget = buildWidget("accessoryInline", inline);
-    place(widget, (screen.width - inline.width) / 2, places.dateLine.y + places.dateLine.height, inline);
+    place(widget, (screen.width - inline.width) / 2, places.dateLine.y + (places.dateLine.height - inline.height) / 2, inline);
     lock.append(widget);
   }
   for (const family of ["accessoryCircular", "accessoryRectangular"]) {
@@ -224,7 +226,7 @@ let layoutKey = "";
 function structure() {
   const screen = state?.devices?.[device];
   const families = Object.entries(screen?.families ?? {}).map(([family, info]) => [family, info.width, info.height]);
-  return JSON.stringify([device, screen?.width, screen?.controlWidth, screen?.lockScreen, families, state?.controls?.map((control) => control.displayName)]);
+  return JSON.stringify([device, state?.direction, screen?.width, screen?.controlWidth, screen?.lockScreen, families, state?.controls?.map((control) => control.displayName)]);
 }
 function showPictures(all) {
   const deviceTags = tags[device] || {};
@@ -276,7 +278,7 @@ function showState() {
     }
   }
   document.getElementById("lock-time").textContent = state.clock.time;
-  document.getElementById("lock-date").textContent = state.clock.date;
+  placeDateLine();
   showLockTones();
   document.querySelector("#home .status-time").textContent = state.clock.time;
   const status = document.getElementById("status");
@@ -301,6 +303,31 @@ function showState() {
     }
     return item;
   }));
+}
+
+// The date's line: the date alone, centred; with an inline accessory, the date's short form and
+// then what the accessory draws, centred together (right to left, the date at the right).
+function placeDateLine() {
+  const date = document.getElementById("lock-date");
+  const screen = state?.devices?.[device];
+  const inline = screen?.families?.accessoryInline;
+  const widget = document.getElementById("widget-accessoryInline");
+  if (!inline?.content || !widget) {
+    date.textContent = state.clock.date;
+    Object.assign(date.style, { left: "", right: "", textAlign: "" });
+    return;
+  }
+  date.textContent = state.clock.shortDate;
+  const range = document.createRange();
+  range.selectNodeContents(date);
+  const dateWidth = range.getBoundingClientRect().width / shown.pt;
+  const gap = 8;
+  const content = inline.content;
+  const start = Math.max(0, (screen.width - dateWidth - gap - content.width) / 2);
+  const rtl = state.direction === "rtl";
+  Object.assign(date.style, rtl ? { left: "auto", right: px(start), textAlign: "right" } : { left: px(start), right: "auto", textAlign: "left" });
+  const contentStart = rtl ? screen.width - start - dateWidth - gap - content.width : start + dateWidth + gap;
+  widget.style.left = px(contentStart - content.x);
 }
 
 // The lock screen's date, clock and status bar in the tone the host draws the accessories in there.
