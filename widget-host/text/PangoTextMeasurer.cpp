@@ -129,34 +129,26 @@ int textFontLineHeight(PangoLayout* layout, const TextParagraph& paragraph) {
 }
 
 // Some fallback fonts make far taller lines than the text font (Noto Sans
-// Arabic's are 1.7 times its size, Inter's 1.2), where the platform's lines stay
-// near the text font's. Such lines are made shorter, evenly above and below,
-// but never so short that their ink leaves them.
-void keepLinesNearTheTextFontsHeight(PangoLayout* layout, const TextParagraph& paragraph) {
+// Arabic's are 1.7 times its size, Inter's 1.2), where the platform's lines
+// keep the height of the text style whichever font draws them, so rows of
+// Latin, Arabic, Thai or Japanese titles are equally far apart. Such lines are
+// made that high, evenly above and below; ink that passes them is drawn.
+void keepLinesAtTheTextFontsHeight(PangoLayout* layout, const TextParagraph& paragraph) {
   const int textFontHeight = textFontLineHeight(layout, paragraph);
-  int tallest = 0;
-  int slack = std::numeric_limits<int>::max();
+  bool taller = false;
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
-    PangoRectangle ink, logical;
-    pango_layout_iter_get_line_extents(iter, &ink, &logical);
-    if (logical.height <= textFontHeight) continue;
-    tallest = std::max(tallest, logical.height);
-    if (ink.height > 0) {
-      slack =
-          std::min({slack, ink.y - logical.y, logical.y + logical.height - (ink.y + ink.height)});
-    }
-  } while (pango_layout_iter_next_line(iter));
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    taller = taller || logical.height > textFontHeight;
+  } while (!taller && pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
-  if (tallest == 0) return;
-  if (slack == std::numeric_limits<int>::max()) slack = tallest;
-  const int height = std::max(textFontHeight, tallest - 2 * std::max(0, slack));
-  if (height >= tallest) return;
+  if (!taller) return;
   // Beside the paragraph's own (its slant).
   PangoAttrList* given = pango_layout_get_attributes(layout);
   PangoAttrList* attributes =
       given != nullptr ? pango_attr_list_copy(given) : pango_attr_list_new();
-  pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(height));
+  pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(textFontHeight));
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
 }
@@ -329,7 +321,7 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutText
   if ((paragraph.layoutDirection == LayoutDirection::rightToLeft) != rightToLeftText) {
     pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
   }
-  keepLinesNearTheTextFontsHeight(layout, paragraph);
+  keepLinesAtTheTextFontsHeight(layout, paragraph);
   tightenEllipses(layout);
 }
 

@@ -196,13 +196,15 @@ TEST(TextEngineTest, LinesAlignToTheLeadingEdgeOfTheLayoutDirection) {
       } else {
         EXPECT_NEAR(shorter.maxX(), layout.size.width, 0.01);
       }
-      // Drawn where measured: the ink of the shorter line starts on its side.
+      // Drawn where measured: the ink of the shorter line starts on its side. Its middle only:
+      // a fallback font's ink may pass its line's edges into the next.
       Canvas canvas(Size{layout.size.width + 20, layout.size.height + 4}, 2);
       canvas.drawText(paragraph, Point{10, 2}, RGBAColor{1, 1, 1, 1});
       int first = -1, last = -1;
+      const double inset = shorter.size.height * 0.3;
       for (int x = 0; x < canvas.pixelWidth(); ++x) {
-        for (int y = static_cast<int>((2 + shorter.minY()) * 2);
-             y < static_cast<int>((2 + shorter.maxY()) * 2); ++y) {
+        for (int y = static_cast<int>((2 + shorter.minY() + inset) * 2);
+             y < static_cast<int>((2 + shorter.maxY() - inset) * 2); ++y) {
           if (canvas.pixel(x, y)[3] > 100) {
             if (first < 0) first = x;
             last = x;
