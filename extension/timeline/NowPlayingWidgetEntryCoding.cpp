@@ -7,13 +7,16 @@ namespace platform {
 
 using melodrift::NowPlayingWidgetEntry;
 
-Properties TimelineEntryCoding<NowPlayingWidgetEntry>::encode(const NowPlayingWidgetEntry& entry) {
+protocol::Entry TimelineEntryCoding<NowPlayingWidgetEntry>::encode(
+    const NowPlayingWidgetEntry& entry) {
   const Data snapshot =
       JSONEncoder().encode(entry.snapshot(), melodrift::encodeNowPlayingWidgetSnapshot);
-  Properties json{{"date", entry.date().timeIntervalSinceReferenceDate()},
-                  {"snapshot", Properties::parse(snapshot.view())}};
-  if (entry.artworkData()) json["artworkBytes"] = entry.artworkData()->size();
-  return json;
+  protocol::Entry message{.date = entry.date().timeIntervalSinceReferenceDate(),
+                          .snapshot = Properties::parse(snapshot.view()),
+                          .artworkBytes = std::nullopt,
+                          .id = 0};
+  if (entry.artworkData()) message.artworkBytes = entry.artworkData()->size();
+  return message;
 }
 
 }  // namespace platform

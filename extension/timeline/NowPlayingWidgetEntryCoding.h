@@ -11,5 +11,5 @@
 template <>
 struct platform::TimelineEntryCoding<melodrift::NowPlayingWidgetEntry> {
   // Throws EncodingError for a snapshot JSON cannot hold.
-  static Properties encode(const melodrift::NowPlayingWidgetEntry& entry);
+  static protocol::Entry encode(const melodrift::NowPlayingWidgetEntry& entry);
 };

@@ -103,10 +103,10 @@ TEST(WidgetBundleTest, TheContentIsOneRootViewThatPicksTheFamilyInside) {
   const platform::ScopedFixedClock clock(entry.date());
   NowPlayingWidgetStore::save(entry.snapshot());
   NowPlayingWidgetStore::saveArtworkData(entry.artworkData());
-  const auto entryId = member.timeline(WidgetFamily::systemMedium)["entries"].at(0).at("id");
+  const auto entryId = member.timeline(WidgetFamily::systemMedium).entries.at(0).id;
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " through the bundle member");
-    EXPECT_EQ(member.view(entryId.get<std::int64_t>(), {.widgetFamily = row.family}),
+    EXPECT_EQ(member.view(entryId, {.widgetFamily = row.family}),
               platform::encodeViewArchive(row.expected()));
   }
 }
@@ -121,21 +121,19 @@ TEST(WidgetBundleTest, EntriesStayInTheExtensionAndViewsAreAskedForById) {
   const platform::WidgetEnvironment small{.widgetFamily = WidgetFamily::systemSmall};
 
   // What the host sees: the date, the snapshot and the cover's size, never its bytes.
-  const auto first = member.timeline(WidgetFamily::systemSmall)["entries"].at(0);
-  EXPECT_EQ(first.at("date"), 800000000);
-  EXPECT_EQ(first.at("snapshot").at("title"), "Tidal Lines");
-  EXPECT_EQ(first.at("artworkBytes"), published.artworkData()->size());
-  EXPECT_FALSE(first.contains("artworkData"));
-  const auto firstId = first.at("id").get<std::int64_t>();
+  const auto first = member.timeline(WidgetFamily::systemSmall).entries.at(0);
+  EXPECT_EQ(first.date, 800000000);
+  EXPECT_EQ(first.snapshot.at("title"), "Tidal Lines");
+  EXPECT_EQ(first.artworkBytes, published.artworkData()->size());
+  EXPECT_FALSE(first.snapshot.contains("artworkData"));
+  const auto firstId = first.id;
   EXPECT_TRUE(member.view(firstId, small));
 
   // A new timeline replaces the entries of the last one; placeholder and
   // snapshot entries are kept beside them; an id never given has no view.
-  const auto placeholderId =
-      member.placeholder(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
-  const auto snapshotId = member.snapshot(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
-  const auto secondId =
-      member.timeline(WidgetFamily::systemSmall)["entries"].at(0).at("id").get<std::int64_t>();
+  const auto placeholderId = member.placeholder(WidgetFamily::systemSmall).id;
+  const auto snapshotId = member.snapshot(WidgetFamily::systemSmall).id;
+  const auto secondId = member.timeline(WidgetFamily::systemSmall).entries.at(0).id;
   EXPECT_EQ(std::set<std::int64_t>({firstId, placeholderId, snapshotId, secondId}).size(), 4u);
   EXPECT_FALSE(member.view(firstId, small));
   for (const auto id : {placeholderId, snapshotId, secondId}) EXPECT_TRUE(member.view(id, small));

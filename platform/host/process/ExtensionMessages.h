@@ -16,6 +16,7 @@
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/TimelineReloadPolicy.h"
 #include "platform/widgets/WidgetFamily.h"
+#include "platform/widgets/WidgetProtocolMessages.h"
 
 namespace platform {
 
@@ -118,13 +119,18 @@ using ReplyDeadline = std::chrono::steady_clock::time_point;
 // as the store reads its records and keeping the keys' order; throws
 // UnreadableReply, or DecodingTimedOut once the deadline passes.
 Properties parseReplyLine(const std::string& line, std::optional<ReplyDeadline> deadline = {});
-// Readers of the parts of the extension's messages; each throws UnreadableReply.
+// The members an announcement names, as the host shows them; throws UnreadableReply.
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement);
-ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
-ExtensionTimeline decodeTimeline(const Properties& json);
-View decodeView(const Properties& json, const ViewArchiveLimits& limits);
-std::vector<ExtensionControl> decodeControls(const Properties& json,
-                                             const ViewArchiveLimits& limits);
-std::vector<ExtensionIntent> decodeIntents(const Properties& json);
+// The result a reply to a request of type `R` carries; throws UnreadableReply.
+template <typename R>
+typename R::Result readResult(const Properties& reply);
+// The host's values of the results; each throws UnreadableReply.
+ExtensionTimelineEntry entryOf(protocol::Entry entry);
+ExtensionTimeline timelineOf(protocol::Timeline timeline);
+// An archived view, decoded within `limits`.
+View viewOf(const Properties& archive, const ViewArchiveLimits& limits);
+std::vector<ExtensionControl> controlsOf(std::vector<protocol::Control> controls,
+                                         const ViewArchiveLimits& limits);
+std::vector<ExtensionIntent> intentsOf(std::vector<protocol::Intent> intents);
 
 }  // namespace platform
