@@ -144,7 +144,9 @@ class WidgetBundleMember {
     std::vector<protocol::Entry> keptMessages(typename Kept::Source source,
                                               std::vector<Entry> entries) const {
       std::vector<protocol::Entry> messages;
-      for (const Entry& entry : entries) messages.push_back(Coding::encode(entry));
+      for (const Entry& entry : entries) {
+        messages.push_back(Coding::encode(entry).cutToShownBound());
+      }
       const auto ids = kept.keep(source, std::move(entries));
       for (std::size_t i = 0; i < ids.size(); ++i) messages[i].id = ids[i];
       return messages;

@@ -35,10 +35,10 @@ template <typename T>
 constexpr Kind kindOf() {
   if constexpr (std::same_as<T, std::string> || Named<T> || std::same_as<T, WidgetFamily>) {
     return {"text", "text"};
+  } else if constexpr (std::same_as<T, bool>) {
+    return {"boolean", "true or false"};
   } else if constexpr (std::same_as<T, std::int64_t>) {
     return {"integer", "an integer"};
-  } else if constexpr (std::same_as<T, std::uint64_t>) {
-    return {"byte count", "a byte count"};
   } else if constexpr (std::same_as<T, double>) {
     return {"number", "a number"};
   } else if constexpr (IsVector<T>::value) {
@@ -153,9 +153,9 @@ class Reader {
       if (!json.is_number_integer()) return false;
       out = json.get<std::int64_t>();
       return true;
-    } else if constexpr (std::same_as<T, std::uint64_t>) {
-      if (!json.is_number_unsigned()) return false;
-      out = json.get<std::uint64_t>();
+    } else if constexpr (std::same_as<T, bool>) {
+      if (!json.is_boolean()) return false;
+      out = json.get<bool>();
       return true;
     } else if constexpr (std::same_as<T, double>) {
       if (!json.is_number()) return false;

@@ -37,14 +37,23 @@ struct Announcement {
   bool operator==(const Announcement&) const = default;
 };
 
-// An entry as the host may show or log it; the views are asked for by `id`.
+// An entry as the host shows or logs it, and no more: the views are asked for
+// by `id`, so what they draw stays in the extension. Its texts are cut to
+// kShownEntryTextBytes, which is all of them the host shows.
 struct Entry {
+  std::int64_t id = 0;
   // Seconds since 2001-01-01 00:00:00 UTC.
   double date = 0;
-  Properties snapshot;
-  std::optional<std::uint64_t> artworkBytes;
-  std::int64_t id = 0;
+  // What the host names the entry by (its log, the page's status line), and the line under it.
+  std::string title;
+  std::string subtitle;
+  // Words the host shows after them ("playing", "starred"), in order.
+  std::vector<std::string> status;
+  bool hasCover = false;
   bool operator==(const Entry&) const = default;
+
+  // This entry with every text cut to what the host shows.
+  Entry cutToShownBound() &&;
 };
 struct Timeline {
   std::vector<Entry> entries;

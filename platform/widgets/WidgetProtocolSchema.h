@@ -143,10 +143,12 @@ template <>
 struct Schema<Entry> {
   static constexpr const char* where = "an entry";
   static void fields(auto& io, auto& v) {
-    io.field("date", v.date);
-    io.field("snapshot", v.snapshot);
-    io.field("artworkBytes", v.artworkBytes);
     io.field("id", v.id);
+    io.field("date", v.date);
+    io.field("title", v.title);
+    io.field("subtitle", v.subtitle);
+    io.field("status", v.status);
+    io.field("hasCover", v.hasCover);
   }
 };
 template <>

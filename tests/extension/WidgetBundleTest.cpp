@@ -120,12 +120,14 @@ TEST(WidgetBundleTest, EntriesStayInTheExtensionAndViewsAreAskedForById) {
   const WidgetBundleMember member = NowPlayingWidget();
   const platform::WidgetEnvironment small{.widgetFamily = WidgetFamily::systemSmall};
 
-  // What the host sees: the date, the snapshot and the cover's size, never its bytes.
+  // What the host sees: the date, what it names the entry by, and that there is a cover.
   const auto first = member.timeline(WidgetFamily::systemSmall).entries.at(0);
-  EXPECT_EQ(first.date, 800000000);
-  EXPECT_EQ(first.snapshot.at("title"), "Tidal Lines");
-  EXPECT_EQ(first.artworkBytes, published.artworkData()->size());
-  EXPECT_FALSE(first.snapshot.contains("artworkData"));
+  EXPECT_EQ(first, (platform::protocol::Entry{.id = first.id,
+                                              .date = 800000000,
+                                              .title = "Tidal Lines",
+                                              .subtitle = "The Harbour Set",
+                                              .status = {"playing"},
+                                              .hasCover = true}));
   const auto firstId = first.id;
   EXPECT_TRUE(member.view(firstId, small));
 
@@ -139,6 +141,48 @@ TEST(WidgetBundleTest, EntriesStayInTheExtensionAndViewsAreAskedForById) {
   for (const auto id : {placeholderId, snapshotId, secondId}) EXPECT_TRUE(member.view(id, small));
   EXPECT_FALSE(member.view(secondId + 100, small));
   EXPECT_FALSE(member.view(-1, small));
+}
+
+// The host shows no more of a text than kShownEntryTextBytes, so no more crosses.
+TEST(WidgetBundleTest, AnEntryCrossesWithItsTextsCutToWhatTheHostShows) {
+  // Near a megabyte: the store keeps records of up to one.
+  const std::string megabyte(1000 * 1000, 'a');
+  const std::string artist(5000, 'a');
+  // "é" is two bytes: a cut at the bound would fall inside the one that spans it.
+  const std::string accents = std::string(1023, 'a') + "é" + std::string(100, 'b');
+  const struct {
+    const char* name;
+    std::string title;
+    bool isPlaying;
+    bool isStarred;
+    std::string shownTitle;
+    std::vector<std::string> status;
+  } rows[] = {
+      {"short, paused", "Tidal Lines", false, false, "Tidal Lines", {"paused"}},
+      {"starred", "Tidal Lines", true, true, "Tidal Lines", {"playing", "starred"}},
+      {"at the bound",
+       std::string(1024, 'a'),
+       false,
+       true,
+       std::string(1024, 'a'),
+       {"paused", "starred"}},
+      {"a megabyte", megabyte, true, false, std::string(1024, 'a') + "…", {"playing"}},
+      {"between code points", accents, true, false, std::string(1023, 'a') + "…", {"playing"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::TemporaryDeviceRoot root;
+    const platform::ScopedFixedClock clock(platform::Date(800000000));
+    NowPlayingWidgetStore::save(NowPlayingWidgetSnapshot(row.title, artist, "", row.isPlaying, 0,
+                                                         200, platform::Date(799999990),
+                                                         row.isStarred, {}, std::nullopt));
+    const WidgetBundleMember member = NowPlayingWidget();
+    const auto entry = member.timeline(WidgetFamily::systemSmall).entries.at(0);
+    EXPECT_EQ(entry.title, row.shownTitle);
+    EXPECT_EQ(entry.subtitle, std::string(1024, 'a') + "…");
+    EXPECT_EQ(entry.status, row.status);
+    EXPECT_FALSE(entry.hasCover);
+  }
 }
 
 }  // namespace

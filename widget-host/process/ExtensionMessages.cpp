@@ -49,11 +49,15 @@ template std::vector<protocol::Control> readResult<protocol::ControlsRequest>(co
 template std::vector<protocol::Intent> readResult<protocol::IntentsRequest>(const Properties&);
 template std::string readResult<protocol::PerformRequest>(const Properties&);
 
-ExtensionTimelineEntry entryOf(protocol::Entry entry) {
+ExtensionTimelineEntry entryOf(protocol::Entry sent) {
+  // An extension that cut nothing is cut here, so the host keeps its bound whatever it is sent.
+  protocol::Entry entry = std::move(sent).cutToShownBound();
   return ExtensionTimelineEntry{.id = entry.id,
                                 .date = Date(entry.date),
-                                .snapshot = std::move(entry.snapshot),
-                                .artworkBytes = entry.artworkBytes};
+                                .title = std::move(entry.title),
+                                .subtitle = std::move(entry.subtitle),
+                                .status = std::move(entry.status),
+                                .hasCover = entry.hasCover};
 }
 
 ExtensionTimeline timelineOf(protocol::Timeline timeline) {
@@ -105,9 +109,14 @@ std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member)
 
 std::ostream& operator<<(std::ostream& out, const ExtensionTimelineEntry& entry) {
   out << "ExtensionTimelineEntry{id: " << entry.id << " of run " << entry.run
-      << ", date: " << entry.date << ", snapshot: " << entry.snapshot.dump() << ", artworkBytes: ";
-  if (entry.artworkBytes) return out << *entry.artworkBytes << "}";
-  return out << "absent}";
+      << ", date: " << entry.date << ", \"" << entry.title << "\", \"" << entry.subtitle
+      << "\", status: [";
+  const char* separator = "";
+  for (const std::string& word : entry.status) {
+    out << separator << word;
+    separator = ", ";
+  }
+  return out << "], " << (entry.hasCover ? "a cover" : "no cover") << "}";
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionTimeline& timeline) {

@@ -48,13 +48,16 @@ struct ExtensionBundleMember {
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member);
 
 // One timeline entry as the extension shows it: the id it keeps the entry
-// under (views are asked for by it), its date, the snapshot in its JSON form
-// and the cover's size. The cover's bytes stay in the extension.
+// under (views are asked for by it), its date, what the host names it by and
+// whether it has a cover. What the views draw stays in the extension.
 struct ExtensionTimelineEntry {
   std::int64_t id = 0;
   Date date;
-  Properties snapshot;
-  std::optional<std::uint64_t> artworkBytes;
+  // Cut to what the host shows (kShownEntryTextBytes).
+  std::string title;
+  std::string subtitle;
+  std::vector<std::string> status;
+  bool hasCover = false;
   // The run of the extension process that gave it: an id means nothing to another.
   std::uint64_t run = 0;
   bool operator==(const ExtensionTimelineEntry&) const = default;

@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "platform/foundation/LogText.h"
+#include "platform/foundation/TextPrefix.h"
 #include "platform/intents/IntentDeliveryClient.h"
 #include "platform/intents/IntentDeliverySocket.h"
+#include "platform/widgets/WidgetProtocol.h"
 #include "widget-host/layout/HitTest.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/screen/LockScreenClock.h"
-#include "widget-host/text/TextBound.h"
 
 namespace platform {
 namespace {
@@ -25,15 +26,11 @@ HostDelivery openingURL(const std::string& url) {
   return HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }};
 }
 
-// More of one text than anyone listens to or reads in a log; the page's state carries
-// every label, log line and the status's title each time it changes, so a title of a
-// megabyte is not sent whole.
-constexpr std::size_t kPageTextBytes = 1024;
-
-// A text as the page shows it outside the pictures: up to the bound, then an ellipsis.
-std::string cutForPage(std::string text) {
-  if (text.size() > kPageTextBytes) text = std::string(codePointPrefix(text, kPageTextBytes)) + "…";
-  return text;
+// A text as the page shows it outside the pictures: the page's state carries every
+// label and log line each time it changes, so a title of a megabyte is not sent
+// whole, but cut as the extension cuts an entry's texts.
+std::string cutForPage(std::string_view text) {
+  return cutWithEllipsis(text, kShownEntryTextBytes);
 }
 
 // The texts a screen reader speaks for a widget, in reading order: every text
@@ -197,9 +194,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   views_.clear();
   drawn_.clear();
   reloadAt_ = timeline_->policy.date();
-  const auto& snapshot = timeline_->entries.front().snapshot;
-  // The title is the host application's: cut as a label is, and printable on a terminal.
-  const std::string title = printableInLog(cutForPage(snapshot.value("title", "")));
+  // The title is the host application's, cut by the extension: printable on a terminal.
+  const std::string title = printableInLog(timeline_->entries.front().title);
   note(now, "reload (" + reason + "): \"" + title + "\", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
@@ -364,16 +360,14 @@ Properties HomeScreen::state(Date now) {
   refresh(now, false);
   Properties state{{"hasEntry", timeline_.has_value()},
                    {"title", ""},
-                   {"artist", ""},
-                   {"playing", false},
-                   {"starred", false},
+                   {"subtitle", ""},
+                   {"status", Properties::array()},
                    {"reloadAt", reloadAt_ ? reloadAt_->toString() : ""}};
   if (timeline_) {
-    const auto& snapshot = timeline_->entries.front().snapshot;
-    state["title"] = cutForPage(snapshot.value("title", ""));
-    state["artist"] = cutForPage(snapshot.value("artist", ""));
-    state["playing"] = snapshot.value("isPlaying", false);
-    state["starred"] = snapshot.value("isStarred", false);
+    const ExtensionTimelineEntry& entry = timeline_->entries.front();
+    state["title"] = entry.title;
+    state["subtitle"] = entry.subtitle;
+    state["status"] = entry.status;
   }
   Properties devices = Properties::object();
   for (const std::string& name : shownDevices_) {

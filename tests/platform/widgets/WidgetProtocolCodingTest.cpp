@@ -56,15 +56,19 @@ TEST(WidgetProtocolCodingTest, RepliesAreWrittenAndReadAsTheDocumentSpellsThem) 
   EXPECT_EQ(encodeAnnouncement(announcement).dump(), announced);
   EXPECT_EQ(decodeAnnouncement(Properties::parse(announced)), announcement);
 
-  const Entry entry{
-      .date = 800000000.5, .snapshot = Properties{{"title", "T"}}, .artworkBytes = 31180, .id = 4};
-  const Timeline timeline{
-      .entries = {entry, Entry{.date = 1, .snapshot = Properties::object(), .id = 5}},
-      .policy = TimelineReloadPolicy::Kind::after,
-      .reloadDate = 800000300.5};
+  const Entry entry{.id = 4,
+                    .date = 800000000.5,
+                    .title = "T",
+                    .subtitle = "A",
+                    .status = {"playing", "starred"},
+                    .hasCover = true};
+  const Timeline timeline{.entries = {entry, Entry{.id = 5, .date = 1}},
+                          .policy = TimelineReloadPolicy::Kind::after,
+                          .reloadDate = 800000300.5};
   const std::string timelineReply =
-      R"({"id":3,"ok":true,"timeline":{"entries":[{"date":800000000.5,"snapshot":{"title":"T"},)"
-      R"("artworkBytes":31180,"id":4},{"date":1.0,"snapshot":{},"id":5}],"policy":"after",)"
+      R"({"id":3,"ok":true,"timeline":{"entries":[{"id":4,"date":800000000.5,"title":"T",)"
+      R"("subtitle":"A","status":["playing","starred"],"hasCover":true},{"id":5,"date":1.0,)"
+      R"("title":"","subtitle":"","status":[],"hasCover":false}],"policy":"after",)"
       R"("reloadDate":800000300.5}})";
   EXPECT_EQ(encodeReply<TimelineRequest>(3, timeline).dump(), timelineReply);
   EXPECT_EQ(decodeResult<TimelineRequest>(Properties::parse(timelineReply)), timeline);
@@ -142,10 +146,10 @@ TEST(WidgetProtocolCodingTest, SaysWhatIsWrongWithAMessage) {
        R"(unknown reload policy "soon")"},
       {"after without a date", R"({"id":1,"ok":true,"timeline":{"entries":[],"policy":"after"}})",
        R"(the timeline lacks the number "reloadDate")"},
-      {"a negative cover size",
-       R"({"id":1,"ok":true,"timeline":{"entries":[{"date":0,"snapshot":{},"id":1,)"
-       R"("artworkBytes":-1}],"policy":"never"}})",
-       R"("artworkBytes" is not a byte count)"},
+      {"a status word that is not text",
+       R"({"id":1,"ok":true,"timeline":{"entries":[{"id":1,"date":0,"title":"","subtitle":"",)"
+       R"("status":[5],"hasCover":false}],"policy":"never"}})",
+       "an element is not text"},
   };
   for (const auto& row : replies) {
     SCOPED_TRACE(row.name);
