@@ -10,6 +10,7 @@
 #include "platform/foundation/JSONParser.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Overloaded.h"
+#include "platform/foundation/WriteAll.h"
 #include "platform/intents/IntentDeliverySink.h"
 #include "platform/widgets/LineReader.h"
 #include "platform/widgets/WidgetProtocolCoding.h"
@@ -34,18 +35,6 @@ WidgetEnvironment viewEnvironment(const protocol::ViewRequest& request) {
     environment.displaySize = {request.size->width.value_or(0), request.size->height.value_or(0)};
   }
   return environment;
-}
-
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace

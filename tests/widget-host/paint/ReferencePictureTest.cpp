@@ -13,9 +13,9 @@
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/paint/Renderer.h"
-#include "widget-host/paint/SymbolTable.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
+#include "widget-host/text/SymbolTable.h"
 
 namespace platform {
 namespace {
