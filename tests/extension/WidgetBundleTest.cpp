@@ -19,6 +19,7 @@
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -30,9 +31,14 @@ using platform::WidgetFamily;
 NowPlayingWidgetEntry playingEntry() {
   return NowPlayingWidgetEntry(
       platform::Date(800000000),
-      NowPlayingWidgetSnapshot("Tidal Lines", "The Harbour Set", "Low Water", true, 12, 200,
-                               platform::Date(799999990), false,
-                               {UpcomingTrackSnapshot("Next One", "Someone")}, "Hi-Res"),
+      testsupport::makeSnapshot({.title = "Tidal Lines",
+                                 .artist = "The Harbour Set",
+                                 .album = "Low Water",
+                                 .isPlaying = true,
+                                 .elapsed = 12,
+                                 .updatedAt = platform::Date(799999990),
+                                 .upcomingTracks = {UpcomingTrackSnapshot("Next One", "Someone")},
+                                 .formatBadge = "Hi-Res"}),
       platform::Data::fromString("not an image"));
 }
 
@@ -173,9 +179,10 @@ TEST(WidgetBundleTest, AnEntryCrossesWithItsTextsCutToWhatTheHostShows) {
     SCOPED_TRACE(row.name);
     testsupport::TemporaryDeviceRoot root;
     const platform::ScopedFixedClock clock(platform::Date(800000000));
-    NowPlayingWidgetStore::save(NowPlayingWidgetSnapshot(row.title, artist, "", row.isPlaying, 0,
-                                                         200, platform::Date(799999990),
-                                                         row.isStarred, {}, std::nullopt));
+    NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = row.title,
+                                                           .artist = artist,
+                                                           .isPlaying = row.isPlaying,
+                                                           .isStarred = row.isStarred}));
     const WidgetBundleMember member = NowPlayingWidget();
     const auto entry = member.timeline(WidgetFamily::systemSmall).entries.at(0);
     EXPECT_EQ(entry.title, row.shownTitle);

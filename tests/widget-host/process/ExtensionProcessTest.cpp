@@ -16,6 +16,7 @@
 #include "shared/NowPlayingWidgetSnapshot.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/platform/imaging/ImageFixtures.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/process/ExtensionClient.h"
 
@@ -36,9 +37,16 @@ const std::vector<WidgetFamily> kSixFamilies{
 class RealExtensionTest : public ::testing::Test {
  protected:
   RealExtensionTest() : client_(options()) {
-    melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-        "Tidal Lines", "The Harbour Set", "Low Water", true, 12, 200, Date::now(), true,
-        {melodrift::UpcomingTrackSnapshot("Next One", "Someone")}, "Hi-Res"));
+    melodrift::NowPlayingWidgetStore::save(testsupport::makeSnapshot(
+        {.title = "Tidal Lines",
+         .artist = "The Harbour Set",
+         .album = "Low Water",
+         .isPlaying = true,
+         .elapsed = 12,
+         .updatedAt = Date::now(),
+         .isStarred = true,
+         .upcomingTracks = {melodrift::UpcomingTrackSnapshot("Next One", "Someone")},
+         .formatBadge = "Hi-Res"}));
     melodrift::NowPlayingWidgetStore::saveArtworkData(artwork_);
   }
 
