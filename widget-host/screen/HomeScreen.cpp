@@ -37,7 +37,7 @@ std::string cutForPage(std::string_view text) {
 // outside its buttons, whole (not as cut to fit) up to the page's bound.
 void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
   if (box.layer == LayoutBox::Layer::content && !box.environment.buttonIntent) {
-    if (const auto* text = box.view.as<primitive::Text>()) {
+    if (const auto* text = box.as<primitive::Text>()) {
       std::string shown = cutForPage(text->shownText());
       if (!shown.empty()) texts.push_back(std::move(shown));
     }
@@ -46,7 +46,7 @@ void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
 }
 
 bool hasLiveBarAt(const LayoutBox& box, Date now) {
-  if (const auto* bar = box.view.as<primitive::TimerProgress>()) {
+  if (const auto* bar = box.as<primitive::TimerProgress>()) {
     if (bar->interval.start <= now && now < bar->interval.end) return true;
   }
   for (const auto& child : box.children) {

@@ -129,7 +129,7 @@ TEST(ReferencePictureTest, EveryTextAndSymbolHasItsGlyphsAndKeepsItsInkInItsFram
   for (const auto& file : std::filesystem::directory_iterator(treeDirectory())) {
     const std::string name = file.path().stem().string();
     visitBoxes(laidOutTree(name, measurer).root, [&](const LayoutBox& box) {
-      if (const auto* symbol = box.view.as<primitive::SymbolImage>();
+      if (const auto* symbol = box.as<primitive::SymbolImage>();
           symbol && box.layer == LayoutBox::Layer::content) {
         SCOPED_TRACE(name + ": " + symbol->systemName);
         // A symbol the table lacks would be drawn as the placeholder.
@@ -172,8 +172,8 @@ TEST(ReferencePictureTest, RightToLeftTheLargeViewIsMirrored) {
   std::vector<Rect> artists;
   visitBoxes(tree.root, [&](const LayoutBox& box) {
     if (box.layer != LayoutBox::Layer::content) return;
-    if (box.view.as<primitive::BitmapImage>()) artwork = box.frame;
-    if (box.view.as<primitive::Button>() &&
+    if (box.as<primitive::BitmapImage>()) artwork = box.frame;
+    if (box.as<primitive::Button>() &&
         box.environment.buttonIntent == "ToggleStarCurrentTrackIntent") {
       star = box.frame;
     }
