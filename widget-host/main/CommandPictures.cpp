@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<int> scaleArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--scale");
   if (given == arguments.values.end()) return kDefaultPictureScale;
   if (given->second == "1" || given->second == "2" || given->second == "3")
@@ -38,7 +38,7 @@ bool writePicture(const Data& picture, const std::string& path, std::ostream& ou
   return true;
 }
 
-std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<Date> momentArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--at");
   if (given == arguments.values.end()) return Date::now();
   if (const auto moment = Date::fromISO8601(given->second)) return moment;
@@ -54,7 +54,7 @@ std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostre
   return std::nullopt;
 }
 
-std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<std::string> outputArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("-o");
   if (given == arguments.values.end()) {
     err << "widget-host: -o FILE.png is required\n";
@@ -88,7 +88,7 @@ int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
 
 }  // namespace
 
-int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runRenderCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto scale = scaleArgument(arguments, err);
   const auto moment = momentArgument(arguments, err);
@@ -107,7 +107,7 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
-int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto scale = scaleArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
@@ -158,7 +158,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     }
     if (also) {
       // Another extension process, in the other language.
-      CommandArguments inOtherLocale = arguments;
+      SubcommandFlags inOtherLocale = arguments;
       inOtherLocale.values["--locale"] = also->second.identifier();
       ExtensionClient other = makeExtensionClient(inOtherLocale);
       const auto drawn =
@@ -177,7 +177,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
              : 1;
 }
 
-int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runTapCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto device = deviceArgument(arguments, err);
   const auto at = arguments.values.find("--at");

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runTimelineCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, WidgetFamily::systemMedium, err);
   if (!family) return 2;
   ExtensionClient client = makeExtensionClient(arguments);
