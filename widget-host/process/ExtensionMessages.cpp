@@ -62,6 +62,7 @@ ExtensionTimelineEntry entryOf(protocol::Entry sent) {
 
 ExtensionTimeline timelineOf(protocol::Timeline timeline) {
   std::vector<ExtensionTimelineEntry> entries;
+  entries.reserve(timeline.entries.size());
   for (protocol::Entry& entry : timeline.entries) entries.push_back(entryOf(std::move(entry)));
   return {std::move(entries), timeline.reloadPolicy()};
 }
@@ -75,6 +76,7 @@ View viewOf(const Properties& archive, const ViewArchiveLimits& limits) {
 std::vector<ExtensionControl> controlsOf(std::vector<protocol::Control> controls,
                                          const ViewArchiveLimits& limits) {
   std::vector<ExtensionControl> shown;
+  shown.reserve(controls.size());
   for (protocol::Control& control : controls) {
     shown.push_back(
         ExtensionControl{.kind = std::move(control.kind),
@@ -88,6 +90,7 @@ std::vector<ExtensionControl> controlsOf(std::vector<protocol::Control> controls
 
 std::vector<ExtensionIntent> intentsOf(std::vector<protocol::Intent> intents) {
   std::vector<ExtensionIntent> shown;
+  shown.reserve(intents.size());
   for (protocol::Intent& intent : intents) {
     shown.push_back(
         ExtensionIntent{.typeName = std::move(intent.type), .title = std::move(intent.title)});
