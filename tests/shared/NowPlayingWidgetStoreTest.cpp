@@ -329,8 +329,12 @@ TEST_F(NowPlayingWidgetStoreTest, ASnapshotThatCannotBeEncodedLeavesTheEarlierRe
 // reports success leaves the widget showing nothing.
 TEST_F(NowPlayingWidgetStoreTest, ARecordTheWidgetWouldNotReadIsRefusedAndTheEarlierOneStays) {
   const auto titled = [](std::size_t titleBytes) {
-    return NowPlayingWidgetSnapshot(std::string(titleBytes, 'x'), "A", "", true, 0, 0,
-                                    platform::Date(0), false, {}, std::nullopt);
+    return testsupport::makeSnapshot({.title = std::string(titleBytes, 'x'),
+                                      .artist = "A",
+                                      .album = "",
+                                      .isPlaying = true,
+                                      .duration = 0,
+                                      .updatedAt = platform::Date(0)});
   };
   ASSERT_EQ(NowPlayingWidgetStoreWrites::save(titled(0)), std::nullopt);
   const std::size_t atTheBound =
