@@ -16,6 +16,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kExecutableName = "melodrift-widget";
+constexpr const char* kRestartedMessage =
+    "the extension was restarted since it gave this entry; ask for a timeline again";
 
 }  // namespace
 
@@ -96,10 +98,7 @@ ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& 
 ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamily family,
                                             const ExtensionTimelineEntry& entry,
                                             const ExtensionDisplay& display) {
-  if (!keeps(entry)) {
-    return ExtensionResult<View>::failure(
-        "the extension was restarted since it gave this entry; ask for a timeline again");
-  }
+  if (!keeps(entry)) return ExtensionResult<View>::failure(kRestartedMessage);
   // The most pixels a bitmap of this view needs: the display's, rounded up.
   const double side =
       std::ceil(std::max(display.widthPoints, display.heightPoints) * display.scale - 1e-6);
@@ -196,8 +195,19 @@ bool ExtensionClient::ensureStarted(std::string& error) {
 ExtensionResult<Properties> ExtensionClient::request(const protocol::Request& asked,
                                                      Deadline until) {
   const std::int64_t id = nextId_++;
-  if (!process_->writeLine(protocol::encodeRequest(id, asked).dump(), until)) {
-    return ExtensionResult<Properties>::failure(abandon("could not send the request"));
+  const std::string text = protocol::encodeRequest(id, asked).dump();
+  if (!process_->writeLine(text, until)) {
+    // The extension was gone before it could read a byte of the request, so nothing of it ran:
+    // a fresh one is asked at once, without waiting for anything to fail again.
+    abandon("");
+    std::string error;
+    if (!ensureStarted(error)) return ExtensionResult<Properties>::failure(error);
+    // An entry's id means nothing to the fresh one.
+    if (std::holds_alternative<protocol::ViewRequest>(asked)) {
+      return ExtensionResult<Properties>::failure(kRestartedMessage);
+    }
+    if (!process_->writeLine(text, until))
+      return ExtensionResult<Properties>::failure(abandon("could not send the request"));
   }
   ExtensionResult<Properties> reply = readReply(id, until);
   if (reply && !reply.value->value(protocol::kOkKey, false)) {
