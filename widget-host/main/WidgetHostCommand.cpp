@@ -1,12 +1,12 @@
 #include "widget-host/main/WidgetHostCommand.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <ostream>
 
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/StringTables.h"
 
 namespace platform {
@@ -55,99 +55,28 @@ const std::atomic<bool>& stopOnSignals() {
 
 int stopSignalDescriptor() { return stopPipe[0]; }
 
-namespace {
-
-// GOption hands every flag to this, under the name it was given by ("--family", "-o").
-gboolean takeFlag(const gchar* name, const gchar* value, gpointer data, GError** /*error*/) {
-  auto& flags = *static_cast<SubcommandFlags*>(data);
-  std::string given = name;
-  // "--o" is GOption's long form of "-o": kept under the name the commands read.
-  if (given.size() == 3 && given.rfind("--", 0) == 0) given.erase(0, 1);
-  if (value == nullptr) {
-    flags.help = true;
-  } else {
-    flags.values[given] = value;
-  }
-  return TRUE;
-}
-
-// What a GOption entry needs of a flag's name: "--family" is the long name
-// "family", "-o" the short name 'o' (GOption wants a long name too: "o").
-struct FlagName {
-  std::string longName;
-  char shortName = 0;
-};
-FlagName flagName(const std::string& name) {
-  if (name.rfind("--", 0) == 0) return {name.substr(2), 0};
-  return {name.substr(1), name.size() == 2 ? name[1] : char(0)};
-}
-
-}  // namespace
-
 std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& command,
                                                     const std::vector<std::string>& words,
                                                     std::ostream& err) {
-  std::vector<std::string> valued{"--root", "--locale"};
-  for (const CommandFlag& flag : command.flags) valued.push_back(flag.name);
-  const auto takesValue = [&](const std::string& word) {
-    return std::find(valued.begin(), valued.end(), word) != valued.end();
-  };
-  const auto unknown = [&](std::string word) {
-    // "--name=value" is named without its value.
+  std::vector<CommandLineFlag> flags{{"--root"}, {"--locale"}};
+  for (const CommandFlag& flag : command.flags) flags.push_back({flag.name});
+  flags.push_back({.name = "--help", .takesValue = false, .shortName = 'h'});
+  std::string problem;
+  std::optional<ReadCommandLine> read = readCommandLine(flags, words, problem);
+  if (!read) {
+    err << "widget-host " << command.name << ": " << problem << "\n";
+    return std::nullopt;
+  }
+  // No command takes operands: the first word left is an unknown flag, named without its value.
+  if (!read->rest.empty()) {
+    std::string word = read->rest.front();
     if (word.rfind("--", 0) == 0) word = word.substr(0, word.find('='));
     err << "widget-host " << command.name << ": unknown argument " << word << "\n";
     return std::nullopt;
-  };
-  // GOption takes "--" as the end of the flags; none of these commands has operands.
-  if (std::find(words.begin(), words.end(), "--") != words.end()) return unknown("--");
-  // GOption takes the next word as a flag's value, whatever it is; only the last can lack one.
-  if (!words.empty() && takesValue(words.back())) {
-    err << "widget-host " << command.name << ": " << words.back() << " needs a value\n";
-    return std::nullopt;
   }
-
   SubcommandFlags arguments;
-  std::vector<FlagName> names;
-  names.reserve(valued.size());
-  for (const std::string& name : valued) names.push_back(flagName(name));
-  std::vector<GOptionEntry> entries;
-  entries.reserve(names.size() + 2);
-  const auto callback = reinterpret_cast<gpointer>(+takeFlag);
-  for (const FlagName& name : names) {
-    entries.push_back({name.longName.c_str(), name.shortName, 0, G_OPTION_ARG_CALLBACK, callback,
-                       nullptr, nullptr});
-  }
-  entries.push_back(
-      {"help", 'h', G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK, callback, nullptr, nullptr});
-  entries.push_back({});
-
-  // Help and errors are the commands' own words, so GOption's are off and
-  // what it does not know is left for us to name.
-  GOptionContext* context = g_option_context_new(nullptr);
-  g_option_context_set_help_enabled(context, FALSE);
-  g_option_context_set_ignore_unknown_options(context, TRUE);
-  GOptionGroup* group = g_option_group_new("flags", "", "", &arguments, nullptr);
-  g_option_group_add_entries(group, entries.data());
-  g_option_context_set_main_group(context, group);
-  std::vector<gchar*> argv{g_strdup("widget-host")};
-  for (const std::string& word : words) argv.push_back(g_strdup(word.c_str()));
-  argv.push_back(nullptr);
-  gchar** strv = g_strdupv(argv.data());
-  for (gchar* word : argv) g_free(word);
-  GError* error = nullptr;
-  const bool parsed = g_option_context_parse_strv(context, &strv, &error);
-  const std::optional<std::string> leftOver =
-      parsed && strv[1] != nullptr ? std::optional<std::string>(strv[1]) : std::nullopt;
-  const std::string why = error != nullptr ? error->message : "";
-  g_clear_error(&error);
-  g_strfreev(strv);
-  g_option_context_free(context);
-  if (!parsed) {
-    err << "widget-host " << command.name << ": " << why << "\n";
-    return std::nullopt;
-  }
-  if (leftOver) return unknown(*leftOver);
-
+  arguments.help = read->values.erase("--help") > 0;
+  arguments.values = std::move(read->values);
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {
     err << "widget-host " << command.name << ": --locale " << locale->second
