@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -143,8 +144,10 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   }
   // The sheet's wallpaper is the slowest part of its first painting: it is
   // painted while the extension makes the views and they are laid out.
-  const std::jthread wallpaper(prepareWallpaper,
-                               gallerySheetSize(shown, controls.value->size(), **device), *scale);
+  CanvasCache wallpaper;
+  const std::jthread preparing(prepareWallpaper,
+                               gallerySheetSize(shown, controls.value->size(), **device), *scale,
+                               std::ref(wallpaper));
   GalleryContent content;
   const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
   for (const auto& member : *members.value) {
@@ -172,7 +175,8 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& control : *controls.value) {
     content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
-  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err)
+  return writePicture(renderGalleryPNG(content, *scale, Date::now(), wallpaper, **device), *output,
+                      out, err)
              ? 0
              : 1;
 }

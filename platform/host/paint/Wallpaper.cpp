@@ -5,12 +5,6 @@
 namespace platform {
 namespace {
 
-// A gradient is slow to fill, and pictures of one size share their wallpaper.
-CanvasCache& wallpaperCache() {
-  static CanvasCache cache;
-  return cache;
-}
-
 std::function<void(Canvas&)> wallpaperPainter(Rect frame) {
   return [frame](Canvas& into) {
     // Deep blue to plum to a warm dusk: a dark, varied backdrop for white text.
@@ -23,16 +17,16 @@ std::function<void(Canvas&)> wallpaperPainter(Rect frame) {
 
 }  // namespace
 
-void paintWallpaper(Canvas& canvas, Rect frame) {
-  canvas.drawCached(wallpaperCache(), frame, wallpaperPainter(frame));
+void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache) {
+  canvas.drawCached(cache, frame, wallpaperPainter(frame));
 }
 
-void prepareWallpaper(Size canvasSize, int scale) noexcept {
+void prepareWallpaper(Size canvasSize, int scale, CanvasCache& cache) noexcept {
   try {
     // Its pixels are never touched, so it costs no memory.
     Canvas untouched(canvasSize, scale);
     const Rect whole{{0, 0}, canvasSize};
-    untouched.prepareCached(wallpaperCache(), whole, wallpaperPainter(whole));
+    untouched.prepareCached(cache, whole, wallpaperPainter(whole));
   } catch (const std::exception&) {
     // Nothing is lost: the first paintWallpaper paints it, and meets the same fault.
   }

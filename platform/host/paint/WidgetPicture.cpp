@@ -113,10 +113,11 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
   return WidgetRenderTree(family, tree, device, direction).renderPNG(scale, renderMoment, backdrop);
 }
 
-Data renderControlPNG(const View& label, double scale, const DeviceGeometry& device,
-                      Backdrop backdrop) {
+Data renderControlPNG(const View& label, double scale, CanvasCache& kept,
+                      const DeviceGeometry& device, Backdrop backdrop) {
   Canvas canvas(controlSize(device.control), scale);
-  if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()}, kept);
+  canvas.keepBlursIn(&kept);
   paintControl(label, device.control, canvas);
   return canvas.encodePNG();
 }
@@ -132,7 +133,7 @@ Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t co
 }
 
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
-                      const DeviceGeometry& device) {
+                      CanvasCache& wallpaper, const DeviceGeometry& device) {
   const auto rows = sheetRows(content, renderMoment, device);
   std::vector<std::vector<Size>> sizes;
   for (const auto& row : rows) {
@@ -141,7 +142,7 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
   }
   const SheetMeasure measure = measureSheet(sizes);
   Canvas canvas(measure.size, scale);
-  paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  paintWallpaper(canvas, Rect{{0, 0}, canvas.size()}, wallpaper);
   // Each item at its place, top-aligned in its row, captioned.
   double y = kSheetMargin;
   for (std::size_t r = 0; r < rows.size(); ++r) {

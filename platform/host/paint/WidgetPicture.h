@@ -23,8 +23,9 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
                      LayoutDirection direction = LayoutDirection::leftToRight);
 
 // A control widget's button, drawn from its label (a Label of a title and a
-// symbol) over the backdrop: a PNG of the control's size × scale.
-Data renderControlPNG(const View& label, double scale,
+// symbol) over the backdrop: a PNG of the control's size × scale. What it
+// paints again (its wallpaper, its material's blur) is kept in `kept`.
+Data renderControlPNG(const View& label, double scale, CanvasCache& kept,
                       const DeviceGeometry& device = DeviceGeometry::standard(),
                       Backdrop backdrop = Backdrop::wallpaper);
 
@@ -42,8 +43,10 @@ struct GalleryContent {
 };
 
 // Every widget and control on one sheet over the wallpaper, each captioned
-// with its family (and "right to left" where it is so) or control name.
+// with its family (and "right to left" where it is so) or control name. The
+// sheet's wallpaper is kept in `wallpaper`, where prepareWallpaper may have painted it.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      CanvasCache& wallpaper,
                       const DeviceGeometry& device = DeviceGeometry::standard());
 // The size, in points, of the sheet renderGalleryPNG paints for widgets of
 // these families (in any order) and that many controls: known before the

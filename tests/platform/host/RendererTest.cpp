@@ -402,7 +402,8 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
       {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")},
       {"SkipNextControl", Label(LocalizedStringKey("Next Track"), "forward.fill")},
       {"ShuffleControl", Label(LocalizedStringKey("Shuffle"), "shuffle")}};
-  const platform::Data sheet = renderGalleryPNG(content, 1, kMoment);
+  CanvasCache wallpaper;
+  const platform::Data sheet = renderGalleryPNG(content, 1, kMoment, wallpaper);
   const auto png = testsupport::decodePng(sheet);
   ASSERT_TRUE(png);
   EXPECT_GE(png->width, 338 + 158);
