@@ -33,5 +33,5 @@ echo "gallery against a cold headless Chromium, $(nproc) processors, load $(cut 
 "$here/interleaved-pairs.sh" "$runs" "widget-host gallery" "$gallery" "chromium (cold.sh)" "$browser"
 echo "pinned to two processors (taskset -c 0,1):"
 taskset -c 0,1 "$here/interleaved-pairs.sh" "$runs" "widget-host gallery" "$gallery" "chromium (cold.sh)" "$browser"
-/usr/bin/time -f '%M' -o "$tmp/peak" "$widget_host" gallery --root "$tmp/device" -o "$tmp/gallery.png"
+/usr/bin/time -f "%M" -o "$tmp/peak" "$widget_host" gallery --root "$tmp/device" -o "$tmp/gallery.png" >/dev/null
 awk '{ printf "gallery peak memory: %.1f MiB (maximum resident set)\n", $1 / 1024 }' "$tmp/peak"
