@@ -113,10 +113,8 @@ void BM_RenderGalleryPNG(benchmark::State& state) {
   const platform::ScopedFixedClock clock(entry.date());
   const platform::GalleryContent content = benchsample::galleryContent(entry);
   std::size_t bytes = 0;
-  // Kept across pictures, as a long-lived process keeps it.
-  platform::CanvasCache wallpaper;
   for (auto _ : state) {
-    const auto png = platform::renderGalleryPNG(content, kScale, entry.date(), wallpaper);
+    const auto png = platform::renderGalleryPNG(content, kScale, entry.date());
     bytes = png.size();
     benchmark::DoNotOptimize(png);
   }

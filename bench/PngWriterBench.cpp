@@ -31,9 +31,8 @@ const Pixels& gallerySheet() {
   static const Pixels pixels = [] {
     const auto entry = benchsample::sampleEntry();
     const platform::ScopedFixedClock clock(entry.date());
-    platform::CanvasCache wallpaper;
-    const platform::Data png = platform::renderGalleryPNG(benchsample::galleryContent(entry),
-                                                          kScale, entry.date(), wallpaper);
+    const platform::Data png =
+        platform::renderGalleryPNG(benchsample::galleryContent(entry), kScale, entry.date());
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))

@@ -1,7 +1,8 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <functional>
+#include <exception>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -142,12 +143,17 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
     if (also) shown.push_back((*device)->family(also->first));
   }
-  // The sheet's wallpaper is the slowest part of its first painting: it is
-  // painted while the extension makes the views and they are laid out.
-  CanvasCache wallpaper;
-  const std::jthread preparing(prepareWallpaper,
-                               gallerySheetSize(shown, controls.value->size(), **device), *scale,
-                               std::ref(wallpaper));
+  // The sheet and its wallpaper are the slowest part of its first painting:
+  // they are made while the extension makes the views and they are laid out.
+  std::unique_ptr<Canvas> sheet;
+  std::jthread preparing(
+      [&sheet, size = gallerySheetSize(shown, controls.value->size(), **device), scale = *scale] {
+        try {
+          sheet = gallerySheet(size, scale);
+        } catch (const std::exception&) {
+          // Nothing is lost: the sheet is made where it is painted, and meets the same fault.
+        }
+      });
   GalleryContent content;
   const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
   for (const auto& member : *members.value) {
@@ -175,10 +181,10 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   for (const auto& control : *controls.value) {
     content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
-  return writePicture(renderGalleryPNG(content, *scale, Date::now(), wallpaper, **device), *output,
-                      out, err)
-             ? 0
-             : 1;
+  preparing.join();
+  const Data picture = sheet ? renderGalleryPNG(content, Date::now(), *sheet, **device)
+                             : renderGalleryPNG(content, *scale, Date::now(), **device);
+  return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
 int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {

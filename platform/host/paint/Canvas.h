@@ -111,9 +111,6 @@ class Canvas {
   // What `paint` draws inside `frame`, painted into the cache when it holds
   // nothing for this frame yet, and copied from it otherwise.
   void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
-  // Paints the cache as drawCached would, drawing nothing on this canvas: a
-  // first picture can have its cache filled ahead, on another thread.
-  void prepareCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
 
   // The pixel at column x, row y as straight {r, g, b, a}.
   std::array<std::uint8_t, 4> pixel(int x, int y) const;

@@ -141,14 +141,6 @@ void Canvas::drawCached(CanvasCache& cache, Rect frame, const std::function<void
   cairo_restore(cairo_);
 }
 
-void Canvas::prepareCached(CanvasCache& cache, Rect frame,
-                           const std::function<void(Canvas&)>& paint) {
-  const auto place = cachedPlace(frame);
-  if (!place) return;
-  const std::lock_guard lock(cache.store_->frameMutex);
-  fillCacheLocked(cache, *place, paint);
-}
-
 void Canvas::blur(const BlurBuffer& buffer, double sigmaPixels, BlurEdge edge) const {
   if (blurs_ != nullptr) return blurs_->blur(buffer, sigmaPixels, edge);
   gaussianBoxBlur(buffer, sigmaPixels, edge);

@@ -1,7 +1,5 @@
 #include "platform/host/paint/Wallpaper.h"
 
-#include <exception>
-
 namespace platform {
 namespace {
 
@@ -17,19 +15,10 @@ std::function<void(Canvas&)> wallpaperPainter(Rect frame) {
 
 }  // namespace
 
+void paintWallpaper(Canvas& canvas, Rect frame) { wallpaperPainter(frame)(canvas); }
+
 void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache) {
   canvas.drawCached(cache, frame, wallpaperPainter(frame));
-}
-
-void prepareWallpaper(Size canvasSize, int scale, CanvasCache& cache) noexcept {
-  try {
-    // Its pixels are never touched, so it costs no memory.
-    Canvas untouched(canvasSize, scale);
-    const Rect whole{{0, 0}, canvasSize};
-    untouched.prepareCached(cache, whole, wallpaperPainter(whole));
-  } catch (const std::exception&) {
-    // Nothing is lost: the first paintWallpaper paints it, and meets the same fault.
-  }
 }
 
 }  // namespace platform

@@ -4,14 +4,12 @@
 
 namespace platform {
 
-// The lock screen's stand-in wallpaper, painted over `frame`. A gradient is
-// slow to fill, so it is kept in the caller's cache and copied while the
-// frame, scale and pixel phase stay the same.
+// The lock screen's stand-in wallpaper, painted over `frame`.
+void paintWallpaper(Canvas& canvas, Rect frame);
+// The same for pictures painted again: a gradient is slow to fill, so it is
+// kept in the caller's cache and copied while the frame, scale and pixel
+// phase stay the same.
 void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache);
-// Paints the wallpaper of a whole canvas of that size and scale into `cache`
-// ahead of its first picture, on any thread: paintWallpaper over such a
-// canvas with that cache is then a copy.
-void prepareWallpaper(Size canvasSize, int scale, CanvasCache& cache) noexcept;
 
 // What lies under a lock-screen picture: the stand-in wallpaper, or nothing
 // (transparent) for a page that shows its own lock screen behind it.

@@ -132,8 +132,23 @@ Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t co
   return measureSheet(rows).size;
 }
 
+std::unique_ptr<Canvas> gallerySheet(Size size, int scale) {
+  auto sheet = std::make_unique<Canvas>(size, scale);
+  paintWallpaper(*sheet, Rect{{0, 0}, size});
+  return sheet;
+}
+
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
-                      CanvasCache& wallpaper, const DeviceGeometry& device) {
+                      const DeviceGeometry& device) {
+  std::vector<FamilyGeometry> widgets;
+  for (const WidgetRenderTree& tree : content.widgets) widgets.push_back(tree.geometry());
+  const auto sheet =
+      gallerySheet(gallerySheetSize(widgets, content.controls.size(), device), scale);
+  return renderGalleryPNG(content, renderMoment, *sheet, device);
+}
+
+Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& sheet,
+                      const DeviceGeometry& device) {
   const auto rows = sheetRows(content, renderMoment, device);
   std::vector<std::vector<Size>> sizes;
   for (const auto& row : rows) {
@@ -141,8 +156,12 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
     for (const SheetItem& item : row) sizes.back().push_back(item.size);
   }
   const SheetMeasure measure = measureSheet(sizes);
-  Canvas canvas(measure.size, scale);
-  paintWallpaper(canvas, Rect{{0, 0}, canvas.size()}, wallpaper);
+  if (measure.size != sheet.size()) {
+    Canvas fitting(measure.size, sheet.scale());
+    paintWallpaper(fitting, Rect{{0, 0}, fitting.size()});
+    return renderGalleryPNG(content, renderMoment, fitting, device);
+  }
+  Canvas& canvas = sheet;
   // Each item at its place, top-aligned in its row, captioned.
   double y = kSheetMargin;
   for (std::size_t r = 0; r < rows.size(); ++r) {

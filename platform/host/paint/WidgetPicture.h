@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,15 +44,21 @@ struct GalleryContent {
 };
 
 // Every widget and control on one sheet over the wallpaper, each captioned
-// with its family (and "right to left" where it is so) or control name. The
-// sheet's wallpaper is kept in `wallpaper`, where prepareWallpaper may have painted it.
+// with its family (and "right to left" where it is so) or control name.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
-                      CanvasCache& wallpaper,
+                      const DeviceGeometry& device = DeviceGeometry::standard());
+// The same painted onto `sheet`, made by gallerySheet for the size gallerySheetSize
+// gives these widgets and controls (a sheet of another size is set aside for one of its own).
+Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& sheet,
                       const DeviceGeometry& device = DeviceGeometry::standard());
 // The size, in points, of the sheet renderGalleryPNG paints for widgets of
 // these families (in any order) and that many controls: known before the
 // widgets are laid out, so its wallpaper can be prepared meanwhile.
 Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
                       const DeviceGeometry& device = DeviceGeometry::standard());
+// A sheet of that size and scale with the wallpaper painted over it, made on
+// any thread while the widgets are asked for and laid out: its pixels are the
+// largest part of a first painting. Throws std::invalid_argument as Canvas does.
+std::unique_ptr<Canvas> gallerySheet(Size size, int scale);
 
 }  // namespace platform

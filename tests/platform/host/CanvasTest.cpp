@@ -132,7 +132,7 @@ TEST(CanvasTest, PngHasThePixelSizeOfPointsTimesScale) {
   }
 }
 
-TEST(CanvasTest, ACachePreparedOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
+TEST(CanvasTest, ACacheFilledOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
   // Large enough for the surfaces mapped in huge pages.
   const Size size{1200, 900};
   const Rect frame{{0, 0}, size};
@@ -144,8 +144,8 @@ TEST(CanvasTest, ACachePreparedOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
   };
   CanvasCache cache;
   std::thread([&] {
-    Canvas untouched(size, 2);
-    untouched.prepareCached(cache, frame, paint);
+    Canvas first(size, 2);
+    first.drawCached(cache, frame, paint);
   }).join();
   Canvas drawn(size, 2);
   EXPECT_EQ(alphaAt(drawn, 0, 0), 0) << "transparent when made";

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/layout/LayoutEngine.h"
@@ -402,8 +404,7 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
       {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")},
       {"SkipNextControl", Label(LocalizedStringKey("Next Track"), "forward.fill")},
       {"ShuffleControl", Label(LocalizedStringKey("Shuffle"), "shuffle")}};
-  CanvasCache wallpaper;
-  const platform::Data sheet = renderGalleryPNG(content, 1, kMoment, wallpaper);
+  const platform::Data sheet = renderGalleryPNG(content, 1, kMoment);
   const auto png = testsupport::decodePng(sheet);
   ASSERT_TRUE(png);
   EXPECT_GE(png->width, 338 + 158);
@@ -415,6 +416,15 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   EXPECT_EQ(png->height, static_cast<int>(std::ceil(expected.height)));
   EXPECT_GT(distinctColours(*png), 200u);
   testsupport::writeBytes(testsupport::pictureOutputPath("gallery", "sheet"), sheet);
+  // A sheet made ahead on another thread paints the same picture; one of
+  // another size is set aside for one that fits.
+  std::unique_ptr<Canvas> ahead;
+  std::thread([&] { ahead = gallerySheet(expected, 1); }).join();
+  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *ahead), sheet, 0,
+                                     "gallery-ahead"));
+  const auto otherSize = gallerySheet(Size{100, 60}, 1);
+  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *otherSize), sheet, 0,
+                                     "gallery-other-size"));
 }
 
 }  // namespace
