@@ -1,8 +1,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -13,6 +17,7 @@
 #include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
 #include "platform/host/paint/WidgetPicture.h"
+#include "platform/host/text/FontConfiguration.h"
 #include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/intents/IntentDeliveryClient.h"
 
@@ -88,6 +93,51 @@ int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
   return 1;
 }
 
+// Views handed from the thread that asks the extension for them to the one
+// that lays them out, in order; a missing view ends them.
+class ArrivingViews {
+ public:
+  struct Arrived {
+    WidgetFamily family;
+    LayoutDirection direction;
+    std::optional<View> view;
+  };
+
+  // Hands one on; false when it was missing, so the asking stops there.
+  bool add(WidgetFamily family, LayoutDirection direction, std::optional<View> view) {
+    const bool present = view.has_value();
+    {
+      const std::lock_guard lock(mutex_);
+      arrived_.push_back(Arrived{family, direction, std::move(view)});
+      ended_ = !present;
+    }
+    changed_.notify_one();
+    return present;
+  }
+  void end() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_one();
+  }
+  // The next view, waiting for it; none once they have ended.
+  std::optional<Arrived> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !arrived_.empty() || ended_; });
+    if (arrived_.empty()) return std::nullopt;
+    Arrived first = std::move(arrived_.front());
+    arrived_.pop_front();
+    return first;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Arrived> arrived_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
 int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -97,6 +147,7 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
   if (!family || !scale || !moment || !output || !device) return 2;
+  const std::jthread fonts(loadFontConfiguration);
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
@@ -126,6 +177,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     also.emplace(*family, *locale);
   }
   if (!scale || !output || !device) return 2;
+  const std::jthread fonts(loadFontConfiguration);
   ExtensionClient client = makeExtensionClient(arguments);
   const auto members = client.bundle();
   if (!members) {
@@ -154,28 +206,36 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
           // Nothing is lost: the sheet is made where it is painted, and meets the same fault.
         }
       });
+  // The views are asked for on a thread of their own, and each is laid out
+  // here as it comes (the first layouts load the fonts) while the extension
+  // makes the next.
+  ArrivingViews arriving;
+  const std::jthread asking([&] {
+    const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
+    for (const auto& member : *members.value) {
+      if (member.type != ExtensionBundleMember::Type::widget) continue;
+      for (const WidgetFamily family : member.families) {
+        auto drawn = firstEntryView(client, member.kind, family,
+                                    ExtensionDisplay::of((*device)->family(family), *scale), err);
+        if (!arriving.add(family, direction, std::move(drawn))) return;
+      }
+      if (also) {
+        // Another extension process, in the other language.
+        CommandArguments inOtherLocale = arguments;
+        inOtherLocale.values["--locale"] = also->second.identifier();
+        ExtensionClient other = makeExtensionClient(inOtherLocale);
+        auto drawn =
+            firstEntryView(other, member.kind, also->first,
+                           ExtensionDisplay::of((*device)->family(also->first), *scale), err);
+        if (!arriving.add(also->first, layoutDirectionOf(also->second), std::move(drawn))) return;
+      }
+    }
+    arriving.end();
+  });
   GalleryContent content;
-  const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
-  for (const auto& member : *members.value) {
-    if (member.type != ExtensionBundleMember::Type::widget) continue;
-    for (const WidgetFamily family : member.families) {
-      const auto drawn =
-          firstEntryView(client, member.kind, family,
-                         ExtensionDisplay::of((*device)->family(family), *scale), err);
-      if (!drawn) return 1;
-      content.widgets.emplace_back(family, *drawn, **device, direction);
-    }
-    if (also) {
-      // Another extension process, in the other language.
-      CommandArguments inOtherLocale = arguments;
-      inOtherLocale.values["--locale"] = also->second.identifier();
-      ExtensionClient other = makeExtensionClient(inOtherLocale);
-      const auto drawn =
-          firstEntryView(other, member.kind, also->first,
-                         ExtensionDisplay::of((*device)->family(also->first), *scale), err);
-      if (!drawn) return 1;
-      content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
-    }
+  while (auto next = arriving.next()) {
+    if (!next->view) return 1;
+    content.widgets.emplace_back(next->family, *next->view, **device, next->direction);
   }
   // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
   for (const auto& control : *controls.value) {
