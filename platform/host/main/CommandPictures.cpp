@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "platform/host/layout/LayoutEngine.h"
 #include "platform/host/main/OutputFile.h"
 #include "platform/host/main/WidgetHostCommand.h"
+#include "platform/host/paint/GalleryPainter.h"
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/text/FontConfiguration.h"
 #include "platform/host/text/PangoTextMeasurer.h"
@@ -196,16 +196,11 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     if (also) shown.push_back((*device)->family(also->first));
   }
   // The sheet and its wallpaper are the slowest part of its first painting:
-  // they are made while the extension makes the views and they are laid out.
-  std::unique_ptr<Canvas> sheet;
-  std::jthread preparing(
-      [&sheet, size = gallerySheetSize(shown, controls.value->size(), **device), scale = *scale] {
-        try {
-          sheet = gallerySheet(size, scale);
-        } catch (const std::exception&) {
-          // Nothing is lost: the sheet is made where it is painted, and meets the same fault.
-        }
-      });
+  // they are made, and each widget painted ahead, while the extension makes
+  // the views and they are laid out.
+  GalleryContent content;
+  GalleryPainter painter(gallerySheetSize(shown, controls.value->size(), **device), *scale,
+                         Date::now(), **device);
   // The views are asked for on a thread of their own, and each is laid out
   // here as it comes (the first layouts load the fonts) while the extension
   // makes the next.
@@ -232,19 +227,16 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     }
     arriving.end();
   });
-  GalleryContent content;
   while (auto next = arriving.next()) {
     if (!next->view) return 1;
-    content.widgets.emplace_back(next->family, *next->view, **device, next->direction);
+    painter.laidOut(
+        content.widgets.emplace_back(next->family, *next->view, **device, next->direction));
   }
   // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
   for (const auto& control : *controls.value) {
     content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
-  preparing.join();
-  const Data picture = sheet ? renderGalleryPNG(content, Date::now(), *sheet, **device)
-                             : renderGalleryPNG(content, *scale, Date::now(), **device);
-  return writePicture(picture, *output, out, err) ? 0 : 1;
+  return writePicture(painter.picture(content), *output, out, err) ? 0 : 1;
 }
 
 int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {

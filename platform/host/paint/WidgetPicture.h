@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,9 +38,10 @@ struct GalleryControl {
   View label;
 };
 
-// What a gallery sheet shows: widgets laid out for their families, then controls.
+// What a gallery sheet shows: widgets laid out for their families, then
+// controls. A widget keeps its place in memory as more are added.
 struct GalleryContent {
-  std::vector<WidgetRenderTree> widgets;
+  std::deque<WidgetRenderTree> widgets;
   std::vector<GalleryControl> controls;
 };
 

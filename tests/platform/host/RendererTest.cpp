@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/layout/LayoutEngine.h"
+#include "platform/host/paint/GalleryPainter.h"
 #include "platform/host/paint/WidgetPicture.h"
 #include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/UIImage.h"
@@ -425,6 +426,28 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   const auto otherSize = gallerySheet(Size{100, 60}, 1);
   EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *otherSize), sheet, 0,
                                      "gallery-other-size"));
+}
+
+// The painter of a new process's gallery paints each widget ahead on its own
+// thread, which fills the trees' kept renditions and blurs: its sheet is the
+// plain one, at the scales pictures are drawn at.
+TEST(RendererTest, AGalleryPaintedAheadIsThePlainOne) {
+  for (const int scale : {1, 3}) {
+    GalleryContent content;
+    std::vector<FamilyGeometry> shown;
+    for (const FamilyCase& row : familyCases()) {
+      content.widgets.emplace_back(row.family, row.tree);
+      shown.push_back(DeviceGeometry::standard().family(row.family));
+    }
+    content.controls = {
+        {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")}};
+    const Data plain = renderGalleryPNG(content, scale, kMoment);
+    GalleryPainter painter(gallerySheetSize(shown, content.controls.size()), scale, kMoment,
+                           DeviceGeometry::standard());
+    for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree);
+    EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content), plain, 0,
+                                       "gallery-ahead-" + std::to_string(scale)));
+  }
 }
 
 }  // namespace
