@@ -1,0 +1,18 @@
+#pragma once
+
+#include "widget-host/paint/Canvas.h"
+
+namespace platform {
+
+// The lock screen's stand-in wallpaper, painted over `frame`.
+void paintWallpaper(Canvas& canvas, Rect frame);
+// The same for pictures painted again: a gradient is slow to fill, so it is
+// kept in the caller's cache and copied while the frame, scale and pixel
+// phase stay the same.
+void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache);
+
+// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
+// (transparent) for a page that shows its own lock screen behind it.
+enum class Backdrop { wallpaper, transparent };
+
+}  // namespace platform
