@@ -108,6 +108,7 @@ class Canvas {
   // taken from it when the same pixels are blurred again (with none, each is
   // blurred); the cache's owner outlives the canvas's use of it.
   void keepBlursIn(CanvasCache* cache) { blurs_ = cache; }
+  CanvasCache* keptBlurs() const { return blurs_; }
   // What `paint` draws inside `frame`, painted into the cache when it holds
   // nothing for this frame yet, and copied from it otherwise.
   void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);

@@ -138,13 +138,28 @@ std::unique_ptr<Canvas> gallerySheet(Size size, int scale) {
   return sheet;
 }
 
-Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
-                      const DeviceGeometry& device) {
+namespace {
+
+Size sheetSizeOf(const GalleryContent& content, const DeviceGeometry& device) {
   std::vector<FamilyGeometry> widgets;
   for (const WidgetRenderTree& tree : content.widgets) widgets.push_back(tree.geometry());
-  const auto sheet =
-      gallerySheet(gallerySheetSize(widgets, content.controls.size(), device), scale);
+  return gallerySheetSize(widgets, content.controls.size(), device);
+}
+
+}  // namespace
+
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      const DeviceGeometry& device) {
+  const auto sheet = gallerySheet(sheetSizeOf(content, device), scale);
   return renderGalleryPNG(content, renderMoment, *sheet, device);
+}
+
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      CanvasCache& kept, const DeviceGeometry& device) {
+  Canvas sheet(sheetSizeOf(content, device), scale);
+  paintWallpaper(sheet, Rect{{0, 0}, sheet.size()}, kept);
+  sheet.keepBlursIn(&kept);
+  return renderGalleryPNG(content, renderMoment, sheet, device);
 }
 
 Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& sheet,
@@ -159,6 +174,7 @@ Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& 
   if (measure.size != sheet.size()) {
     Canvas fitting(measure.size, sheet.scale());
     paintWallpaper(fitting, Rect{{0, 0}, fitting.size()});
+    fitting.keepBlursIn(sheet.keptBlurs());
     return renderGalleryPNG(content, renderMoment, fitting, device);
   }
   Canvas& canvas = sheet;

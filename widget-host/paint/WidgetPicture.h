@@ -49,6 +49,11 @@ struct GalleryContent {
 // with its family (and "right to left" where it is so) or control name.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
                       const DeviceGeometry& device = DeviceGeometry::standard());
+// The same for a process that paints sheets again: what it paints again (the
+// wallpaper, copied while the sheet's size and scale stay the same, and the
+// controls' blurs) is kept in `kept`.
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      CanvasCache& kept, const DeviceGeometry& device = DeviceGeometry::standard());
 // The same painted onto `sheet`, made by gallerySheet for the size gallerySheetSize
 // gives these widgets and controls (a sheet of another size is set aside for one of its own).
 Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& sheet,

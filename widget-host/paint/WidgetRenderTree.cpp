@@ -44,8 +44,9 @@ void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) con
   // The canvas may outlive this tree: it keeps the tree's blurs only while the tree paints.
   struct KeptBlurs {
     Canvas& canvas;
-    ~KeptBlurs() { canvas.keepBlursIn(nullptr); }
-  } const keptBlurs{canvas};
+    CanvasCache* before;
+    ~KeptBlurs() { canvas.keepBlursIn(before); }
+  } const keptBlurs{canvas, canvas.keptBlurs()};
   canvas.keepBlursIn(kept_.get());
   Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
 }

@@ -417,12 +417,19 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   EXPECT_EQ(png->height, static_cast<int>(std::ceil(expected.height)));
   EXPECT_GT(distinctColours(*png), 200u);
   testsupport::writeBytes(testsupport::pictureOutputPath("gallery", "sheet"), sheet);
-  // A sheet made ahead on another thread paints the same picture; one of
-  // another size is set aside for one that fits.
+  // A sheet made ahead on another thread paints the same picture, as does one
+  // over a kept wallpaper, painted or copied; one of another size is set aside
+  // for one that fits.
   std::unique_ptr<Canvas> ahead;
   std::thread([&] { ahead = gallerySheet(expected, 1); }).join();
   EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *ahead), sheet, 0,
                                      "gallery-ahead"));
+  CanvasCache wallpaper;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, 1, kMoment, wallpaper), sheet, 0,
+                                       "gallery-kept-wallpaper"))
+        << "round " << round;
+  }
   const auto otherSize = gallerySheet(Size{100, 60}, 1);
   EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *otherSize), sheet, 0,
                                      "gallery-other-size"));
