@@ -15,7 +15,9 @@
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONEncoder.h"
 #include "platform/foundation/JSONError.h"
+#include "platform/foundation/LogText.h"
 #include "platform/foundation/URL.h"
+#include "platform/imaging/UIImage.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
@@ -62,7 +64,8 @@ constexpr const char* kPublishUsage =
 constexpr const char* kArtworkUsage =
     "usage: demo-player artwork [--root DIR] FILE\n"
     "\n"
-    "Stores the bytes of FILE, unchanged, as the shared cover art.\n";
+    "Stores the bytes of FILE, unchanged, as the shared cover art: a JPEG, PNG,\n"
+    "WebP or GIF (its first frame). Any other file is refused and nothing is stored.\n";
 
 constexpr const char* kClearUsage =
     "usage: demo-player clear [--root DIR]\n"
@@ -105,6 +108,19 @@ NowPlayingWidgetSnapshot readSnapshotFile(const std::string& path) {
 
 std::string groupNote() { return " (App Group " + NowPlayingWidgetStore::appGroup() + ")"; }
 
+// A record's text in a message: whole when short, else its first characters
+// and its length, so that a 1 MB title does not flood the terminal; control
+// characters show as '?'.
+std::string shownInMessage(const std::string& text) {
+  constexpr std::size_t kShownBytes = 80;
+  if (text.size() <= kShownBytes) return platform::printableInLog(text);
+  std::size_t cut = kShownBytes;
+  // Never inside a character: back to the start of the one the cut falls in.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return platform::printableInLog(text.substr(0, cut)) + "\u2026 (" + std::to_string(text.size()) +
+         " bytes)";
+}
+
 void publish(const PublishFlags& flags, std::ostream& out) {
   std::optional<NowPlayingWidgetSnapshot> base;
   if (flags.from) base = readSnapshotFile(*flags.from);
@@ -113,11 +129,19 @@ void publish(const PublishFlags& flags, std::ostream& out) {
     throw CommandFailure("could not publish to the shared store under " +
                          platform::DeviceRoot::path() + groupNote() + ": " + *failure);
   }
-  out << "published \"" << snapshot.title() << "\" by \"" << snapshot.artist() << "\"\n";
+  out << "published \"" << shownInMessage(snapshot.title()) << "\" by \""
+      << shownInMessage(snapshot.artist()) << "\"\n";
 }
 
 void storeArtwork(const std::string& path, std::ostream& out) {
   const platform::Data bytes = readFile(path);
+  // Stored, a file the widget cannot show would only show the placeholder.
+  // Decoding it for a single pixel is cheap: JPEGs decode at an eighth.
+  if (!platform::UIImage::fromData(bytes, 1, 1)) {
+    throw CommandFailure(path +
+                         " is not a cover the widget can show (a JPEG, PNG, WebP or GIF); "
+                         "nothing was stored");
+  }
   if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(bytes)) {
     throw CommandFailure("could not store the cover art: " + *failure + groupNote());
   }

@@ -50,8 +50,11 @@ int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::o
 
   std::string error;
   HttpServer::Options options;
-  options.refused = [&err](std::string_view reason) {
-    err << "widget-host serve: refused a request: " << reason << std::endl;
+  // At most a line a second however many come: a flood of refusals does not fill the disk.
+  options.refused = [&err](std::string_view reason, std::uint64_t alsoRefused) {
+    err << "widget-host serve: refused a request: " << reason;
+    if (alsoRefused > 0) err << " (and " << alsoRefused << " more since the last line)";
+    err << std::endl;
   };
   // A host name listens on the first of its addresses that can be had ("localhost": 127.0.0.1 or
   // ::1).

@@ -15,6 +15,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kExecutableName = "melodrift-widget";
+constexpr const char* kRestartedMessage =
+    "the extension was restarted since it gave this entry; ask for a timeline again";
 
 }  // namespace
 
@@ -96,10 +98,7 @@ ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& 
 ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamily family,
                                             const ExtensionTimelineEntry& entry,
                                             const ExtensionDisplay& display) {
-  if (!keeps(entry)) {
-    return ExtensionResult<View>::failure(
-        "the extension was restarted since it gave this entry; ask for a timeline again");
-  }
+  if (!keeps(entry)) return ExtensionResult<View>::failure(kRestartedMessage);
   // The most pixels a bitmap of this view needs: the display's, rounded up.
   const double side =
       std::ceil(std::max(display.widthPoints, display.heightPoints) * display.scale - 1e-6);
@@ -198,8 +197,17 @@ ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline u
   const std::int64_t id = nextId_++;
   Properties line{{"id", id}};
   line.update(body);
-  if (!process_->writeLine(line.dump(), until)) {
-    return ExtensionResult<Properties>::failure(abandon("could not send the request"));
+  const std::string text = line.dump();
+  if (!process_->writeLine(text, until)) {
+    // The extension was gone before it could read a byte of the request, so nothing of it ran:
+    // a fresh one is asked at once, without waiting for anything to fail again.
+    abandon("");
+    std::string error;
+    if (!ensureStarted(error)) return ExtensionResult<Properties>::failure(error);
+    // An entry's id means nothing to the fresh one.
+    if (body.contains("entry")) return ExtensionResult<Properties>::failure(kRestartedMessage);
+    if (!process_->writeLine(text, until))
+      return ExtensionResult<Properties>::failure(abandon("could not send the request"));
   }
   ExtensionResult<Properties> reply = readReply(id, until);
   if (reply && !reply.value->value("ok", false)) {

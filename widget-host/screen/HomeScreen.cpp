@@ -17,18 +17,24 @@ namespace {
 
 // The page shows the latest events; older ones are dropped.
 constexpr std::size_t kLogLength = 200;
-// After the extension failed it is asked again this long after, so a broken
-// extension costs one start and one log line per wait, however often the page asks.
+// After the extension failed twice in a row it is asked again this long after, so a broken
+// extension costs two starts and one log line per wait, however often the page asks; after one
+// failure (a crash, a kill) a fresh one is started at once.
 constexpr double kRetrySeconds = 2;
 
-HostDelivery openingURL(const std::string& url) {
-  return HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }};
+TapOutcome openingURL(const std::string& url) {
+  return {TapOutcome::Result::deliver,
+          HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }},
+          {}};
 }
 
 // More of one text than anyone listens to or reads in a log; the page's state carries
 // every label, log line and the status's title each time it changes, so a title of a
 // megabyte is not sent whole.
 constexpr std::size_t kPageTextBytes = 1024;
+
+// A log line holds at most a few such texts.
+constexpr std::size_t kLogLineBytes = 4 * kPageTextBytes;
 
 // A text as the page shows it outside the pictures: up to the bound, then an ellipsis.
 std::string cutForPage(std::string text) {
@@ -110,6 +116,8 @@ void HomeScreen::showDevice(const DeviceGeometry& device) {
 
 void HomeScreen::note(Date now, std::string text) {
   ++stateVersion_;
+  // Every line is bounded, whatever words of the extension or the host application it holds.
+  if (text.size() > kLogLineBytes) text = std::string(codePointPrefix(text, kLogLineBytes)) + "…";
   if (!log_.empty() && log_.back().text == text) {
     log_.back().time = now;
     ++log_.back().count;
@@ -121,7 +129,7 @@ void HomeScreen::note(Date now, std::string text) {
 }
 
 void HomeScreen::extensionFailed(Date now, const std::string& message) {
-  retryAt_ = now.addingTimeInterval(kRetrySeconds);
+  if (++failuresInARow_ > 1) retryAt_ = now.addingTimeInterval(kRetrySeconds);
   if (extensionProblem_ != message) {
     extensionProblem_ = message;
     ++extensionProblemNumber_;
@@ -193,6 +201,7 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   ++entryGeneration_;
   restarted_ = false;
   retryAt_.reset();
+  failuresInARow_ = 0;
   if (extensionProblem_) extensionProblem_.reset();
   views_.clear();
   drawn_.clear();
@@ -299,51 +308,62 @@ void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& 
   note(now, delivery.subject + ": " + describe(outcome));
 }
 
-std::optional<HostDelivery> HomeScreen::runIntent(const std::string& typeName, Date now) {
-  const auto performed = client_.perform(typeName);
-  if (!performed) {
-    note(now, "intent " + typeName + ": the extension failed: " + performed.error);
-    extensionFailed(now, performed.error);
-    return std::nullopt;
-  }
-  return HostDelivery{"intent " + typeName,
-                      [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }};
+TapOutcome HomeScreen::nothingDelivered(TapOutcome::Result result, std::string words, Date now) {
+  note(now, words);
+  return {result, std::nullopt, std::move(words)};
 }
 
-std::optional<HostDelivery> HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
+TapOutcome HomeScreen::runIntent(const std::string& typeName, Date now) {
+  const auto performed = client_.perform(typeName);
+  if (!performed) {
+    extensionFailed(now, performed.error);
+    return nothingDelivered(TapOutcome::Result::widgetFailed,
+                            "intent " + typeName + ": the extension failed: " + performed.error,
+                            now);
+  }
+  failuresInARow_ = 0;
+  return {TapOutcome::Result::deliver,
+          HostDelivery{"intent " + typeName,
+                       [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }},
+          {}};
+}
+
+TapOutcome HomeScreen::tapWidget(WidgetFamily family, Point point, Date now) {
   return tapWidget(family, device_, point, now);
 }
 
-std::optional<HostDelivery> HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device,
-                                                  Point point, Date now) {
+TapOutcome HomeScreen::tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point,
+                                 Date now, const std::optional<std::string>& seenTag) {
+  const std::string where = "tap on " + std::string(toString(family));
   const Drawn* drawn = drawnFor(family, device, now);
-  if (drawn == nullptr) {
-    note(now, "tap on " + std::string(toString(family)) + ": nothing is drawn there yet");
-    return std::nullopt;
+  if (drawn == nullptr)
+    return nothingDelivered(TapOutcome::Result::noButton, where + ": nothing is drawn there yet",
+                            now);
+  // A tag starts with the entry's number: the layout the tap was aimed at.
+  if (seenTag && seenTag->substr(0, seenTag->find('-')) != std::to_string(entryGeneration_)) {
+    return nothingDelivered(TapOutcome::Result::stale,
+                            where + ": the widget changed before the tap arrived", now);
   }
   const auto hit = hitTest(drawn->tree.layout(), point);
-  if (!hit) {
-    note(now, "tap on " + std::string(toString(family)) + ": nothing to do there");
-    return std::nullopt;
-  }
+  if (!hit)
+    return nothingDelivered(TapOutcome::Result::noButton, where + ": nothing to do there", now);
   if (hit->kind == HitTestResult::Kind::intent) return runIntent(hit->value, now);
   return openingURL(hit->value);
 }
 
-std::optional<HostDelivery> HomeScreen::openWidget(WidgetFamily family,
-                                                   const DeviceGeometry& device, Date now) {
+TapOutcome HomeScreen::openWidget(WidgetFamily family, const DeviceGeometry& device, Date now) {
   const Drawn* drawn = drawnFor(family, device, now);
   if (drawn == nullptr || device.family(family).isAccessory || !drawn->tree.layout().widgetURL) {
-    note(now, "open " + std::string(toString(family)) + ": nothing to do there");
-    return std::nullopt;
+    return nothingDelivered(TapOutcome::Result::noButton,
+                            "open " + std::string(toString(family)) + ": nothing to do there", now);
   }
   return openingURL(*drawn->tree.layout().widgetURL);
 }
 
-std::optional<HostDelivery> HomeScreen::tapControl(std::size_t index, Date now) {
+TapOutcome HomeScreen::tapControl(std::size_t index, Date now) {
   if (index >= controls_.size()) {
-    note(now, "tap on a control that does not exist");
-    return std::nullopt;
+    return nothingDelivered(TapOutcome::Result::noButton, "tap on a control that does not exist",
+                            now);
   }
   return runIntent(controls_[index].intentTypeName, now);
 }

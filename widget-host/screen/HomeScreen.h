@@ -64,15 +64,16 @@ class HomeScreen {
   // A tap at a point (in points) of a family's widget: a button (or its
   // enlarged target) runs its intent, anywhere else on a home-screen widget
   // opens the deep link. What the host application is to be told comes back,
-  // for the caller to send and then to pass to `delivered`; nothing when the
-  // tap does nothing (the log says why).
-  std::optional<HostDelivery> tapWidget(WidgetFamily family, Point point, Date now);
-  std::optional<HostDelivery> tapWidget(WidgetFamily family, const DeviceGeometry& device,
-                                        Point point, Date now);
+  // for the caller to send and then to pass to `delivered`, or why nothing is
+  // (the log says it too). With `seenTag`, the tag of the picture the tap was
+  // made on, a tap on a widget whose entry has changed since is refused as
+  // stale: it is never judged against a layout the user did not see.
+  TapOutcome tapWidget(WidgetFamily family, Point point, Date now);
+  TapOutcome tapWidget(WidgetFamily family, const DeviceGeometry& device, Point point, Date now,
+                       const std::optional<std::string>& seenTag = std::nullopt);
   // The widget itself activated, as from the keyboard: the deep link of a home-screen widget.
-  std::optional<HostDelivery> openWidget(WidgetFamily family, const DeviceGeometry& device,
-                                         Date now);
-  std::optional<HostDelivery> tapControl(std::size_t index, Date now);
+  TapOutcome openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
+  TapOutcome tapControl(std::size_t index, Date now);
   // How a delivery from a tap went: logged, and shown when no host application listens.
   void delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now);
 
@@ -116,7 +117,8 @@ class HomeScreen {
   void extensionFailed(Date now, const std::string& message);
   const View* viewFor(WidgetFamily family, Date now);
   Drawn* drawnFor(WidgetFamily family, const DeviceGeometry& device, Date now);
-  std::optional<HostDelivery> runIntent(const std::string& typeName, Date now);
+  TapOutcome runIntent(const std::string& typeName, Date now);
+  TapOutcome nothingDelivered(TapOutcome::Result result, std::string words, Date now);
   void note(Date now, std::string text);
   bool hasLiveBar(Date now) const;
   std::string intentTitle(const std::string& typeName) const;
@@ -134,8 +136,9 @@ class HomeScreen {
   std::optional<ExtensionTimeline> timeline_;
   std::uint64_t entryGeneration_ = 0;
   std::optional<Date> reloadAt_;
-  // Set after the extension failed: nothing asks it again before then.
+  // Set after the extension failed twice in a row: nothing asks it again before then.
   std::optional<Date> retryAt_;
+  int failuresInARow_ = 0;
   // A new executable runs: its bundle and a timeline are asked for afresh.
   bool restarted_ = false;
   std::map<WidgetFamily, View> views_;

@@ -5,6 +5,7 @@
 
 #include "widget-host/screen/HomeScreenEvents.h"
 #include "widget-host/screen/HomeScreenPage.h"
+#include "widget-host/screen/RequestGuard.h"
 
 namespace platform {
 namespace {
@@ -76,26 +77,69 @@ std::optional<WidgetFamily> family(const HttpRequest& request) {
   return text == nullptr ? std::nullopt : widgetFamilyFromString(*text);
 }
 
-// A tap's answer: whether the host application took its message, in the log's words.
-HttpResponse tapAnswer(bool delivered, const std::string& outcome) {
+// A tap's answer: whether the host application took its message, what came of the tap (one word
+// for a script), and the log's words for it.
+HttpResponse tapAnswer(const char* result, const std::string& outcome) {
   return {200, "application/json",
-          Properties{{"delivered", delivered}, {"outcome", outcome}}.dump()};
+          Properties{{"delivered", std::string_view(result) == "delivered"},
+                     {"result", result},
+                     {"outcome", outcome}}
+              .dump()};
+}
+
+const char* resultName(TapOutcome::Result result) {
+  switch (result) {
+    case TapOutcome::Result::deliver:
+      return "delivered";
+    case TapOutcome::Result::noButton:
+      return "noButton";
+    case TapOutcome::Result::stale:
+      return "stale";
+    case TapOutcome::Result::widgetFailed:
+      return "widgetFailed";
+  }
+  return "widgetFailed";
+}
+
+const char* resultName(DeliveryOutcome::Status status) {
+  switch (status) {
+    case DeliveryOutcome::Status::delivered:
+      return "delivered";
+    case DeliveryOutcome::Status::refused:
+      return "refused";
+    case DeliveryOutcome::Status::unconfirmed:
+      return "unconfirmed";
+    case DeliveryOutcome::Status::notListening:
+    case DeliveryOutcome::Status::failed:
+      break;
+  }
+  return "notDelivered";
 }
 
 }  // namespace
 
 HttpResponse HomeScreenRoutes::route(const HttpRequest& request, Date now) {
   if (request.method == "GET" && request.path == "/") {
-    return {200, "text/html; charset=utf-8", std::string(homeScreenHtml())};
+    const std::string nonce = randomHex(16);
+    HttpResponse page{200, "text/html; charset=utf-8", homeScreenHtml(nonce)};
+    page.headers = {{"Content-Security-Policy", homeScreenContentSecurityPolicy(nonce)},
+                    {"X-Frame-Options", "DENY"}};
+    return page;
   }
   if (request.method == "GET" && request.path == "/state") {
     return {200, "application/json", screen_.state(now).dump()};
   }
   if (request.method == "GET" && request.path == "/events") {
+    HttpResponse stream{200, "text/event-stream", HomeScreenEvents::opening(screen_, now)};
+    stream.eventStream = true;
+    return stream;
+  }
+  // A page shows a device: from then on the state and the tags cover it too.
+  if (request.method == "POST" && request.path == "/devices") {
     const DeviceGeometry* shown = device(request, screen_.device());
     if (shown == nullptr) return {400, "text/plain", "unknown device\n"};
     screen_.showDevice(*shown);
-    return {200, "text/event-stream", HomeScreenEvents::opening(screen_, now), true};
+    return {200, "application/json", "{}"};
   }
   if (request.method == "GET" && request.path == "/widget.png") {
     const auto which = family(request);
@@ -117,9 +161,10 @@ HttpResponse HomeScreenRoutes::route(const HttpRequest& request, Date now) {
     const auto x = coordinate(request, "x");
     const auto y = coordinate(request, "y");
     const DeviceGeometry* on = device(request, screen_.device());
-    if (!which || !x || !y || on == nullptr)
-      return {400, "text/plain", "tap needs family, x and y\n"};
-    return deliverLater(request, screen_.tapWidget(*which, *on, Point{*x, *y}, now));
+    const std::string* tag = parameter(request, "tag");
+    if (!which || !x || !y || on == nullptr || tag == nullptr)
+      return {400, "text/plain", "tap needs family, x, y and the tag of the picture tapped\n"};
+    return deliverLater(request, screen_.tapWidget(*which, *on, Point{*x, *y}, now, *tag));
   }
   if (request.method == "POST" && request.path == "/open") {
     const auto which = family(request);
@@ -135,10 +180,9 @@ HttpResponse HomeScreenRoutes::route(const HttpRequest& request, Date now) {
   return {404, "text/plain", "not found\n"};
 }
 
-HttpResponse HomeScreenRoutes::deliverLater(const HttpRequest& request,
-                                            std::optional<HostDelivery> delivery) {
-  if (!delivery) return tapAnswer(false, "nothing to deliver");
-  deliveries_.add(request.id, *std::move(delivery));
+HttpResponse HomeScreenRoutes::deliverLater(const HttpRequest& request, TapOutcome outcome) {
+  if (!outcome.delivery) return tapAnswer(resultName(outcome.result), outcome.words);
+  deliveries_.add(request.id, *std::move(outcome.delivery));
   HttpResponse later;
   later.answeredLater = true;
   return later;
@@ -148,8 +192,7 @@ void HomeScreenRoutes::answerDelivered(HttpServer& server, Date now) {
   for (const DeliveryQueue::Finished& finished : deliveries_.takeFinished()) {
     screen_.delivered(finished.delivery, finished.outcome, now);
     server.answer(finished.ticket,
-                  tapAnswer(finished.outcome.status == DeliveryOutcome::Status::delivered,
-                            describe(finished.outcome)));
+                  tapAnswer(resultName(finished.outcome.status), describe(finished.outcome)));
   }
 }
 

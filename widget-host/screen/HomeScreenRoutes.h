@@ -22,7 +22,7 @@ class HomeScreenRoutes {
   void answerDelivered(HttpServer& server, Date now);
 
  private:
-  HttpResponse deliverLater(const HttpRequest& request, std::optional<HostDelivery> delivery);
+  HttpResponse deliverLater(const HttpRequest& request, TapOutcome outcome);
 
   HomeScreen& screen_;
   DeliveryQueue& deliveries_;

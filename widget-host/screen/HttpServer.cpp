@@ -17,21 +17,29 @@ constexpr std::size_t kConnectionMemoryBytes = 32 * 1024;
 constexpr unsigned kMaxConnections = 512;
 // A client that stops reading its response is dropped after this long without progress.
 constexpr unsigned kStalledResponseSeconds = 30;
+// Refusals are logged at most this often; a flood of them makes a line a second.
+constexpr std::chrono::seconds kRefusalLogInterval{1};
 
-MHD_Result queue(MHD_Connection* connection, const HttpResponse& response,
-                 const std::string* setCookie) {
+MHD_Result queue(MHD_Connection* connection, const HttpResponse& response) {
   MHD_Response* made = MHD_create_response_from_buffer(
       response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
   if (made == nullptr) return MHD_NO;
   MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
   MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
   MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
-  if (setCookie != nullptr)
-    MHD_add_response_header(made, MHD_HTTP_HEADER_SET_COOKIE, setCookie->c_str());
+  MHD_add_response_header(made, "Referrer-Policy", "no-referrer");
+  for (const auto& [name, value] : response.headers)
+    MHD_add_response_header(made, name.c_str(), value.c_str());
   const MHD_Result queued =
       MHD_queue_response(connection, static_cast<unsigned>(response.status), made);
   MHD_destroy_response(made);
   return queued;
+}
+
+// Answers and closes the connection: whoever sent this gets nothing more out of it.
+MHD_Result refuse(MHD_Connection* connection, HttpResponse response) {
+  response.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
+  return queue(connection, response);
 }
 
 std::optional<std::string> lookup(MHD_Connection* connection, MHD_ValueKind kind,
@@ -69,7 +77,6 @@ constexpr std::size_t kEventBlockBytes = std::size_t{16} * 1024;
 struct HttpServer::Exchange {
   std::uint64_t id;
   std::string body;
-  bool setsCookie = false;
   // Given by `answer`; sent once the library has resumed the connection.
   std::optional<HttpResponse> answer;
 };
@@ -91,18 +98,38 @@ struct HttpServer::Callbacks {
                             std::size_t* uploadDataSize, void** requestContext) {
     auto& server = *static_cast<HttpServer*>(context);
     if (*requestContext == nullptr) {
+      // The headers are read: the guard decides before any of the body is.
+      const bool reads = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 ||
+                         std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+      RequestCredentials credentials;
+      credentials.changesState = !reads;
+      credentials.opensPage = reads && std::strcmp(url, "/") == 0;
+      credentials.host = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+      credentials.origin = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ORIGIN);
+      credentials.headerSecret = lookup(connection, MHD_HEADER_KIND, RequestGuard::kSecretHeader);
+      credentials.offeredSecret = lookup(connection, MHD_GET_ARGUMENT_KIND, "token");
+      const auto verdict = server.guard_.check(credentials);
+      const auto watched = server.connections_.find(connection);
+      if (verdict != RequestGuard::Verdict::allowed) {
+        server.noteRefusal(describe(verdict), Clock::now());
+        return refuse(connection, {403, "text/plain", "forbidden\n"});
+      }
+      if (watched != server.connections_.end()) {
+        watched->second.trusted = true;
+        watched->second.deadline = Clock::now() + server.options_.requestTimeLimit;
+      }
       *requestContext = new Exchange{++server.lastRequestId_, {}};
       if (bodyTooLarge(connection))
-        return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
+        return refuse(connection, {413, "text/plain", "request too large\n"});
       return MHD_YES;
     }
     auto& exchange = *static_cast<Exchange*>(*requestContext);
     // Resumed by `answer`: the response has come.
-    if (exchange.answer) return respond(server, connection, *exchange.answer, exchange.setsCookie);
+    if (exchange.answer) return respond(server, connection, *exchange.answer);
     if (*uploadDataSize != 0) {
       // Without a length given up front the body may still outgrow the bound.
       if (exchange.body.size() + *uploadDataSize > kMaxBodyBytes) {
-        return queue(connection, {413, "text/plain", "request too large\n"}, nullptr);
+        return refuse(connection, {413, "text/plain", "request too large\n"});
       }
       exchange.body.append(uploadData, *uploadDataSize);
       *uploadDataSize = 0;
@@ -113,23 +140,8 @@ struct HttpServer::Callbacks {
         watched != server.connections_.end()) {
       watched->second.deadline.reset();
     }
-    RequestCredentials credentials;
-    credentials.changesState = std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
-                               std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0;
-    credentials.host = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-    credentials.origin = lookup(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ORIGIN);
-    credentials.cookieSecret =
-        lookup(connection, MHD_COOKIE_KIND, server.guard_.cookieName().c_str());
-    credentials.offeredSecret = lookup(connection, MHD_GET_ARGUMENT_KIND, "token");
-    const auto verdict = server.guard_.check(credentials);
-    if (verdict != RequestGuard::Verdict::allowed) {
-      server.options_.refused(describe(verdict));
-      return queue(connection, {403, "text/plain", "forbidden\n"}, nullptr);
-    }
     HttpRequest request{method, url, {}, std::move(exchange.body), exchange.id};
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
-    // The first visit with the secret in the address leaves it in a cookie.
-    exchange.setsCookie = credentials.offeredSecret.has_value();
     const HttpResponse response = (*server.handler_)(request);
     if (response.answeredLater) {
       // The connection sleeps until its answer: the loop serves the others meanwhile.
@@ -137,15 +149,14 @@ struct HttpServer::Callbacks {
       MHD_suspend_connection(connection);
       return MHD_YES;
     }
-    return respond(server, connection, response, exchange.setsCookie);
+    return respond(server, connection, response);
   }
 
   static MHD_Result respond(HttpServer& server, MHD_Connection* connection,
-                            const HttpResponse& response, bool setsCookie) {
+                            const HttpResponse& response) {
     if (response.eventStream && response.status == 200)
       return openEventStream(server, connection, response);
-    const std::string cookie = server.guard_.setCookieHeader();
-    return queue(connection, response, setsCookie ? &cookie : nullptr);
+    return queue(connection, response);
   }
 
   // Hands the library what a stream has; with nothing to send the connection
@@ -172,6 +183,9 @@ struct HttpServer::Callbacks {
 
   static MHD_Result openEventStream(HttpServer& server, MHD_Connection* connection,
                                     const HttpResponse& first) {
+    // A page shares one stream among its tabs: more streams than that are left behind by pages
+    // gone or stuck, and the oldest makes room.
+    if (server.streams_.size() >= kMaxEventStreams) server.cutStream(*server.streams_.front());
     auto* stream = new EventStream{&server, connection, first.body};
     MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kEventBlockBytes,
                                                            &readEvents, stream, &endEvents);
@@ -183,6 +197,7 @@ struct HttpServer::Callbacks {
     MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
     MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(made, "Referrer-Policy", "no-referrer");
     const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, made);
     MHD_destroy_response(made);
     return queued;
@@ -193,8 +208,10 @@ struct HttpServer::Callbacks {
     auto& server = *static_cast<HttpServer*>(context);
     if (event == MHD_CONNECTION_NOTIFY_STARTED) {
       const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      server.cutOldestUntrusted();
       server.connections_[connection] =
-          Watched{info->connect_fd, Clock::now() + server.options_.requestTimeLimit};
+          Watched{info->connect_fd, Clock::now() + server.options_.headerTimeLimit,
+                  ++server.lastConnectionNumber_};
     } else {
       server.connections_.erase(connection);
     }
@@ -210,8 +227,10 @@ struct HttpServer::Callbacks {
     *requestContext = nullptr;
     // A kept-alive connection has the same time for its next request.
     if (const auto watched = server.connections_.find(connection);
-        watched != server.connections_.end()) {
-      watched->second.deadline = Clock::now() + server.options_.requestTimeLimit;
+        watched != server.connections_.end() && !watched->second.cut) {
+      watched->second.deadline =
+          Clock::now() + (watched->second.trusted ? server.options_.requestTimeLimit
+                                                  : server.options_.headerTimeLimit);
     }
   }
 };
@@ -276,14 +295,58 @@ std::string HttpServer::addressWithSecret() const {
   return "http://" + guard_.address().authority() + "/?token=" + guard_.secret();
 }
 
+void HttpServer::cut(MHD_Connection* connection) {
+  const auto found = connections_.find(connection);
+  if (found == connections_.end() || found->second.cut) return;
+  // The library sees the end of the stream and closes the connection itself.
+  ::shutdown(found->second.fd, SHUT_RDWR);
+  found->second.deadline.reset();
+  found->second.cut = true;
+}
+
 void HttpServer::cutOverdueRequests(Clock::time_point now) {
   for (auto& [connection, watched] : connections_) {
-    if (watched.deadline && *watched.deadline <= now) {
-      // The library sees the end of the stream and closes the connection itself.
-      ::shutdown(watched.fd, SHUT_RDWR);
-      watched.deadline.reset();
+    if (watched.deadline && *watched.deadline <= now) cut(connection);
+  }
+}
+
+void HttpServer::cutOldestUntrusted() {
+  std::size_t untrusted = 0;
+  MHD_Connection* oldest = nullptr;
+  std::uint64_t oldestNumber = 0;
+  for (const auto& [connection, watched] : connections_) {
+    if (watched.trusted || watched.cut) continue;
+    ++untrusted;
+    if (oldest == nullptr || watched.number < oldestNumber) {
+      oldest = connection;
+      oldestNumber = watched.number;
     }
   }
+  if (untrusted >= kMaxUntrustedConnections) cut(oldest);
+}
+
+void HttpServer::cutStream(EventStream& stream) {
+  stream.overflowed = true;
+  if (stream.suspended) {
+    stream.suspended = false;
+    MHD_resume_connection(stream.connection);
+  }
+  // A reader that does not read would never take the end either: its connection is shut.
+  cut(stream.connection);
+}
+
+void HttpServer::noteRefusal(std::string_view reason, Clock::time_point now) {
+  latestRefusal_ = reason;
+  ++refusalsUnlogged_;
+  flushRefusals(now);
+}
+
+void HttpServer::flushRefusals(Clock::time_point now) {
+  if (refusalsUnlogged_ == 0) return;
+  if (lastRefusalLogged_ && now - *lastRefusalLogged_ < kRefusalLogInterval) return;
+  options_.refused(latestRefusal_, refusalsUnlogged_ - 1);
+  refusalsUnlogged_ = 0;
+  lastRefusalLogged_ = now;
 }
 
 std::optional<HttpServer::Clock::time_point> HttpServer::nextDeadline() const {
@@ -291,16 +354,22 @@ std::optional<HttpServer::Clock::time_point> HttpServer::nextDeadline() const {
   for (const auto& [connection, watched] : connections_) {
     if (watched.deadline && (!next || *watched.deadline < *next)) next = watched.deadline;
   }
+  // The refusals held back are logged once their second is over.
+  if (refusalsUnlogged_ > 0 && lastRefusalLogged_) {
+    const auto flush = *lastRefusalLogged_ + kRefusalLogInterval;
+    if (!next || flush < *next) next = flush;
+  }
   return next;
 }
 
 void HttpServer::broadcast(const std::string& event) {
   for (EventStream* stream : streams_) {
+    if (stream->overflowed) continue;
     if (stream->pending.size() + event.size() > kMaxPendingEventBytes) {
-      stream->overflowed = true;
-    } else {
-      stream->pending += event;
+      cutStream(*stream);
+      continue;
     }
+    stream->pending += event;
     if (stream->suspended) {
       stream->suspended = false;
       MHD_resume_connection(stream->connection);
@@ -334,6 +403,7 @@ void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,
     // right one.
     const auto now = Clock::now();
     cutOverdueRequests(now);
+    flushRefusals(now);
     if (now >= end) break;
     auto wake = end;
     if (const auto deadline = nextDeadline()) wake = std::min(wake, *deadline);

@@ -38,25 +38,34 @@ struct HttpResponse {
   // No response yet: the request waits, holding up no other, until
   // `HttpServer::answer` is called with its id.
   bool answeredLater = false;
+  // Headers of this response beyond those every response has.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // The home screen's web server, on libmicrohttpd: an event loop the caller
 // drives, so many connections are served at once and a slow one holds up no
-// other. Each request must arrive whole within a time limit, and every request
-// passes a RequestGuard before its handler sees it: only this server's own
-// address, and for a request that changes state, this run's secret from the
-// server's own page.
+// other. Every request passes a RequestGuard as soon as its headers are read,
+// before any of its body: only this server's own address and this run's
+// secret. A refused request is answered 403 at once and its connection
+// closed. Whoever lacks the secret cannot crowd out whoever holds it: a
+// connection must show its headers within a short time, only so many
+// connections may wait for theirs (a new one cuts the oldest), and a
+// connection that showed the secret once is no longer counted among them.
 class HttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
-  // Told why a request was refused; the text holds nothing of the request.
-  using RefusalLog = std::function<void(std::string_view reason)>;
+  // Told why requests were refused, at most once a second: the reason of the latest and how many
+  // others were refused since the last line. The text holds nothing of the request.
+  using RefusalLog = std::function<void(std::string_view reason, std::uint64_t alsoRefused)>;
 
   struct Options {
-    // From the first byte of a request to its last, and for a kept-alive connection between
-    // requests.
+    // From the headers of a request to its last byte, and for a kept-alive connection of the
+    // secret's holder between requests.
     std::chrono::milliseconds requestTimeLimit{5000};
-    RefusalLog refused = [](std::string_view) {};
+    // From a connection's first byte, or the end of its last answer, to the end of its headers,
+    // while it has not shown the secret.
+    std::chrono::milliseconds headerTimeLimit{1000};
+    RefusalLog refused = [](std::string_view, std::uint64_t) {};
   };
 
   // Listens on `host` (an IPv4 or IPv6 literal; "127.0.0.1" keeps it on this
@@ -92,6 +101,10 @@ class HttpServer {
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   // A stream whose reader falls this far behind is closed; its page reconnects.
   static constexpr std::size_t kMaxPendingEventBytes = std::size_t{1024} * 1024;
+  // A page shares one stream among its tabs; beyond this many the oldest stream is cut.
+  static constexpr std::size_t kMaxEventStreams = 8;
+  // Connections that have not shown the secret; a new one beyond these cuts the oldest.
+  static constexpr std::size_t kMaxUntrustedConnections = 128;
 
  private:
   struct Callbacks;
@@ -102,12 +115,21 @@ class HttpServer {
   struct Watched {
     int fd;
     std::optional<Clock::time_point> deadline;  // none while the request is answered
+    std::uint64_t number;                       // in the order connections came
+    bool trusted = false;                       // a request of it showed the secret
+    bool cut = false;                           // shut, for the library to close
   };
 
   HttpServer(RequestGuard guard, Options options)
       : guard_(std::move(guard)), options_(std::move(options)) {}
   void cutOverdueRequests(Clock::time_point now);
   std::optional<Clock::time_point> nextDeadline() const;
+  // Makes room for a new connection among those without the secret.
+  void cutOldestUntrusted();
+  void cut(MHD_Connection* connection);
+  void cutStream(EventStream& stream);
+  void noteRefusal(std::string_view reason, Clock::time_point now);
+  void flushRefusals(Clock::time_point now);
 
   RequestGuard guard_;
   Options options_;
@@ -121,6 +143,11 @@ class HttpServer {
   // The requests waiting for `answer`, by id.
   std::map<std::uint64_t, std::pair<MHD_Connection*, Exchange*>> waiting_;
   std::uint64_t lastRequestId_ = 0;
+  std::uint64_t lastConnectionNumber_ = 0;
+  // Refusals not yet logged, and when the last line was.
+  std::uint64_t refusalsUnlogged_ = 0;
+  std::string latestRefusal_;
+  std::optional<Clock::time_point> lastRefusalLogged_;
 };
 
 }  // namespace platform

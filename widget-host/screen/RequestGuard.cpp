@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -137,22 +138,17 @@ RequestGuard::Verdict RequestGuard::check(const RequestCredentials& request) con
   // A wrong secret in the address is refused for every method: that page belongs to another run.
   if (request.offeredSecret && !sameSecret(*request.offeredSecret, secret_))
     return Verdict::wrongSecret;
-  if (!request.changesState) return Verdict::allowed;
   // The page's own origin is the address it was loaded from, which is the Host it sends.
-  if (!request.origin || !equalsIgnoringCase(*request.origin, "http://" + *request.host)) {
+  if (request.changesState &&
+      (!request.origin || !equalsIgnoringCase(*request.origin, "http://" + *request.host))) {
     return Verdict::foreignOrigin;
   }
-  if (!request.cookieSecret) return Verdict::missingSecret;
-  if (!sameSecret(*request.cookieSecret, secret_)) return Verdict::wrongSecret;
+  // The address with the secret opens the page, and nothing else: no picture or state is ever
+  // asked for with the secret in a URL that a log or a Referer could carry.
+  if (request.offeredSecret && request.opensPage && !request.changesState) return Verdict::allowed;
+  if (!request.headerSecret) return Verdict::missingSecret;
+  if (!sameSecret(*request.headerSecret, secret_)) return Verdict::wrongSecret;
   return Verdict::allowed;
-}
-
-std::string RequestGuard::cookieName() const {
-  return "melodrift-secret-" + std::to_string(address_.port());
-}
-
-std::string RequestGuard::setCookieHeader() const {
-  return cookieName() + "=" + secret_ + "; Path=/; HttpOnly; SameSite=Strict";
 }
 
 std::string_view describe(RequestGuard::Verdict verdict) {
@@ -171,11 +167,13 @@ std::string_view describe(RequestGuard::Verdict verdict) {
   return "refused";
 }
 
-std::string makeRunSecret() {
-  unsigned char bytes[32];
+std::string makeRunSecret() { return randomHex(32); }
+
+std::string randomHex(std::size_t count) {
+  std::vector<unsigned char> bytes(count);
   std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error(std::string("no random source: ") + std::strerror(errno));

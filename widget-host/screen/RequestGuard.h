@@ -38,26 +38,29 @@ class ListenAddress {
 // What a request shows of who sent it.
 struct RequestCredentials {
   bool changesState = false;                 // anything but GET and HEAD
+  bool opensPage = false;                    // GET of "/", the one address a user opens
   std::optional<std::string> host;           // the Host header
   std::optional<std::string> origin;         // the Origin header
-  std::optional<std::string> cookieSecret;   // the secret's cookie
+  std::optional<std::string> headerSecret;   // the secret's header, as the page sends it
   std::optional<std::string> offeredSecret;  // the secret in the address (?token=)
 };
 
 // Decides which requests a local server answers: only those addressed to it
-// by its own address (so a rebound DNS name gets nothing), and a request that
-// changes state only with this run's secret, from the server's own page.
+// by its own address (so a rebound DNS name gets nothing), and each only with
+// this run's secret: in the address the user opens (the page, and only the
+// page), else in a header that only the page's own script can send, so no
+// other site and no other port of the host ever holds it. A request that
+// changes state must also come from the server's own page.
 class RequestGuard {
  public:
   enum class Verdict { allowed, foreignHost, foreignOrigin, missingSecret, wrongSecret };
 
+  // The header that carries the secret.
+  static constexpr const char* kSecretHeader = "X-Melodrift-Secret";
+
   RequestGuard(ListenAddress address, std::string secret);
 
   Verdict check(const RequestCredentials& request) const;
-  // The cookie that keeps the secret after the first visit; named by port,
-  // since a browser shares cookies between the ports of one host.
-  std::string cookieName() const;
-  std::string setCookieHeader() const;
   const ListenAddress& address() const { return address_; }
   const std::string& secret() const { return secret_; }
 
@@ -71,5 +74,7 @@ std::string_view describe(RequestGuard::Verdict verdict);
 
 // A new secret from the system's random source: 32 bytes as 64 hex digits.
 std::string makeRunSecret();
+// `bytes` bytes from the system's random source, as hex digits.
+std::string randomHex(std::size_t bytes);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/imaging/UIImage.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +45,11 @@ class DemoPlayerTest : public ::testing::Test {
     const std::string path = root_.path() + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
+  }
+
+  // A 2×2 PNG: the smallest cover the widget shows.
+  static std::string tinyCover() {
+    return platform::UIImage(2, 2, std::vector<std::uint8_t>(16, 200)).encodePNG().toString();
   }
 
   testsupport::TemporaryDeviceRoot root_;
@@ -147,14 +153,38 @@ TEST_F(DemoPlayerTest, FailuresTheStoreWouldSwallowAreReported) {
   EXPECT_EQ(run({"artwork", root_.path() + "/missing.jpg"}).status, kExitFailure);
 
   platform::FileManager::defaultManager().overrideApplicationGroups(std::vector<std::string>{});
-  const CommandResult noContainer = run({"artwork", writeFile("cover.jpg", "bytes")});
+  const CommandResult noContainer = run({"artwork", writeFile("cover.png", tinyCover())});
   platform::FileManager::defaultManager().overrideApplicationGroups(std::nullopt);
   EXPECT_EQ(noContainer.status, kExitFailure);
   EXPECT_NE(noContainer.err.find("no shared container"), std::string::npos) << noContainer.err;
 }
 
+TEST_F(DemoPlayerTest, PublishShowsALongTitleCutAndItsLengthButStoresItWhole) {
+  std::string title;
+  while (title.size() < 100'000) title += "Lanterns \u00e9 ";
+  const CommandResult published = run({"publish", "--title", title, "--artist", "Us"});
+  ASSERT_EQ(published.status, kExitSuccess) << published.err;
+  EXPECT_LT(published.out.size(), 200u) << published.out.substr(0, 200);
+  EXPECT_NE(published.out.find("(" + std::to_string(title.size()) + " bytes)"), std::string::npos)
+      << published.out;
+  EXPECT_EQ(NowPlayingWidgetStore::load().title(), title);
+}
+
+TEST_F(DemoPlayerTest, ArtworkTheWidgetCannotShowIsRefusedAndNothingIsStored) {
+  ASSERT_EQ(run({"artwork", writeFile("first.png", tinyCover())}).status, kExitSuccess);
+  const auto before = NowPlayingWidgetStore::loadArtworkData();
+  for (const char* content : {"not an image", "\x89PNG\r\n\x1a\n cut short", "GIF89a", ""}) {
+    SCOPED_TRACE(content);
+    const CommandResult refused = run({"artwork", writeFile("cover.bin", content)});
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_NE(refused.err.find("not a cover the widget can show"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), before);
+  }
+}
+
 TEST_F(DemoPlayerTest, OnAFullDiskEachWritingCommandFails) {
-  const std::string cover = writeFile("cover.jpg", "cover bytes");
+  const std::string cover = writeFile("cover.png", tinyCover());
   const std::vector<std::vector<std::string>> commands = {
       {"publish", "--title", "Ours", "--artist", "Us"}, {"artwork", cover}};
   for (const auto& command : commands) {
@@ -190,7 +220,7 @@ TEST_F(DemoPlayerTest, AnotherWriterInBetweenCausesNoFalseFailures) {
                 std::nullopt);
     }
   });
-  const std::string cover = writeFile("cover.jpg", "our cover bytes");
+  const std::string cover = writeFile("cover.png", tinyCover());
   for (int round = 0; round < 150; ++round) {
     const CommandResult published = run({"publish", "--title", "Ours", "--artist", "Us"});
     EXPECT_EQ(published.status, kExitSuccess) << published.err;

@@ -105,8 +105,6 @@ TEST(ServeCommandTest, ATapWaitingOnASlowHostApplicationHoldsUpNoOtherRequest) {
   const int port = std::stoi(serving[1]);
   const std::string secret = serving[2];
   const std::string authority = "127.0.0.1:" + std::to_string(port);
-  const std::string cookieName =
-      RequestGuard(*ListenAddress::parse("127.0.0.1", port), secret).cookieName();
 
   // The page's own tap on the first control, with every credential it needs.
   std::string tapAnswer;
@@ -114,8 +112,8 @@ TEST(ServeCommandTest, ATapWaitingOnASlowHostApplicationHoldsUpNoOtherRequest) {
   std::jthread tap([&] {
     testsupport::LoopbackConnection connection(port);
     connection.send("POST /tap-control?index=0 HTTP/1.1\r\nHost: " + authority +
-                    "\r\nOrigin: http://" + authority + "\r\nCookie: " + cookieName + "=" + secret +
-                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    "\r\nOrigin: http://" + authority + "\r\n" + testsupport::secretHeader(secret) +
+                    "Content-Length: 0\r\nConnection: close\r\n\r\n");
     // The answer may take up to eight seconds, longer than one read waits.
     for (const auto end = Clock::now() + 15s; tapAnswer.empty() && Clock::now() < end;)
       tapAnswer = connection.readToEnd();
@@ -127,9 +125,10 @@ TEST(ServeCommandTest, ATapWaitingOnASlowHostApplicationHoldsUpNoOtherRequest) {
   // While the host application sits on the tap, the page's state and event stream still answer.
   const auto asked = Clock::now();
   testsupport::LoopbackConnection state(port);
-  state.send("GET /state HTTP/1.1\r\nHost: " + authority + "\r\nConnection: close\r\n\r\n");
+  state.send("GET /state HTTP/1.1\r\nHost: " + authority + "\r\n" +
+             testsupport::secretHeader(secret) + "Connection: close\r\n\r\n");
   EXPECT_EQ(testsupport::statusOf(state.readToEnd()), 200);
-  testsupport::EventStreamReader events(port);
+  testsupport::EventStreamReader events(port, secret);
   EXPECT_TRUE(testsupport::eventually([&] { return events.has("event: state"); }, 2s));
   EXPECT_LT(Clock::now() - asked, 2s);
   EXPECT_FALSE(tapAnswered) << "the tap was answered before its delivery ended";
@@ -139,6 +138,7 @@ TEST(ServeCommandTest, ATapWaitingOnASlowHostApplicationHoldsUpNoOtherRequest) {
   tap.join();
   EXPECT_EQ(testsupport::statusOf(tapAnswer), 200) << tapAnswer;
   EXPECT_NE(tapAnswer.find(R"("delivered":false)"), std::string::npos) << tapAnswer;
+  EXPECT_NE(tapAnswer.find(R"("result":"refused")"), std::string::npos) << tapAnswer;
   EXPECT_NE(tapAnswer.find(std::string("refused by the host application: ") +
                            SlowHostApplication::kReason),
             std::string::npos)

@@ -16,6 +16,7 @@
 #include "shared/NowPlayingWidgetSnapshot.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/platform/imaging/ImageFixtures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/process/ExtensionClient.h"
 
@@ -71,6 +72,13 @@ TEST_F(RealExtensionTest, AnnouncesTheBundleInOrder) {
   EXPECT_TRUE(contains((*members.value)[3].kind, ".shuffleControl"));
 }
 
+// A killed child stays a zombie until its parent reaps it.
+bool exitedOrGone(pid_t pid) {
+  const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto end = stat.rfind(')');
+  return end == std::string::npos || stat.compare(end + 1, 3, " Z ") == 0;
+}
+
 TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium);
   ASSERT_TRUE(timeline) << timeline.error;
@@ -94,12 +102,15 @@ TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   }
   EXPECT_EQ(trees.size(), kSixFamilies.size()) << "each family has a view of its own";
 
-  // After a restart the old entry has no view; the next timeline's has.
+  // A request the dead extension never read goes to a fresh one at once. After that restart the
+  // old entry has no view; the new timeline's has.
   const pid_t before = client_.pid();
   ::kill(before, SIGKILL);
-  EXPECT_FALSE(client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium));
+  ASSERT_TRUE(
+      testsupport::eventually([&] { return exitedOrGone(before); }, std::chrono::seconds(10)));
   const auto again = client_.timeline("NowPlayingWidget", WidgetFamily::systemMedium);
   ASSERT_TRUE(again) << again.error;
+  EXPECT_NE(client_.pid(), before);
   const ExtensionDisplay small = ExtensionDisplay::of(DeviceGeometry::standard().small, 3);
   const auto stale = client_.view("NowPlayingWidget", WidgetFamily::systemSmall, entry, small);
   ASSERT_FALSE(stale);
@@ -171,6 +182,51 @@ TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanIt
                                : 270;
       EXPECT_EQ(sides.front(), std::make_pair(expected, expected));
       EXPECT_EQ(forms.front(), "jpeg");
+    }
+  }
+}
+
+TEST_F(RealExtensionTest, ACoverOfAnyShapeFillsItsTileAtEveryScaleAndTheViewStays) {
+  // A cover that is not square once made the host refuse the whole view.
+  // Whatever its shape, what crosses is the centred square the fill shows,
+  // at the drawn size or at the cover's own when that is smaller.
+  const struct {
+    int width, height;
+  } shapes[] = {{1, 1},       {601, 600}, {640, 480}, {1200, 400}, {1920, 1080},
+                {1080, 1920}, {40, 800},  {800, 40},  {2000, 1999}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    melodrift::NowPlayingWidgetStore::saveArtworkData(imagefixtures::makeJpeg(
+        {.width = shape.width, .height = shape.height}, [&](int y, std::uint8_t* row) {
+          for (int x = 0; x < shape.width; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x * 255 / shape.width);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / shape.height);
+            row[x * 3 + 2] = 80;
+          }
+        }));
+    const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemSmall);
+    ASSERT_TRUE(timeline) << timeline.error;
+    for (const WidgetFamily family :
+         {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+      const FamilyGeometry& geometry = DeviceGeometry::standard().family(family);
+      const double tilePoints = family == WidgetFamily::systemSmall    ? geometry.widthPoints
+                                : family == WidgetFamily::systemMedium ? 104
+                                                                       : 90;
+      for (const int scale : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(toString(family)) + " @" + std::to_string(scale) + "x");
+        const auto view = client_.view("NowPlayingWidget", family, timeline.value->entries.at(0),
+                                       ExtensionDisplay::of(geometry, scale));
+        ASSERT_TRUE(view) << view.error;
+        const Properties archive = encodeViewArchive(*view.value);
+        EXPECT_TRUE(contains(archive.dump(), "Tidal Lines"));
+        std::vector<std::pair<int, int>> sides;
+        std::vector<std::string> forms;
+        collectBitmaps(archive, sides, forms);
+        ASSERT_EQ(sides.size(), 1u);
+        const int side = std::min(static_cast<int>(std::ceil(tilePoints * scale - 1e-6)),
+                                  std::min(shape.width, shape.height));
+        EXPECT_EQ(sides.front(), std::make_pair(side, side));
+      }
     }
   }
 }

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/layout/HitTest.h"
 
 namespace platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 int logLinesMentioning(const HomeScreen& screen, const std::string& text) {
   return static_cast<int>(
@@ -51,9 +55,10 @@ class HomeScreenTest : public ::testing::Test {
   }
 
   // Sends what a tap leaves for the host application, as serve does on its delivery thread.
-  void deliver(const std::optional<HostDelivery>& delivery) {
-    ASSERT_TRUE(delivery.has_value());
-    screen_.delivered(*delivery, delivery->send(), kNow);
+  void deliver(const TapOutcome& tap) {
+    ASSERT_EQ(tap.result, TapOutcome::Result::deliver) << tap.words;
+    ASSERT_TRUE(tap.delivery.has_value());
+    screen_.delivered(*tap.delivery, tap.delivery->send(), kNow);
   }
 
   static constexpr Date kNow{800000000};
@@ -62,22 +67,63 @@ class HomeScreenTest : public ::testing::Test {
   HomeScreen screen_;
 };
 
-TEST_F(HomeScreenTest, KeepsTheLastGoodPictureWhenTheExtensionDiesAndStartsItAfresh) {
-  const auto first = screen_.widgetPicture(WidgetFamily::systemMedium, kNow);
-  ASSERT_TRUE(first.has_value());
-  ASSERT_GT(client_.pid(), 0);
+// Whether a process has died (it is a zombie, or gone): its pipes are closed by then.
+bool dead(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
 
-  ::kill(client_.pid(), SIGKILL);
-  screen_.refresh(kNow.addingTimeInterval(1), /*sharedStateChanged=*/true);
-  EXPECT_EQ(logLinesMentioning(screen_, "failed"), 1) << "the reload failure is reported";
-  const auto during = screen_.widgetPicture(WidgetFamily::systemMedium, kNow);
-  ASSERT_TRUE(during.has_value());
-  EXPECT_EQ(*during, *first);
+TEST_F(HomeScreenTest, ATapJustAfterTheExtensionWasKilledIsDeliveredByAFreshOne) {
+  ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
+  const pid_t killed = client_.pid();
+  ASSERT_GT(killed, 0);
+  ::kill(killed, SIGKILL);
+  ASSERT_TRUE(testsupport::eventually([&] { return dead(killed); }, 5s));
 
-  // The next reload starts the extension again.
-  screen_.refresh(kNow.addingTimeInterval(10), /*sharedStateChanged=*/true);
-  EXPECT_EQ(logLinesMentioning(screen_, "reload (the host application published):"), 1);
-  EXPECT_GT(client_.pid(), 0);
+  // Nothing of the request reached the dead one, so a fresh one ran it at once.
+  const auto next = mediumButton("SkipNextIntent");
+  const auto tap = screen_.tapWidget(
+      WidgetFamily::systemMedium,
+      Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow);
+  EXPECT_EQ(tap.result, TapOutcome::Result::deliver) << tap.words;
+  EXPECT_NE(client_.pid(), killed);
+  EXPECT_EQ(logLinesMentioning(screen_, "failed"), 0);
+  // The entries of the dead one are asked for afresh, and the pictures follow.
+  screen_.refresh(kNow.addingTimeInterval(1), /*sharedStateChanged=*/false);
+  EXPECT_EQ(logLinesMentioning(screen_, "reload (the extension restarted):"), 1);
+  EXPECT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, kNow).has_value());
+}
+
+TEST_F(HomeScreenTest, ATapIsJudgedOnThePictureItWasMadeOnAndSaysWhatCameOfIt) {
+  const Properties tags = screen_.pictureTags(kNow);
+  const std::string seen = tags["phone-390"]["systemMedium"];
+  const auto star = mediumButton("ToggleStarCurrentTrackIntent");
+  const Point onStar{star["frame"]["x"].get<double>() + 2, star["frame"]["y"].get<double>() + 2};
+  const auto& device = DeviceGeometry::standard();
+  EXPECT_EQ(screen_.tapWidget(WidgetFamily::systemMedium, device, onStar, kNow, seen).result,
+            TapOutcome::Result::deliver);
+
+  // A new entry since: the same tap on the picture before it is refused, never run on the new one.
+  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
+      "Second Song", "The Harbour Set", "", true, 0, 200, kNow, true, {}, std::nullopt));
+  screen_.refresh(kNow, /*sharedStateChanged=*/true);
+  const auto stale = screen_.tapWidget(WidgetFamily::systemMedium, device, onStar, kNow, seen);
+  EXPECT_EQ(stale.result, TapOutcome::Result::stale);
+  EXPECT_FALSE(stale.delivery.has_value());
+  EXPECT_EQ(logLinesMentioning(screen_, "the widget changed before the tap arrived"), 1);
+  const std::string now = screen_.pictureTags(kNow)["phone-390"]["systemMedium"];
+  EXPECT_NE(now, seen);
+  EXPECT_EQ(screen_.tapWidget(WidgetFamily::systemMedium, device, onStar, kNow, now).result,
+            TapOutcome::Result::deliver);
+
+  // Where nothing is to be done, the answer says so, apart from a widget that failed.
+  const auto nothing =
+      screen_.tapWidget(WidgetFamily::accessoryCircular, device, Point{1, 1}, kNow, std::nullopt);
+  EXPECT_EQ(nothing.result, TapOutcome::Result::noButton) << nothing.words;
+  EXPECT_EQ(screen_.tapControl(99, kNow).result, TapOutcome::Result::noButton);
 }
 
 TEST_F(HomeScreenTest, AfterTheExtensionRestartsItAsksForATimelineBeforeAView) {
@@ -187,7 +233,7 @@ TEST_F(HomeScreenTest, ALiveBarRetagsItsPicturesAsItMovesAndAPausedOneNever) {
   EXPECT_GT(screen_.nextChange(start.addingTimeInterval(2)), start.addingTimeInterval(3));
 }
 
-TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) {
+TEST(HomeScreenFailureTest, AMissingExtensionIsTriedTwiceThenOncePerWaitAndReportedOnce) {
   testsupport::TemporaryDeviceRoot root;
   ExtensionClient client(extensionAt(root.path() + "/no-such-extension", root.path()));
   HomeScreen screen(client, DeviceGeometry::standard(), 1);
@@ -197,8 +243,9 @@ TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) 
     EXPECT_FALSE(
         screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(request / 60.0)));
   }
+  // Once, and at once again: one failure may be a crash that a fresh start mends.
   ASSERT_EQ(screen.log().size(), 1u);
-  EXPECT_EQ(screen.log().front().count, 1);
+  EXPECT_EQ(screen.log().front().count, 2);
   const Properties problem = screen.state(now)["problems"]["extension"];
   ASSERT_TRUE(problem.is_object());
   EXPECT_NE(problem["message"].get<std::string>().find("no-such-extension"), std::string::npos)
@@ -209,7 +256,7 @@ TEST(HomeScreenFailureTest, AMissingExtensionIsTriedOncePerWaitAndReportedOnce) 
   // Tried again after the wait; the same failure is counted on its line, and is the same problem.
   EXPECT_FALSE(screen.widgetPicture(WidgetFamily::systemMedium, now.addingTimeInterval(5)));
   ASSERT_EQ(screen.log().size(), 1u);
-  EXPECT_EQ(screen.log().front().count, 2);
+  EXPECT_EQ(screen.log().front().count, 3);
   EXPECT_EQ(screen.state(now)["problems"]["extension"]["number"], problem["number"]);
 }
 
