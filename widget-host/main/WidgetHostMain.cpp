@@ -63,10 +63,10 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
        runRenderCommand},
       {"gallery",
        "every family and control on one sheet",
-       "[--scale 1|2|3] [--device NAME] [--also FAMILY@LOCALE|FAMILY@MODE] -o FILE.png",
+       "[--scale 1|2|3] [--device NAME] [--also FAMILY@LOCALE|MODE] -o FILE.png",
        {scaleFlag(),
         deviceFlag(),
-        {"--also", "FAMILY@LOCALE|FAMILY@MODE",
+        {"--also", "FAMILY@LOCALE|MODE",
          "that family once more, in that locale's language and layout direction, or in that "
          "mode: fullColor, vibrant, tinted (e.g. systemMedium@ar, systemSmall@tinted, "
          "accessoryInline@ar@fullColor)"},
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& command : platform::widgetHostCommands()) {
     if (words.front() != command.name) continue;
-    const auto arguments = platform::parseCommandArguments(
+    const auto arguments = platform::parseSubcommandFlags(
         command, std::vector<std::string>(words.begin() + 1, words.end()), std::cerr);
     // A usage error says where the command's flags are described.
     const auto usageError = [&command] {

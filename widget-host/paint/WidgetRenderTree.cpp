@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 void collectLiveBars(const LayoutBox& box, Date moment, double scale, DrawnStep& step) {
-  if (const auto* progress = box.view.as<primitive::TimerProgress>();
+  if (const auto* progress = box.as<primitive::TimerProgress>();
       progress && box.layer == LayoutBox::Layer::content) {
     const LiveBarState state = liveBarState(*progress, moment);
     const Rect track = box.track.value_or(box.frame);
@@ -41,7 +41,8 @@ void WidgetRenderTree::paint(Date moment, Canvas& canvas, const PictureStyle& st
   const RenderingMode mode = style.mode.value_or(defaultRenderingMode(geometry_));
   const Rect frame{{0, 0}, layout_.widgetSize};
   const bool showsWallpaper = geometry_.isAccessory || mode == RenderingMode::vibrant;
-  if (showsWallpaper && style.backdrop == Backdrop::wallpaper) paintWallpaper(canvas, frame);
+  if (showsWallpaper && style.backdrop == Backdrop::wallpaper)
+    paintWallpaper(canvas, frame, *kept_);
   ModeColors colors = ModeColors::fullColor();
   if (mode == RenderingMode::tinted) colors = ModeColors::tinted();
   if (mode == RenderingMode::vibrant) {
@@ -50,6 +51,13 @@ void WidgetRenderTree::paint(Date moment, Canvas& canvas, const PictureStyle& st
                                  : style.shownOver ? vibrantTone(*style.shownOver)
                                                    : kToneOverStandInWallpaper);
   }
+  // The canvas may outlive this tree: it keeps the tree's blurs only while the tree paints.
+  struct KeptBlurs {
+    Canvas& canvas;
+    CanvasCache* before;
+    ~KeptBlurs() { canvas.keepBlursIn(before); }
+  } const keptBlurs{canvas, canvas.keptBlurs()};
+  canvas.keepBlursIn(kept_.get());
   Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas, colors);
 }
 

@@ -163,6 +163,8 @@ class HomeScreen {
   std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;
   // The wallpaper's colours behind each place on each device's lock screen, measured once.
   std::map<std::tuple<std::string, std::string, WallpaperAppearance>, BackdropColors> backdrops_;
+  // The controls' material blurs, kept from one picture to the next.
+  CanvasCache controlsKept_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;

@@ -257,8 +257,9 @@ TEST(RenderingModeTest, EveryLockScreenTextReadsOnBothWallpapersAndNoPixelIsSatu
         }
         for (std::size_t i = 0; i < controls.value->size(); ++i) {
           const Rect place = layout.controls[i];
+          CanvasCache kept;
           const Data png =
-              renderControlPNG(controls.value->at(i).label, kScale, device,
+              renderControlPNG(controls.value->at(i).label, kScale, kept, device,
                                PictureStyle(Backdrop::transparent, std::nullopt,
                                             lockScreenBackdrop(screen, place, wallpaper)));
           const auto image = UIImage::fromData(png);
