@@ -506,9 +506,11 @@ int main(int argc, char** argv) {
       Child child = spawn({extension}, environment, true);
       announcement(readLine(child));
       writeLine(child, timelineRequest);
-      const auto reply = nlohmann::json::parse(readLine(child));
+      const std::string replyLine = readLine(child);
+      const auto reply = nlohmann::json::parse(replyLine);
       const double elapsed = millisecondsSince(start);
       timeline.samples.push_back({elapsed, peakResidentKiB(child.pid)});
+      if (run == 0) std::cout << "timeline reply: " << replyLine.size() << " bytes\n";
       if (reply.value("ok", false) != true) {
         refusal = reply.value("error", std::string("no error given"));
         std::cout << "timeline refused: " << refusal << "; peak "
@@ -554,8 +556,7 @@ int main(int argc, char** argv) {
       const double elapsed = millisecondsSince(start);
       views.samples.push_back({elapsed, peakResidentKiB(child.pid)});
       if (run == 0) {
-        std::cout << "entry artworkBytes: "
-                  << (entry.contains("artworkBytes") ? entry["artworkBytes"].dump() : "none")
+        std::cout << "entry hasCover: " << entry.value("hasCover", false)
                   << "; the cover is drawn in: "
                   << (drawn.empty() ? "no family (placeholder)" : drawn) << "\n";
       }

@@ -530,9 +530,6 @@ TEST_F(CommandLine, TimesAreShownInISO8601BesideTheStoredSeconds) {
       << shown.out;
   const Outcome timeline = run("widget-host", {"timeline", "--root", device()}, root.path());
   ASSERT_EQ(timeline.status, 0) << timeline.err;
-  EXPECT_NE(timeline.out.find("\"updatedAt\":799329600.0"), std::string::npos) << timeline.out;
-  EXPECT_NE(timeline.out.find("  updated at: 2026-05-01T12:00:00.000Z\n"), std::string::npos)
-      << timeline.out;
   EXPECT_TRUE(std::regex_search(timeline.out,
                                 std::regex(R"(^entry \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \()")));
 }

@@ -24,7 +24,7 @@
 namespace platform {
 namespace {
 
-std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<int> scaleArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--scale");
   if (given == arguments.values.end()) return kDefaultPictureScale;
   if (given->second == "1" || given->second == "2" || given->second == "3")
@@ -45,7 +45,7 @@ bool writePicture(const Data& picture, const std::string& path, std::ostream& ou
   return true;
 }
 
-std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<Date> momentArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--at");
   if (given == arguments.values.end()) return Date::now();
   if (const auto moment = Date::fromISO8601(given->second)) return moment;
@@ -61,7 +61,7 @@ std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostre
   return std::nullopt;
 }
 
-std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<std::string> outputArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("-o");
   if (given == arguments.values.end()) {
     err << "widget-host: -o FILE.png is required\n";
@@ -140,7 +140,7 @@ class ArrivingViews {
 
 }  // namespace
 
-int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runRenderCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto scale = scaleArgument(arguments, err);
   const auto moment = momentArgument(arguments, err);
@@ -160,7 +160,7 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
-int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto scale = scaleArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
@@ -216,7 +216,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
       }
       if (also) {
         // Another extension process, in the other language.
-        CommandArguments inOtherLocale = arguments;
+        SubcommandFlags inOtherLocale = arguments;
         inOtherLocale.values["--locale"] = also->second.identifier();
         ExtensionClient other = makeExtensionClient(inOtherLocale);
         auto drawn =
@@ -239,7 +239,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
   return writePicture(painter.picture(content), *output, out, err) ? 0 : 1;
 }
 
-int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runTapCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto device = deviceArgument(arguments, err);
   const auto at = arguments.values.find("--at");

@@ -54,10 +54,10 @@ const std::atomic<bool>& stopOnSignals() {
 
 int stopSignalDescriptor() { return stopPipe[0]; }
 
-std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
-                                                      const std::vector<std::string>& words,
-                                                      std::ostream& err) {
-  CommandArguments arguments;
+std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& command,
+                                                    const std::vector<std::string>& words,
+                                                    std::ostream& err) {
+  SubcommandFlags arguments;
   for (std::size_t index = 0; index < words.size(); ++index) {
     // "--name=value" as well as "--name value", as the other tools take them.
     std::string word = words[index];
@@ -97,13 +97,13 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
   return arguments;
 }
 
-Locale localeArgument(const CommandArguments& arguments) {
+Locale localeArgument(const SubcommandFlags& arguments) {
   const auto given = arguments.values.find("--locale");
   if (given == arguments.values.end()) return Locale::fromEnvironment();
   return Locale::fromName(given->second).value_or(Locale::fromEnvironment());
 }
 
-ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
+ExtensionClient makeExtensionClient(const SubcommandFlags& arguments) {
   ExtensionClient::Options options;
   options.executable = ExtensionClient::defaultExecutablePath();
   if (const auto root = arguments.values.find("--root"); root != arguments.values.end()) {
@@ -114,7 +114,7 @@ ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
   return ExtensionClient(std::move(options));
 }
 
-std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
+std::optional<WidgetFamily> familyArgument(const SubcommandFlags& arguments,
                                            std::optional<WidgetFamily> fallback,
                                            std::ostream& err) {
   const auto given = arguments.values.find("--family");
@@ -129,7 +129,7 @@ std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
   return family;
 }
 
-std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments,
+std::optional<const DeviceGeometry*> deviceArgument(const SubcommandFlags& arguments,
                                                     std::ostream& err) {
   const auto given = arguments.values.find("--device");
   if (given == arguments.values.end()) return &DeviceGeometry::standard();
@@ -139,7 +139,7 @@ std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& argu
   return std::nullopt;
 }
 
-std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
+std::optional<std::string> widgetKindArgument(const SubcommandFlags& arguments,
                                               ExtensionClient& client, std::ostream& err) {
   if (const auto given = arguments.values.find("--kind"); given != arguments.values.end()) {
     return given->second;

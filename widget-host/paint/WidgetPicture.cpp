@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "widget-host/paint/SymbolTable.h"
+#include "widget-host/text/SymbolTable.h"
 
 namespace platform {
 namespace {

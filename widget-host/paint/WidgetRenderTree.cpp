@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 void collectLiveBars(const LayoutBox& box, Date moment, double scale, DrawnStep& step) {
-  if (const auto* progress = box.view.as<primitive::TimerProgress>();
+  if (const auto* progress = box.as<primitive::TimerProgress>();
       progress && box.layer == LayoutBox::Layer::content) {
     const LiveBarState state = liveBarState(*progress, moment);
     const Rect track = box.track.value_or(box.frame);

@@ -13,9 +13,9 @@
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/paint/Renderer.h"
-#include "widget-host/paint/SymbolTable.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
+#include "widget-host/text/SymbolTable.h"
 
 namespace platform {
 namespace {
@@ -130,7 +130,7 @@ TEST(ReferencePictureTest, EveryTextAndSymbolHasItsGlyphsAndKeepsItsInkInItsFram
   for (const auto& file : std::filesystem::directory_iterator(treeDirectory())) {
     const std::string name = file.path().stem().string();
     visitBoxes(laidOutTree(name, measurer).root, [&](const LayoutBox& box) {
-      if (const auto* symbol = box.view.as<primitive::SymbolImage>();
+      if (const auto* symbol = box.as<primitive::SymbolImage>();
           symbol && box.layer == LayoutBox::Layer::content) {
         SCOPED_TRACE(name + ": " + symbol->systemName);
         // A symbol the table lacks would be drawn as the placeholder.
@@ -173,8 +173,8 @@ TEST(ReferencePictureTest, RightToLeftTheLargeViewIsMirrored) {
   std::vector<Rect> artists;
   visitBoxes(tree.root, [&](const LayoutBox& box) {
     if (box.layer != LayoutBox::Layer::content) return;
-    if (box.view.as<primitive::BitmapImage>()) artwork = box.frame;
-    if (box.view.as<primitive::Button>() &&
+    if (box.as<primitive::BitmapImage>()) artwork = box.frame;
+    if (box.as<primitive::Button>() &&
         box.environment.buttonIntent == "ToggleStarCurrentTrackIntent") {
       star = box.frame;
     }
