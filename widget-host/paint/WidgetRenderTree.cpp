@@ -39,8 +39,15 @@ WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceG
 
 void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) const {
   if (geometry_.isAccessory && backdrop == Backdrop::wallpaper) {
-    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize});
+    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize}, *kept_);
   }
+  // The canvas may outlive this tree: it keeps the tree's blurs only while the tree paints.
+  struct KeptBlurs {
+    Canvas& canvas;
+    CanvasCache* before;
+    ~KeptBlurs() { canvas.keepBlursIn(before); }
+  } const keptBlurs{canvas, canvas.keptBlurs()};
+  canvas.keepBlursIn(kept_.get());
   Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
 }
 

@@ -292,7 +292,7 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGe
                                                double scale) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale, device, Backdrop::transparent);
+  return renderControlPNG(control.label, scale, controlsKept_, device, Backdrop::transparent);
 }
 
 void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {

@@ -72,7 +72,8 @@ Data picture(const std::string& name, int scale) {
   const LayoutTree tree = laidOutTree(name, measurer);
   const FamilyGeometry& geometry = DeviceGeometry::standard().family(tree.family);
   Canvas canvas(tree.widgetSize, scale);
-  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, tree.widgetSize});
+  CanvasCache wallpaper;
+  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, tree.widgetSize}, wallpaper);
   Renderer().paint(tree, geometry, kTreeMoment, canvas);
   return canvas.encodePNG();
 }
