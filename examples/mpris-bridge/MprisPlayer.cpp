@@ -41,13 +41,15 @@ struct CallContext {
 
 }  // namespace
 
-MprisPlayer::MprisPlayer(GDBusConnection* connection, std::string busName, Changed changed, Log log)
+MprisPlayer::MprisPlayer(GDBusConnection* connection, std::string busName,
+                         std::optional<pid_t> processId, Changed changed, Log log)
     : connection_(connection),
       busName_(std::move(busName)),
+      processId_(processId),
       changed_(std::move(changed)),
       log_(std::move(log)),
       cancellable_(g_cancellable_new()) {
-  touch();
+  markActive();
   for (const char* interface :
        {mpris::kRootInterface, mpris::kPlayerInterface, mpris::kTrackListInterface}) {
     g_dbus_proxy_new(connection_, kProxyFlags, nullptr, busName_.c_str(), mpris::kObjectPath,
@@ -89,7 +91,13 @@ void MprisPlayer::proxyReady(GDBusProxy* proxy) {
   } else if (interface == mpris::kPlayerInterface) {
     player_ = proxy;
     readMetadata();
-    requestPosition();
+    notePlaybackStatus();
+    ready_ = true;
+    if (followed_) {
+      requestPosition();
+      refreshUpcoming(/*force=*/true);
+    }
+    notify();
   } else {
     trackList_ = proxy;
     refreshUpcoming(/*force=*/true);
@@ -99,11 +107,16 @@ void MprisPlayer::proxyReady(GDBusProxy* proxy) {
 void MprisPlayer::onPropertiesChanged(GDBusProxy* proxy, GVariant* changed,
                                       const gchar* const* invalidated, gpointer self) {
   auto* player = static_cast<MprisPlayer*>(self);
-  player->touch();
   if (proxy == player->player_) {
-    const std::string trackBefore = player->track_.trackId;
+    const TrackMetadata trackBefore = player->track_;
     if (mentions(changed, invalidated, "Metadata")) player->readMetadata();
-    if (player->track_.trackId != trackBefore) player->refreshUpcoming(/*force=*/false);
+    if (mentions(changed, invalidated, "PlaybackStatus")) player->notePlaybackStatus();
+    if (player->track_ != trackBefore) player->markActive();
+    if (!player->followed_) {
+      player->notify();
+      return;
+    }
+    if (player->track_.trackId != trackBefore.trackId) player->refreshUpcoming(/*force=*/false);
     player->requestPosition();
   } else if (proxy == player->trackList_) {
     player->refreshUpcoming(/*force=*/false);
@@ -124,7 +137,7 @@ void MprisPlayer::onSignal(GDBusProxy* proxy, const gchar* /*sender*/, const gch
     }
     gint64 microseconds = 0;
     g_variant_get(parameters, "(x)", &microseconds);
-    player->touch();
+    player->markActive();
     player->positionSeconds_ = std::max(0.0, static_cast<double>(microseconds) / 1e6);
     player->positionReadAt_ = platform::Date::now();
     player->notify();
@@ -139,6 +152,22 @@ void MprisPlayer::readMetadata() {
   const glib::Variant metadata(g_dbus_proxy_get_cached_property(player_, "Metadata"));
   track_ = readTrackMetadata(metadata.get(), problems);
   for (const auto& problem : problems) log_(busName_ + ": metadata: " + problem);
+}
+
+void MprisPlayer::notePlaybackStatus() {
+  const bool playing = isPlaying();
+  if (playing != wasPlaying_) markActive();
+  if (playing && !wasPlaying_) startedPlaying_ = lastActive_;
+  wasPlaying_ = playing;
+}
+
+void MprisPlayer::setFollowed(bool followed) {
+  if (followed == followed_) return;
+  followed_ = followed;
+  positionKnown_ = false;
+  if (!followed_ || player_ == nullptr) return;
+  requestPosition();
+  refreshUpcoming(/*force=*/true);
 }
 
 bool MprisPlayer::isPlaying() const {
@@ -167,6 +196,7 @@ PlayerAbilities MprisPlayer::abilities() const {
 }
 
 void MprisPlayer::requestPosition() {
+  if (!followed_) return;
   // One reading at a time: changes that come meanwhile are served by one more.
   if (positionInFlight_) {
     positionStale_ = true;
@@ -203,7 +233,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
   }
   player->positionSeconds_ = std::max(0.0, position.value_or(0.0));
   player->positionReadAt_ = platform::Date::now();
-  player->ready_ = true;
+  player->positionKnown_ = true;
   player->notify();
   if (player->positionStale_) {
     player->positionStale_ = false;
@@ -213,7 +243,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
 
 void MprisPlayer::refreshUpcoming(bool force) {
   std::vector<std::string> following;
-  if (trackList_ != nullptr) {
+  if (trackList_ != nullptr && followed_) {
     const glib::Variant tracks(g_dbus_proxy_get_cached_property(trackList_, "Tracks"));
     if (tracks && g_variant_is_of_type(tracks.get(), G_VARIANT_TYPE_OBJECT_PATH_ARRAY)) {
       bool afterCurrent = false;

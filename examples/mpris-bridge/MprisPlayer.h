@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@
 
 namespace melodrift {
 
-// One MPRIS player on the bus, as the bridge sees it: its properties, its
-// position with the moment it was read, and the tracks after the current one.
+// One MPRIS player on the bus, as the bridge sees it: its properties and,
+// while it is followed, its position with the moment it was read and the
+// tracks after the current one (a player nobody follows costs no questions).
 // Everything it asks of the player is asynchronous with a deadline, so a slow
 // or silent player holds up nothing; dropping the object cancels what is
 // still on its way.
@@ -27,18 +30,27 @@ class MprisPlayer {
   using Log = std::function<void(const std::string&)>;
 
   // `changed` runs on the main context whenever what the player shows may
-  // have changed, once its properties and position are known.
-  MprisPlayer(GDBusConnection* connection, std::string busName, Changed changed, Log log);
+  // have changed, once its properties are known. `processId` is the process
+  // that owns the name, when the bus knows it.
+  MprisPlayer(GDBusConnection* connection, std::string busName, std::optional<pid_t> processId,
+              Changed changed, Log log);
   ~MprisPlayer();
   MprisPlayer(const MprisPlayer&) = delete;
   MprisPlayer& operator=(const MprisPlayer&) = delete;
 
   const std::string& busName() const { return busName_; }
-  // True once the player's properties and position have been read.
+  const std::optional<pid_t>& processId() const { return processId_; }
+  // True once the player's properties have been read.
   bool isReady() const { return ready_; }
   bool isPlaying() const;
-  // Larger is more recent; moves when the player appears or changes anything.
+  // Larger is more recent: when it last began to play.
+  std::uint64_t startedPlaying() const { return startedPlaying_; }
+  // Larger is more recent: when it appeared, changed its track or state, or seeked.
   std::uint64_t lastActive() const { return lastActive_; }
+  // A followed player's position and upcoming tracks are read and kept up.
+  void setFollowed(bool followed);
+  // True once a followed player's position has been read.
+  bool hasPosition() const { return followed_ && positionKnown_; }
   const TrackMetadata& track() const { return track_; }
   // The position in seconds at `positionReadAt()`.
   double position() const { return positionSeconds_; }
@@ -68,11 +80,14 @@ class MprisPlayer {
   void readMetadata();
   void requestPosition();
   void refreshUpcoming(bool force);
-  void touch() { lastActive_ = ++activityClock_; }
+  void markActive() { lastActive_ = ++activityClock_; }
+  // Notes a start of play, when the state moved to Playing.
+  void notePlaybackStatus();
   void notify();
 
   GDBusConnection* connection_;
   std::string busName_;
+  std::optional<pid_t> processId_;
   Changed changed_;
   Log log_;
   glib::Object<GCancellable> cancellable_;
@@ -80,10 +95,14 @@ class MprisPlayer {
   GDBusProxy* player_ = nullptr;
   GDBusProxy* trackList_ = nullptr;
   bool ready_ = false;
+  bool followed_ = false;
+  bool wasPlaying_ = false;
+  std::uint64_t startedPlaying_ = 0;
   std::uint64_t lastActive_ = 0;
   TrackMetadata track_;
   double positionSeconds_ = 0;
   platform::Date positionReadAt_{0};
+  bool positionKnown_ = false;
   bool positionInFlight_ = false;
   bool positionStale_ = false;
   bool positionFailureLogged_ = false;

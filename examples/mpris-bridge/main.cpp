@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mpris-bridge [--player NAME] [--root DIR]\n"
+    "usage: mpris-bridge [--player NAME] [--ignore-player NAME]... [--root DIR]\n"
     "       mpris-bridge --help | --version\n"
     "\n"
     "Follows an MPRIS player on the session bus, publishes what it plays for the\n"
@@ -19,7 +19,9 @@ constexpr const char* kUsage =
     "\n"
     "  --player NAME   follow this player only: its bus name, or the part after\n"
     "                  org.mpris.MediaPlayer2. (e.g. mpv, vlc, spotify); without it,\n"
-    "                  the player that plays, else the last one active\n"
+    "                  the player that last began to play, else the last one active\n"
+    "  --ignore-player NAME\n"
+    "                  never follow this player (named as for --player); repeatable\n"
     "  --root DIR      the simulated device's directory (default $MELODRIFT_DEVICE_ROOT,\n"
     "                  else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device)\n"
     "  --help          this text\n";
@@ -55,8 +57,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (isFlag(argument, "--player")) {
-      options.player = flagValue(argc, argv, index, "--player");
-      if (!options.player) return 2;
+      options.selection.player = flagValue(argc, argv, index, "--player");
+      if (!options.selection.player) return 2;
+    } else if (isFlag(argument, "--ignore-player")) {
+      const auto ignored = flagValue(argc, argv, index, "--ignore-player");
+      if (!ignored) return 2;
+      options.selection.ignored.push_back(*ignored);
     } else if (isFlag(argument, "--root")) {
       const auto root = flagValue(argc, argv, index, "--root");
       if (!root) return 2;

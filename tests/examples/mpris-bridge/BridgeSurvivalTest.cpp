@@ -73,6 +73,11 @@ class FakePlayer {
     object_->update(mpris::kPlayerInterface, update);
   }
   bool ownsName() const { return object_->ownsName(); }
+  // Owns one more name on the same connection, as VLC owns two.
+  void alsoOwn(const std::string& name) {
+    g_bus_own_name_on_connection(connection_.get(), (mpris::kBusNamePrefix + name).c_str(),
+                                 G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+  }
   std::vector<std::string> calls;
 
  private:
@@ -111,11 +116,12 @@ class BridgeSurvivalTest : public ::testing::Test {
   void SetUp() override { bus_ = std::make_unique<testsupport::PrivateSessionBus>(); }
 
   // Waits while serving the fake players, which live on this process's main context.
+  static void serveFakePlayers() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
   bool eventually(const std::function<bool()>& done) {
-    return testsupport::eventually(done, std::chrono::seconds(5), [] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-    });
+    return testsupport::eventually(done, std::chrono::seconds(5), serveFakePlayers);
   }
   std::unique_ptr<FakePlayer> player(const std::string& name, const std::string& metadata,
                                      const std::string& status = "Playing") {
@@ -213,6 +219,44 @@ TEST_F(BridgeSurvivalTest, OfTwoPlayersItFollowsThePlayingOneOrTheOneItIsTold) {
   RunningBridge told(otherDevice, {"--player", "playing"});
   EXPECT_TRUE(eventually([&] { return told.logged("following org.mpris.MediaPlayer2.playing"); }))
       << told.log();
+  const std::string thirdDevice = root_.path() + "/third-device";
+  std::filesystem::create_directory(thirdDevice);
+  RunningBridge ignoring(thirdDevice, {"--ignore-player", "paused"});
+  EXPECT_TRUE(eventually([&] {
+    return ignoring.logged("following org.mpris.MediaPlayer2.playing");
+  })) << ignoring.log();
+  EXPECT_FALSE(ignoring.logged("following org.mpris.MediaPlayer2.paused")) << ignoring.log();
+}
+
+TEST_F(BridgeSurvivalTest, TwoNamesOfOnePlayerAreOnePlayerWhoseChangesArePublishedOnce) {
+  auto fake = player("twice", track("Once"));
+  fake->alsoOwn("twice.instance77");
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([&] { return shows("Once") && bridge.logged("another name of"); }))
+      << bridge.log();
+  // A burst of changes, and a steady track read again: one publish for the burst, none after.
+  const auto publishes = [&] {
+    const std::string log = bridge.log();
+    std::size_t count = 0;
+    for (auto at = log.find("published "); at != std::string::npos;
+         at = log.find("published ", at + 1))
+      ++count;
+    return count;
+  };
+  const std::size_t before = publishes();
+  fake->set("{'Metadata': <" + track("Burst") + ">}");
+  fake->set("{'PlaybackStatus': <'Paused'>}");
+  fake->set("{'Volume': <0.5>}");
+  ASSERT_TRUE(eventually([] {
+    return shows("Burst") && !NowPlayingWidgetStore::load().isPlaying();
+  })) << bridge.log();
+  fake->set("{'Volume': <0.25>}");
+  fake->set("{'Volume': <0.75>}");
+  EXPECT_FALSE(testsupport::eventually([&] { return publishes() > before + 1; },
+                                       std::chrono::seconds(1), serveFakePlayers))
+      << bridge.log();
+  const std::string log = bridge.log();
+  EXPECT_EQ(log.find("following org."), log.rfind("following org.")) << log;
 }
 
 TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
