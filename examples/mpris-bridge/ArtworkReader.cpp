@@ -6,6 +6,7 @@
 
 #include "examples/mpris/GLibHandles.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/LogText.h"
 #include "platform/foundation/URL.h"
 
 namespace melodrift {
@@ -21,15 +22,15 @@ ArtworkReading readFileURL(std::string_view artUrl, std::size_t maxBytes) {
   const glib::Error ownedFailure(failure);
   const std::string host = hostname != nullptr ? hostname : "";
   g_free(hostname);
-  if (filename == nullptr) return refused("not a usable file URL: " + glib::messageOf(failure));
+  if (filename == nullptr) return refused("not a usable file URL");
   const std::string path = filename;
   g_free(filename);
   if (!host.empty() && host != "localhost")
-    return refused("the file URL names another host, " + host);
+    return refused("the file URL names another host, " + platform::quotedForLog(host));
 
   platform::FileReading reading = platform::Data::readFile(
       platform::URL::fileURL(path), {.maximumBytes = maxBytes, .refusesLinksOnTheWay = true});
-  if (!reading.data) return refused(path + ": " + reading.problem);
+  if (!reading.data) return refused(platform::quotedForLog(path) + ": " + reading.problem);
   return {std::move(reading.data), {}};
 }
 

@@ -16,9 +16,6 @@
 namespace melodrift {
 namespace {
 
-// A player's text in a log line, quoted.
-std::string quoted(const std::string& text) { return "\"" + platform::printableInLog(text) + "\""; }
-
 // A player that does not say who it is within this long is taken as nobody in particular.
 constexpr int kIdentityTimeoutMilliseconds = 1000;
 
@@ -48,7 +45,9 @@ std::unique_ptr<MprisBridge> MprisBridge::start(Options options, std::ostream& l
          if (const auto* refusal = std::get_if<std::string>(&decision)) return *refusal;
          return std::nullopt;
        },
-       [self](const Message& message) { return self->perform(message); }},
+       [self](const Message& message, const platform::IntentDeliveryListener::Answer& answer) {
+         self->perform(message, answer);
+       }},
       error);
   if (!bridge->listener_) {
     log << "mpris-bridge: " << error << std::endl;
@@ -352,7 +351,8 @@ void MprisBridge::publish() {
   if (coverChanged) {
     const ArtworkReading artwork = readArtwork(track.artUrl);
     if (!artwork.problem.empty())
-      say(player.busName() + ": cover " + quoted(track.artUrl) + " not taken: " + artwork.problem);
+      say(player.busName() + ": cover " + platform::quotedForLog(track.artUrl) +
+          " not taken: " + artwork.problem);
     if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(artwork.bytes)) {
       say("could not store the cover: " + *failure);
     } else {
@@ -361,12 +361,12 @@ void MprisBridge::publish() {
   }
   if (published_ && showsTheSame(*published_, snapshot)) return;
   if (const auto failure = NowPlayingWidgetStoreWrites::save(snapshot)) {
-    say("could not publish " + quoted(snapshot.title()) + ": " + *failure);
+    say("could not publish " + platform::quotedForLog(snapshot.title()) + ": " + *failure);
     return;
   }
   statePublished_ = true;
   published_ = snapshot;
-  say("published " + quoted(snapshot.title()) + " (" +
+  say("published " + platform::quotedForLog(snapshot.title()) + " (" +
       (snapshot.isPlaying() ? "playing" : "paused") + ")");
 }
 
@@ -394,22 +394,38 @@ std::variant<MprisCommand, std::string> MprisBridge::decide(const Message& messa
   return commandFor(message, abilities);
 }
 
-std::optional<std::string> MprisBridge::perform(const Message& message) {
+void MprisBridge::perform(const Message& message,
+                          const platform::IntentDeliveryListener::Answer& answer) {
   // Decided afresh: the player may have changed since the message was checked.
   const auto decision = decide(message);
-  if (const auto* refusal = std::get_if<std::string>(&decision)) return *refusal;
+  if (const auto* refusal = std::get_if<std::string>(&decision)) {
+    answer(*refusal);
+    return;
+  }
   const MprisCommand& command = std::get<MprisCommand>(decision);
   MprisPlayer& player = *players_.at(*followed_);
   if (command.action == MprisCommand::Action::toggleStar) {
     const auto starred = StarStore::toggle(*StarStore::trackKey(player.busName(), player.track()));
-    if (!starred) return std::string("the star store cannot be written");
-    say(std::string(*starred ? "starred " : "unstarred ") + quoted(player.track().title));
+    if (!starred) {
+      answer(std::string("the star store cannot be written"));
+      return;
+    }
+    say(std::string(*starred ? "starred " : "unstarred ") +
+        platform::quotedForLog(player.track().title));
     publish();
-    return std::nullopt;
+    answer(std::nullopt);
+    return;
   }
   say(message.value + " asked of " + player.busName());
-  player.perform(command);
-  return std::nullopt;
+  player.perform(command, [this, answer, what = message.value,
+                           busName = player.busName()](const std::optional<std::string>& refusal) {
+    if (refusal) {
+      say(what + ": " + busName + " did not do it: " + *refusal);
+    } else {
+      say(what + ": done by " + busName);
+    }
+    answer(refusal);
+  });
 }
 
 }  // namespace melodrift

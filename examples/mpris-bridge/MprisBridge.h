@@ -84,7 +84,8 @@ class MprisBridge {
   using Message = platform::IntentDeliveryListener::Message;
   // What carries out `message` on the followed player, or why nothing can.
   std::variant<MprisCommand, std::string> decide(const Message& message) const;
-  std::optional<std::string> perform(const Message& message);
+  // Carries out `message` on the followed player and answers once the player has.
+  void perform(const Message& message, const platform::IntentDeliveryListener::Answer& answer);
   void stop(int status);
   void say(const std::string& line);
 

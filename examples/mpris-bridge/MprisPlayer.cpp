@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "examples/mpris/MprisNames.h"
+#include "platform/foundation/LogText.h"
 
 namespace melodrift {
 namespace {
@@ -60,6 +61,8 @@ MprisPlayer::MprisPlayer(GDBusConnection* connection, std::string busName,
 MprisPlayer::~MprisPlayer() {
   // Every callback still on its way sees the cancellation and leaves `this` alone.
   g_cancellable_cancel(cancellable_.get());
+  const auto pending = std::move(commands_);
+  for (const auto& command : pending) command->abandon("the player left the bus");
   for (GDBusProxy* proxy : {root_, player_, trackList_}) {
     if (proxy == nullptr) continue;
     g_signal_handlers_disconnect_by_data(proxy, this);
@@ -74,7 +77,8 @@ void MprisPlayer::onProxyReady(GObject* /*source*/, GAsyncResult* result, gpoint
   if (glib::isCancelled(failure)) return;
   auto* player = static_cast<MprisPlayer*>(self);
   if (proxy == nullptr) {
-    player->log_(player->busName_ + ": cannot follow it: " + glib::messageOf(failure));
+    player->log_(player->busName_ +
+                 ": cannot follow it: " + platform::quotedForLog(glib::messageOf(failure)));
     return;
   }
   player->proxyReady(proxy);
@@ -219,7 +223,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
   auto* player = static_cast<MprisPlayer*>(self);
   player->positionInFlight_ = false;
   std::optional<double> position;
-  std::string problem = glib::messageOf(failure);
+  std::string problem = platform::quotedForLog(glib::messageOf(failure));
   if (reply) {
     GVariant* boxed = nullptr;
     g_variant_get(reply.get(), "(v)", &boxed);
@@ -287,7 +291,7 @@ void MprisPlayer::onTracksMetadata(GObject* source, GAsyncResult* result, gpoint
   if (!reply || !g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(aa{sv})"))) {
     player.log_(player.busName_ + ": " + call->what + " gave no usable answer (" +
                 (reply ? std::string("type ") + g_variant_get_type_string(reply.get())
-                       : glib::messageOf(failure)) +
+                       : platform::quotedForLog(glib::messageOf(failure))) +
                 "); no upcoming tracks");
     player.upcoming_.clear();
     player.notify();
@@ -312,55 +316,14 @@ void MprisPlayer::notify() {
   if (ready_) changed_();
 }
 
-void MprisPlayer::perform(const MprisCommand& command) {
-  using Action = MprisCommand::Action;
-  const char* method = nullptr;
-  GDBusProxy* target = player_;
-  switch (command.action) {
-    case Action::playPause:
-      method = "PlayPause";
-      break;
-    case Action::next:
-      method = "Next";
-      break;
-    case Action::previous:
-      method = "Previous";
-      break;
-    case Action::raise:
-      method = "Raise";
-      target = root_;
-      break;
-    case Action::setShuffle:
-      g_dbus_connection_call(
-          connection_, busName_.c_str(), mpris::kObjectPath, mpris::kPropertiesInterface, "Set",
-          g_variant_new("(ssv)", mpris::kPlayerInterface, "Shuffle",
-                        g_variant_new_boolean(command.shuffle)),
-          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kReplyTimeoutMilliseconds, cancellable_.get(),
-          &MprisPlayer::onCommandDone, new CallContext{this, 0, "setting Shuffle"});
-      return;
-    case Action::toggleStar:
-      return;  // the bridge's own store, not the player
-  }
-  if (target == nullptr) {
-    log_(busName_ + ": " + method + " is not possible yet");
-    return;
-  }
-  g_dbus_proxy_call(target, method, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                    kReplyTimeoutMilliseconds, cancellable_.get(), &MprisPlayer::onCommandDone,
-                    new CallContext{this, 0, method});
-}
-
-void MprisPlayer::onCommandDone(GObject* source, GAsyncResult* result, gpointer context) {
-  const std::unique_ptr<CallContext> call(static_cast<CallContext*>(context));
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      G_IS_DBUS_PROXY(source)
-          ? g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &failure)
-          : g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure) || reply) return;
-  call->player->log_(call->player->busName_ + ": " + call->what +
-                     " failed: " + glib::messageOf(failure));
+void MprisPlayer::perform(const MprisCommand& command, Outcome outcome) {
+  commands_.push_back(std::make_unique<PlayerCommand>(
+      connection_, busName_, command, cancellable_.get(),
+      [this, outcome = std::move(outcome)](PlayerCommand& done,
+                                           const std::optional<std::string>& refusal) {
+        outcome(refusal);
+        commands_.remove_if([&](const auto& kept) { return kept.get() == &done; });
+      }));
 }
 
 }  // namespace melodrift

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "examples/mpris-bridge/IntentMapping.h"
+#include "examples/mpris-bridge/PlayerCommand.h"
 #include "examples/mpris-bridge/TrackMetadata.h"
 #include "examples/mpris/GLibHandles.h"
 #include "platform/foundation/Date.h"
@@ -59,8 +62,11 @@ class MprisPlayer {
   // What its properties say it can do (hasTrackKey is left to the caller).
   PlayerAbilities abilities() const;
 
-  // Asks the player to carry out a command; a failure is logged.
-  void perform(const MprisCommand& command);
+  // Nothing when the player did what it was asked, or why not.
+  using Outcome = std::function<void(const std::optional<std::string>& refusal)>;
+  // Carries out a command on the player and checks that it took; `outcome`
+  // runs once, later, unless the player is dropped first.
+  void perform(const MprisCommand& command, Outcome outcome);
 
   // No more tracks than are published are asked for after the current one.
   static constexpr std::size_t kMaxUpcomingTracks =
@@ -74,7 +80,6 @@ class MprisPlayer {
                        GVariant* parameters, gpointer self);
   static void onPosition(GObject* source, GAsyncResult* result, gpointer self);
   static void onTracksMetadata(GObject* source, GAsyncResult* result, gpointer context);
-  static void onCommandDone(GObject* source, GAsyncResult* result, gpointer context);
 
   void proxyReady(GDBusProxy* proxy);
   void readMetadata();
@@ -109,6 +114,7 @@ class MprisPlayer {
   std::vector<UpcomingTrackSnapshot> upcoming_;
   std::vector<std::string> upcomingAskedFor_;
   std::uint64_t upcomingGeneration_ = 0;
+  std::list<std::unique_ptr<PlayerCommand>> commands_;
 
   static inline std::uint64_t activityClock_ = 0;
 };

@@ -199,8 +199,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   reloadAt_ = timeline_->policy.date();
   const auto& snapshot = timeline_->entries.front().snapshot;
   // The title is the host application's: cut as a label is, and printable on a terminal.
-  const std::string title = printableInLog(cutForPage(snapshot.value("title", "")));
-  note(now, "reload (" + reason + "): \"" + title + "\", next at " +
+  const std::string title = quotedForLog(snapshot.value("title", ""), kPageTextBytes);
+  note(now, "reload (" + reason + "): " + title + ", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 

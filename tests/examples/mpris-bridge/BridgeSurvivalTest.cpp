@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "examples/mpris-bridge/TrackMetadata.h"
 #include "examples/mpris/MprisNames.h"
@@ -41,13 +43,30 @@ class FakePlayer {
     handlers.method = [this](const std::string&, const std::string& method, GVariant*,
                              GDBusMethodInvocation* invocation) {
       calls.push_back(method);
+      if (!refusal.empty()) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.example.Refused",
+                                                   refusal.c_str());
+        return;
+      }
       g_dbus_method_invocation_return_value(invocation, nullptr);
+      if (ignores) return;
+      // Play/pause flips the state; next and previous move to another track id.
+      if (method == "PlayPause") {
+        playing_ = !playing_;
+        set(std::string("{'PlaybackStatus': <'") + (playing_ ? "Playing" : "Paused") + "'>}");
+      } else if (method == "Next" || method == "Previous") {
+        GVariantDict moved;
+        g_variant_dict_init(&moved, metadata_.get());
+        const std::string id = "/moved/" + std::to_string(calls.size());
+        g_variant_dict_insert(&moved, "mpris:trackid", "o", id.c_str());
+        setMetadata(glib::Variant(g_variant_ref_sink(g_variant_dict_end(&moved))));
+      }
     };
     handlers.write = [this](const std::string& interfaceName, const std::string& property,
                             GVariant* value) {
       if (property != "Shuffle") return false;
       calls.push_back(std::string("Shuffle=") + (g_variant_get_boolean(value) ? "true" : "false"));
-      object_->update(interfaceName.c_str(), {{property, g_variant_ref(value)}});
+      if (!ignores) object_->update(interfaceName.c_str(), {{property, g_variant_ref(value)}});
       return true;
     };
     object_ = mpris::MprisObject::publish(connection_.get(), mpris::kBusNamePrefix + name, false,
@@ -69,8 +88,17 @@ class FakePlayer {
     g_variant_iter_init(&iterator, values.get());
     const char* name = nullptr;
     GVariant* value = nullptr;
-    while (g_variant_iter_next(&iterator, "{&sv}", &name, &value)) update.emplace_back(name, value);
+    while (g_variant_iter_next(&iterator, "{&sv}", &name, &value)) {
+      if (std::string_view(name) == "Metadata") metadata_.reset(g_variant_ref(value));
+      if (std::string_view(name) == "PlaybackStatus")
+        playing_ = std::string_view(g_variant_get_string(value, nullptr)) == "Playing";
+      update.emplace_back(name, value);
+    }
     object_->update(mpris::kPlayerInterface, update);
+  }
+  void setMetadata(glib::Variant metadata) {
+    metadata_ = std::move(metadata);
+    object_->update(mpris::kPlayerInterface, {{"Metadata", g_variant_ref(metadata_.get())}});
   }
   bool ownsName() const { return object_->ownsName(); }
   // Owns one more name on the same connection, as VLC owns two.
@@ -79,10 +107,14 @@ class FakePlayer {
                                  G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
   }
   std::vector<std::string> calls;
+  bool ignores = false;  // answers every call and changes nothing
+  std::string refusal;   // answers every call with this error, when set
 
  private:
   glib::Object<GDBusConnection> connection_;
   std::unique_ptr<mpris::MprisObject> object_;
+  glib::Variant metadata_;
+  bool playing_ = false;
 };
 
 // A player that owns its name but never answers: its object is served on a
@@ -137,10 +169,20 @@ class BridgeSurvivalTest : public ::testing::Test {
   static bool shows(const std::string& title) {
     return NowPlayingWidgetStore::load().title() == title;
   }
-  // The bridge answers at once and calls the player afterwards, so the
-  // delivery needs no turn of the fake players' loop.
-  static platform::DeliveryOutcome deliver(const std::string& intent) {
-    return platform::IntentDeliveryClient::deliverIntent(intent);
+  // The bridge answers once the player has done it, so the fake players are
+  // served while the delivery waits.
+  platform::DeliveryOutcome deliver(const std::string& intent, bool isLink = false) {
+    platform::DeliveryOutcome outcome{platform::DeliveryOutcome::Status::failed, {}};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+      outcome = isLink ? platform::IntentDeliveryClient::openURL(intent)
+                       : platform::IntentDeliveryClient::deliverIntent(intent);
+      done = true;
+    });
+    testsupport::eventually([&] { return done.load(); }, std::chrono::seconds(15),
+                            serveFakePlayers);
+    sender.join();
+    return outcome;
   }
 
   testsupport::TemporaryDeviceRoot root_;
@@ -272,8 +314,7 @@ TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
 
   EXPECT_EQ(deliver("TogglePlaybackIntent").status, Status::delivered);
   EXPECT_EQ(deliver("SkipPreviousIntent").status, Status::delivered);
-  EXPECT_EQ(platform::IntentDeliveryClient::openURL("myapp://now-playing").status,
-            Status::delivered);
+  EXPECT_EQ(deliver("myapp://now-playing", /*isLink=*/true).status, Status::delivered);
   EXPECT_TRUE(eventually([&] {
     return fake->calls == std::vector<std::string>{"PlayPause", "Previous", "Raise"};
   }));
@@ -290,6 +331,23 @@ TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
   EXPECT_EQ(refused.status, Status::refused);
   EXPECT_NE(refused.detail.find("CanGoNext is false"), std::string::npos) << refused.detail;
   EXPECT_TRUE(eventually([&] { return bridge.logged("CanGoNext is false"); }));
+
+  // A player that answers and changes nothing, or that answers with an error.
+  fake->ignores = true;
+  struct Row {
+    const char* intent;
+    std::string reason;
+  };
+  for (const Row& row : {Row{"ToggleShuffleIntent", "the player kept Shuffle on"},
+                         Row{"TogglePlaybackIntent", "the player stayed \"Paused\""}}) {
+    SCOPED_TRACE(row.intent);
+    EXPECT_EQ(deliver(row.intent), (platform::DeliveryOutcome{Status::refused, row.reason}));
+  }
+  fake->refusal = "no\nway \u202e";
+  EXPECT_EQ(deliver("SkipPreviousIntent"),
+            (platform::DeliveryOutcome{Status::refused,
+                                       "the player refused Previous: \"no\\nway \\u202e\""}));
+  EXPECT_TRUE(bridge.logged("SkipPreviousIntent: org.mpris.MediaPlayer2.able did not do it"));
 }
 
 TEST_F(BridgeSurvivalTest, APlayerThatNeverAnswersHoldsUpNothing) {
