@@ -23,4 +23,11 @@ struct ArtworkReading {
 ArtworkReading readArtwork(std::string_view artUrl,
                            std::size_t maxBytes = NowPlayingWidgetStore::kMaximumArtworkBytes);
 
+// The local path a file: URL names (host empty or localhost); nothing for
+// another URL, with why in `problem`.
+std::optional<std::string> localPathOf(std::string_view fileUrl, std::string& problem);
+
+// True when `url` has this scheme (compared without case).
+bool hasScheme(std::string_view url, std::string_view scheme);
+
 }  // namespace melodrift

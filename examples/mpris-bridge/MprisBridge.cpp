@@ -2,9 +2,13 @@
 
 #include <glib-unix.h>
 
+#include <cmath>
 #include <csignal>
+#include <functional>
+#include <string_view>
 
 #include "examples/mpris-bridge/ArtworkReader.h"
+#include "examples/mpris-bridge/CoverChoice.h"
 #include "examples/mpris-bridge/PlayerChoice.h"
 #include "examples/mpris-bridge/PublishedSnapshot.h"
 #include "examples/mpris-bridge/StarStore.h"
@@ -318,9 +322,9 @@ void MprisBridge::reconsider() {
   schedulePublish();
 }
 
-void MprisBridge::schedulePublish() {
+void MprisBridge::schedulePublish(guint delayMilliseconds) {
   if (publishSource_ == 0)
-    publishSource_ = g_timeout_add(kPublishWindowMilliseconds, &MprisBridge::onPublishTimer, this);
+    publishSource_ = g_timeout_add(delayMilliseconds, &MprisBridge::onPublishTimer, this);
 }
 
 gboolean MprisBridge::onPublishTimer(gpointer self) {
@@ -336,7 +340,6 @@ void MprisBridge::publish() {
   const TrackMetadata& track = player.track();
   if (track.isEmpty()) {
     clearPublished(player.busName() + " has no track");
-    storedArtUrl_.reset();
     return;
   }
   // Published once the position is known: a guess would be corrected at once.
@@ -345,20 +348,12 @@ void MprisBridge::publish() {
   const NowPlayingWidgetSnapshot snapshot =
       publishedSnapshot({track, player.isPlaying(), player.position(), player.positionReadAt(),
                          player.upcoming(), key && StarStore::isStarred(*key)});
-  const bool coverChanged = storedArtUrl_ != track.artUrl;
+  const CoverChoice cover = chooseCover(track);
+  const bool coverChanged = storedCoverKey_ != cover.key;
   if (!coverChanged && published_ && showsTheSame(*published_, snapshot)) return;
-  // The cover goes first, so a widget that reloads on the new record finds it.
-  if (coverChanged) {
-    const ArtworkReading artwork = readArtwork(track.artUrl);
-    if (!artwork.problem.empty())
-      say(player.busName() + ": cover " + platform::quotedForLog(track.artUrl) +
-          " not taken: " + artwork.problem);
-    if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(artwork.bytes)) {
-      say("could not store the cover: " + *failure);
-    } else {
-      storedArtUrl_ = track.artUrl;
-    }
-  }
+  // The cover goes first, so a widget that reloads on the new record finds it;
+  // when covers come faster than the budget allows, the record waits with it.
+  if (coverChanged && !storeCover(player, cover)) return;
   if (published_ && showsTheSame(*published_, snapshot)) return;
   if (const auto failure = NowPlayingWidgetStoreWrites::save(snapshot)) {
     say("could not publish " + platform::quotedForLog(snapshot.title()) + ": " + *failure);
@@ -370,6 +365,44 @@ void MprisBridge::publish() {
       (snapshot.isPlaying() ? "playing" : "paused") + ")");
 }
 
+bool MprisBridge::storeCover(const MprisPlayer& player, const CoverChoice& cover) {
+  const platform::Date now = platform::Date::now();
+  if (const auto turn = coverBudget_.waitUntil(now)) {
+    const double waitSeconds = turn->timeIntervalSince(now);
+    schedulePublish(static_cast<guint>(std::ceil(waitSeconds * 1000)));
+    return false;
+  }
+  ArtworkReading artwork;
+  if (cover.kind == CoverChoice::Kind::embedded) {
+    artwork = embeddedArtwork_.read(cover.where).artwork;
+  } else if (cover.kind == CoverChoice::Kind::address) {
+    artwork = readArtwork(cover.where);
+  }
+  if (!artwork.problem.empty()) {
+    say(player.busName() + ": cover " + platform::quotedForLog(cover.where) +
+        " not taken: " + artwork.problem);
+  }
+  const std::size_t size = artwork.bytes ? artwork.bytes->size() : 0;
+  coverBudget_.spend(size, now);
+  std::size_t digest = 0;
+  if (artwork.bytes) {
+    const auto& bytes = artwork.bytes->bytes();
+    digest = std::hash<std::string_view>()(
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) |
+             1;
+  }
+  // The same bytes under another name (the next track of one album) are not written again.
+  if (digest != storedCoverDigest_) {
+    if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(artwork.bytes)) {
+      say("could not store the cover: " + *failure);
+      return true;
+    }
+    storedCoverDigest_ = digest;
+  }
+  storedCoverKey_ = cover.key;
+  return true;
+}
+
 void MprisBridge::clearPublished(const std::string& reason) {
   if (!statePublished_) return;
   if (const auto failure = NowPlayingWidgetStoreWrites::clear()) {
@@ -378,7 +411,8 @@ void MprisBridge::clearPublished(const std::string& reason) {
   }
   statePublished_ = false;
   published_.reset();
-  storedArtUrl_.reset();
+  storedCoverKey_.reset();
+  storedCoverDigest_.reset();
   say("cleared the published state: " + reason);
 }
 

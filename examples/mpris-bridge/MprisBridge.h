@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "examples/mpris-bridge/CoverChoice.h"
+#include "examples/mpris-bridge/CoverWriteBudget.h"
+#include "examples/mpris-bridge/EmbeddedArtwork.h"
 #include "examples/mpris-bridge/MprisPlayer.h"
 #include "examples/mpris-bridge/PlayerChoice.h"
 #include "examples/mpris/GLibHandles.h"
@@ -78,8 +81,13 @@ class MprisBridge {
   std::vector<std::string> namesOf(const std::string& busName) const;
   // Follows the player the rules pick.
   void reconsider();
-  void schedulePublish();
+  // Publishes what the followed player shows after `delayMilliseconds`,
+  // together with whatever else changes meanwhile.
+  void schedulePublish(guint delayMilliseconds = kPublishWindowMilliseconds);
   void publish();
+  // Stores the cover, unless its turn has not come (then a publish is due at
+  // that turn); true when the record may follow it.
+  bool storeCover(const MprisPlayer& player, const CoverChoice& cover);
   void clearPublished(const std::string& reason);
   using Message = platform::IntentDeliveryListener::Message;
   // What carries out `message` on the followed player, or why nothing can.
@@ -102,8 +110,11 @@ class MprisBridge {
   std::optional<std::string> followed_;
   std::optional<NowPlayingWidgetSnapshot> published_;
   guint publishSource_ = 0;
-  // The cover URL whose bytes are in the shared container, for the followed player.
-  std::optional<std::string> storedArtUrl_;
+  // The cover in the shared container: where it came from, and its bytes' digest.
+  std::optional<std::size_t> storedCoverKey_;
+  std::optional<std::size_t> storedCoverDigest_;
+  CoverWriteBudget coverBudget_;
+  EmbeddedArtwork embeddedArtwork_;
   // False once the shared state is known to be clear.
   bool statePublished_ = true;
   int exitStatus_ = 0;

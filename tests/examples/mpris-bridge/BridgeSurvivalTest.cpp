@@ -399,6 +399,51 @@ TEST_F(BridgeSurvivalTest, CoversAreReadAsFilesOrDataAndNeverFetched) {
   EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), platform::Data::fromString("JPEG"));
 }
 
+// What a process has passed to write() so far, from /proc/PID/io.
+std::size_t bytesWrittenBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  std::size_t value = 0;
+  while (io >> name >> value) {
+    if (name == "wchar:") return value;
+  }
+  return 0;
+}
+
+TEST_F(BridgeSurvivalTest, APlayerSwitchingBetweenTwoHugeCoversGetsFewWritesAndTheLastLands) {
+  constexpr std::size_t kCoverBytes = NowPlayingWidgetStore::kMaximumArtworkBytes;
+  const std::string first = root_.path() + "/first.jpg";
+  const std::string second = root_.path() + "/second.jpg";
+  std::ofstream(first, std::ios::binary) << std::string(kCoverBytes, 'A');
+  std::ofstream(second, std::ios::binary) << std::string(kCoverBytes, 'B');
+  const auto withCover = [&](const std::string& cover) {
+    return "{'Metadata': <" + track("Flicker", ", 'mpris:artUrl': <'file://" + cover + "'>") + ">}";
+  };
+  auto fake = player("flicker", track("Flicker"));
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([] { return shows("Flicker"); })) << bridge.log();
+  const std::size_t before = bytesWrittenBy(bridge.process().pid());
+  // As fast as it can for 3 s: without a bound, hundreds of 64 MiB writes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int switches = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    fake->set(withCover(++switches % 2 == 0 ? first : second));
+    serveFakePlayers();
+  }
+  const std::size_t written = bytesWrittenBy(bridge.process().pid()) - before;
+  EXPECT_LE(written, 2 * kCoverBytes + 1024 * 1024) << switches << " switches";
+  EXPECT_GT(switches, 100);
+  // The cover it ended on is stored once its turn comes.
+  const char last = switches % 2 == 0 ? 'A' : 'B';
+  EXPECT_TRUE(testsupport::eventually(
+      [&] {
+        const auto stored = NowPlayingWidgetStore::loadArtworkData();
+        return stored && stored->size() == kCoverBytes && stored->bytes().front() == last;
+      },
+      std::chrono::seconds(8), serveFakePlayers))
+      << bridge.log().substr(0, 4000);
+}
+
 TEST_F(BridgeSurvivalTest, WhenTheBusGoesAwayItClearsTheStateAndEndsWithAMessage) {
   auto fake = player("doomed", track("Doomed"));
   RunningBridge bridge(root_.path());
