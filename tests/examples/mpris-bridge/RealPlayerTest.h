@@ -64,15 +64,31 @@ class RealPlayerTest : public ::testing::Test {
     std::filesystem::remove_all(music_, ignored);
   }
 
-  // Two tracks of one album in `folder`, tagged in several scripts; the first
-  // with its cover embedded, the second with another cover beside it.
+  // Two tracks of one album in two folders under `folder`, tagged in several
+  // scripts; the first with its cover embedded, the second with another cover
+  // beside it, as cover.jpg.
   std::vector<std::string> makeAlbum(const std::string& folder, const std::string& extension) {
-    const std::string cover = TaggedAudio::makeCover(music_ + "/embedded.jpg", "blue");
+    const std::string first = folder + "/disc 1";
+    const std::string second = folder + "/disc 2";
+    for (const auto& disc : {first, second}) {
+      std::filesystem::create_directories(disc);
+      std::filesystem::permissions(disc, std::filesystem::perms(0755));
+    }
+    embeddedCover_ = TaggedAudio::makeCover(music_ + "/embedded.jpg", "blue");
+    besideCover_ = TaggedAudio::makeCover(second + "/cover.jpg", "red");
     std::vector<std::string> files{
-        TaggedAudio{kFirstTitle, kFirstArtist, kAlbum, 1, extension, true}.makeIn(folder, cover),
-        TaggedAudio{kSecondTitle, kSecondArtist, kAlbum, 2, extension, false}.makeIn(folder)};
-    for (const auto& file : files) std::filesystem::permissions(file, std::filesystem::perms(0644));
+        TaggedAudio{kFirstTitle, kFirstArtist, kAlbum, 1, extension, true}.makeIn(first,
+                                                                                  embeddedCover_),
+        TaggedAudio{kSecondTitle, kSecondArtist, kAlbum, 2, extension, false}.makeIn(second)};
+    for (const auto& file : {files[0], files[1], besideCover_})
+      std::filesystem::permissions(file, std::filesystem::perms(0644));
     return files;
+  }
+
+  // True when the widget's cover has the bytes of the file at `path`.
+  static bool coverIs(const std::string& path) {
+    return NowPlayingWidgetStore::loadArtworkData() ==
+           platform::Data::fromString(testsupport::readFile(path));
   }
 
   std::string playerctl(const std::string& player, const std::vector<std::string>& command) {
@@ -109,14 +125,10 @@ class RealPlayerTest : public ::testing::Test {
     EXPECT_EQ(shown.album(), kAlbum);
     report(name, "title, artists, album",
            shown.title() + " / " + shown.artist() + " / " + shown.album());
-    const auto cover = NowPlayingWidgetStore::loadArtworkData();
     if (expected.showsCovers) {
-      EXPECT_TRUE(cover && cover->size() > 2 && cover->bytes()[0] == 0xff &&
-                  cover->bytes()[1] == 0xd8)
-          << bridge.log();
+      EXPECT_TRUE(testsupport::eventually([&] { return coverIs(embeddedCover_); })) << bridge.log();
     }
-    report(name, "embedded cover",
-           cover ? "a JPEG of " + std::to_string(cover->size()) + " bytes" : "none");
+    report(name, "embedded cover", coverSeen());
     const double playerPosition = std::stod("0" + playerctl(name, {"position"}));
     const double elapsed =
         shown.elapsed() + platform::Date::now().timeIntervalSince(shown.updatedAt());
@@ -185,11 +197,22 @@ class RealPlayerTest : public ::testing::Test {
     EXPECT_EQ(NowPlayingWidgetStore::load().artist(), kSecondArtist);
     report(name, "next",
            platform::describe(next) + ", shows " + NowPlayingWidgetStore::load().title());
+    if (expected.showsCovers) {
+      EXPECT_TRUE(testsupport::eventually([&] { return coverIs(besideCover_); })) << bridge.log();
+    }
+    report(name, "cover beside the file", coverSeen());
     const auto previous = deliver("SkipPreviousIntent");
     EXPECT_EQ(previous.status, Status::delivered) << previous << bridge.log();
     EXPECT_TRUE(testsupport::eventually([] { return shows(kFirstTitle); })) << bridge.log();
     report(name, "previous",
            platform::describe(previous) + ", shows " + NowPlayingWidgetStore::load().title());
+  }
+
+  std::string coverSeen() const {
+    if (coverIs(embeddedCover_)) return "the embedded JPEG";
+    if (coverIs(besideCover_)) return "cover.jpg beside the file";
+    const auto cover = NowPlayingWidgetStore::loadArtworkData();
+    return cover ? std::to_string(cover->size()) + " other bytes" : "none";
   }
 
   static constexpr const char* kFirstTitle = "Ünïcode Tïtle 東京";
@@ -200,6 +223,8 @@ class RealPlayerTest : public ::testing::Test {
 
   testsupport::TemporaryDeviceRoot root_;
   std::string music_;
+  std::string embeddedCover_;
+  std::string besideCover_;
 };
 
 }  // namespace melodrift
