@@ -55,6 +55,21 @@ ArtworkReading readDataURL(std::string_view artUrl, std::size_t maxBytes) {
 
 }  // namespace
 
+ArtworkReading readCoverBeside(const std::string& audioPath, std::size_t maxBytes) {
+  const std::size_t slash = audioPath.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = audioPath.substr(0, slash + 1);
+  for (const char* name : {"cover", "folder", "front", "album", "Cover", "Folder", "Front"}) {
+    for (const char* extension : {".jpg", ".jpeg", ".png"}) {
+      const std::string path = folder + name + extension;
+      platform::FileReading reading = platform::Data::readFile(
+          platform::URL::fileURL(path), {.maximumBytes = maxBytes, .refusesLinksOnTheWay = true});
+      if (reading.data) return {std::move(reading.data), {}};
+    }
+  }
+  return {};
+}
+
 bool hasScheme(std::string_view url, std::string_view scheme) {
   if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
   return g_ascii_strncasecmp(url.data(), scheme.data(), scheme.size()) == 0;

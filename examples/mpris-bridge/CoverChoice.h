@@ -19,7 +19,7 @@ struct CoverChoice {
 
 // The track's mpris:artUrl, unless it has none, or it names the audio file
 // itself (VLC for some files), and the track's xesam:url is a local file:
-// then the cover embedded in that file.
+// then the cover embedded in that file, else the one kept beside it.
 CoverChoice chooseCover(const TrackMetadata& track);
 
 }  // namespace melodrift

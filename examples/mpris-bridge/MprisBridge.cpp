@@ -375,6 +375,7 @@ bool MprisBridge::storeCover(const MprisPlayer& player, const CoverChoice& cover
   ArtworkReading artwork;
   if (cover.kind == CoverChoice::Kind::embedded) {
     artwork = embeddedArtwork_.read(cover.where).artwork;
+    if (!artwork.bytes && artwork.problem.empty()) artwork = readCoverBeside(cover.where);
   } else if (cover.kind == CoverChoice::Kind::address) {
     artwork = readArtwork(cover.where);
   }
