@@ -5,6 +5,7 @@
 
 #include "examples/mpris-bridge/ArtworkReader.h"
 #include "examples/mpris-bridge/FileIdentity.h"
+#include "examples/mpris-bridge/OpenAudioFile.h"
 #include "platform/foundation/OpenedFile.h"
 
 namespace melodrift {
@@ -38,7 +39,13 @@ std::size_t keyOf(CoverChoice::Kind kind, const std::string& url) {
 
 }  // namespace
 
-CoverChoice chooseCover(const TrackMetadata& track) {
+CoverChoice chooseCover(const TrackMetadata& track, std::optional<pid_t> playerProcess) {
+  if (track.artUrl.empty() && track.url.empty() && playerProcess) {
+    if (const auto path = audioFileOpenedBy(*playerProcess, track.title)) {
+      const std::string url = "file://" + *path;
+      return {CoverChoice::Kind::embedded, *path, keyOf(CoverChoice::Kind::embedded, url)};
+    }
+  }
   const bool namesTheAudioFile = track.artUrl.empty() || track.artUrl == track.url;
   if (namesTheAudioFile && hasScheme(track.url, "file")) {
     std::string problem;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "examples/mpris-bridge/TrackMetadata.h"
@@ -19,7 +22,9 @@ struct CoverChoice {
 
 // The track's mpris:artUrl, unless it has none, or it names the audio file
 // itself (VLC for some files), and the track's xesam:url is a local file:
-// then the cover embedded in that file, else the one kept beside it.
-CoverChoice chooseCover(const TrackMetadata& track);
+// then the cover embedded in that file, else the one kept beside it. A track
+// that names neither cover nor file takes them from the audio file the
+// player's process has open, when its process is known.
+CoverChoice chooseCover(const TrackMetadata& track, std::optional<pid_t> playerProcess);
 
 }  // namespace melodrift

@@ -348,7 +348,7 @@ void MprisBridge::publish() {
   const NowPlayingWidgetSnapshot snapshot =
       publishedSnapshot({track, player.isPlaying(), player.position(), player.positionReadAt(),
                          player.upcoming(), key && StarStore::isStarred(*key)});
-  const CoverChoice cover = chooseCover(track);
+  const CoverChoice cover = chooseCover(track, player.processId());
   const bool coverChanged = storedCoverKey_ != cover.key;
   if (!coverChanged && published_ && showsTheSame(*published_, snapshot)) return;
   // The cover goes first, so a widget that reloads on the new record finds it;
