@@ -52,7 +52,7 @@ class MpdBridgeTest : public RealPlayerTest {};
 
 TEST_F(MpdBridgeTest, FollowsMpdThroughMpDris2AndDrivesIt) {
   requirePrograms({"mpd", "mpDris2", "playerctl", "dbus-daemon", "ffmpeg"});
-  testsupport::PrivateSessionBus bus;
+  bus_ = std::make_unique<testsupport::PrivateSessionBus>();
   const std::string library = sharedFolder("library");
   makeAlbum(library, "flac");
   const int port = freePort();

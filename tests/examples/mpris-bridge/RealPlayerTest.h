@@ -222,6 +222,8 @@ class RealPlayerTest : public ::testing::Test {
   static constexpr const char* kSecondArtist = "Ben";
 
   testsupport::TemporaryDeviceRoot root_;
+  // Outlives TearDown: a player that quits there still has its bus.
+  std::unique_ptr<testsupport::PrivateSessionBus> bus_;
   std::string music_;
   std::string embeddedCover_;
   std::string besideCover_;

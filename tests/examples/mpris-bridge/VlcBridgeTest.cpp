@@ -13,7 +13,7 @@ TEST_F(VlcBridgeTest, FollowsVlcSteadilyAndDrivesIt) {
   requirePrograms({"cvlc", "playerctl", "dbus-daemon", "ffmpeg", "setpriv"});
   // VLC refuses to run as root: then it runs as nobody, on a bus that lets both in.
   const bool asRoot = ::geteuid() == 0;
-  testsupport::PrivateSessionBus bus(asRoot ? "nobody" : "");
+  bus_ = std::make_unique<testsupport::PrivateSessionBus>(asRoot ? "nobody" : "");
   const auto files = makeAlbum(sharedFolder("album"), "mp3");
   const std::string home = sharedFolder("vlc-home");
   if (asRoot) ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
