@@ -32,7 +32,7 @@ class PlayerCommand {
   void abandon(const std::string& reason);
 
   // A player that has not shown the change after this long is taken to ignore it.
-  static constexpr std::chrono::milliseconds kBudget{1500};
+  static constexpr std::chrono::milliseconds kBudget{2500};
 
  private:
   // What the player shows, as far as the command is concerned.

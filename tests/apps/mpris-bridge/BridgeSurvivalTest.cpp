@@ -301,6 +301,38 @@ TEST_F(BridgeSurvivalTest, TwoNamesOfOnePlayerAreOnePlayerWhoseChangesArePublish
   EXPECT_EQ(log.find("following org."), log.rfind("following org.")) << log;
 }
 
+TEST_F(BridgeSurvivalTest, ThirtyBusyPlayersDoNotMakeItSwitchOrRepublish) {
+  std::vector<std::unique_ptr<FakePlayer>> players;
+  for (int index = 0; index < 30; ++index)
+    players.push_back(
+        player("busy" + std::to_string(index), track("Busy " + std::to_string(index))));
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([&] { return bridge.logged("published "); })) << bridge.log();
+  // Settled: every player found and one followed.
+  ASSERT_TRUE(eventually([&] { return bridge.logged("found org.mpris.MediaPlayer2.busy29"); }));
+  testsupport::eventually([] { return false; }, std::chrono::milliseconds(300), serveFakePlayers);
+  const auto count = [&](const std::string& what) {
+    const std::string log = bridge.log();
+    std::size_t found = 0;
+    for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++found;
+    return found;
+  };
+  const std::size_t switches = count("following org.");
+  const std::size_t publishes = count("published ");
+  // Each keeps playing and announces a new volume, as fast as this loop goes, for 2 s.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int round = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    for (auto& busy : players)
+      busy->set("{'Volume': <" + std::to_string(0.5 + (++round % 2) * 0.1) + ">}");
+    serveFakePlayers();
+  }
+  EXPECT_GT(round, 300);
+  EXPECT_EQ(count("following org."), switches) << bridge.log().substr(0, 4000);
+  EXPECT_EQ(count("published "), publishes);
+  EXPECT_TRUE(bridge.process().running());
+}
+
 TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
   const std::string cover = root_.path() + "/cover.jpg";
   std::ofstream(cover) << "COVER";
