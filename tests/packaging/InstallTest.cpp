@@ -68,8 +68,29 @@ TEST_F(InstallTest, TheUnitsVerifyAndNameTheInstalledTools) {
                 .find("ExecStart=" + prefix() + "/bin/mpris-bridge\n"),
             std::string::npos);
   EXPECT_NE(testsupport::readFile(units + "melodrift-home-screen.service")
-                .find("ExecStart=" + prefix() + "/bin/widget-host serve\n"),
+                .find("ExecStart=" + prefix() +
+                      "/bin/widget-host serve --address-file %t/melodrift-home-screen.url\n"),
             std::string::npos);
+}
+
+TEST_F(InstallTest, TheHomeScreenServiceKeepsItsSecretOutOfTheJournal) {
+  ASSERT_EQ(installed_.status, 0) << installed_.output;
+  const std::string addressFile = stage_->path() + "/home-screen.url";
+  const std::string printed = stage_->path() + "/serve.out";
+  testsupport::ChildProcess serve({prefix() + "/bin/widget-host", "serve", "--port", "0", "--root",
+                                   stage_->path(), "--address-file", addressFile},
+                                  printed);
+  ASSERT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(addressFile); }));
+  const std::string address = testsupport::readFile(addressFile);
+  EXPECT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
+  EXPECT_NE(address.find("/?token="), std::string::npos) << address;
+  struct stat info {};
+  ASSERT_EQ(::stat(addressFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return testsupport::readFile(printed).find(addressFile) != std::string::npos; }));
+  EXPECT_EQ(testsupport::readFile(printed).find("token"), std::string::npos)
+      << testsupport::readFile(printed);
 }
 
 TEST_F(InstallTest, ManPagesComeFromEachToolsHelpAndCompletionsComplete) {
