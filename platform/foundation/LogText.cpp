@@ -70,10 +70,9 @@ std::string escaped(char32_t codePoint) {
   return buffer;
 }
 
-}  // namespace
-
-std::string quotedForLog(std::string_view text, std::size_t maxBytes) {
-  std::string shown = "\"";
+// Appends `text` escaped to `shown`, up to `maxBytes` of it; how many bytes it took.
+std::size_t appendEscaped(std::string& shown, std::string_view text, std::size_t maxBytes,
+                          bool inQuotes) {
   std::size_t at = 0;
   while (at < text.size()) {
     char32_t codePoint = 0;
@@ -86,7 +85,7 @@ std::string quotedForLog(std::string_view text, std::size_t maxBytes) {
       at += 1;
       continue;
     }
-    if (codePoint == '"' || codePoint == '\\') {
+    if ((inQuotes && codePoint == '"') || codePoint == '\\') {
       shown += '\\';
       shown += static_cast<char>(codePoint);
     } else if (isShownEscaped(codePoint)) {
@@ -96,8 +95,22 @@ std::string quotedForLog(std::string_view text, std::size_t maxBytes) {
     }
     at += length;
   }
-  if (at < text.size()) return shown + "…\" (" + std::to_string(text.size()) + " bytes)";
+  return at;
+}
+
+}  // namespace
+
+std::string quotedForLog(std::string_view text, std::size_t maxBytes) {
+  std::string shown = "\"";
+  const std::size_t taken = appendEscaped(shown, text, maxBytes, /*inQuotes=*/true);
+  if (taken < text.size()) return shown + "…\" (" + std::to_string(text.size()) + " bytes)";
   return shown + "\"";
+}
+
+std::string printableInLog(std::string_view text) {
+  std::string shown;
+  appendEscaped(shown, text, text.size(), /*inQuotes=*/false);
+  return shown;
 }
 
 }  // namespace platform

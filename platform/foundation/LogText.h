@@ -17,4 +17,8 @@ inline constexpr std::size_t kMaxQuotedLogBytes = 200;
 // the terminal the log is printed on, or reorder what the line says after it.
 std::string quotedForLog(std::string_view text, std::size_t maxBytes = kMaxQuotedLogBytes);
 
+// The same escapes without the quotes or the bound, for a text already cut
+// (a timeline entry's, which the extension bounds) shown on a line of its own.
+std::string printableInLog(std::string_view text);
+
 }  // namespace platform

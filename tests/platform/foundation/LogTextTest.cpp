@@ -38,5 +38,10 @@ TEST(LogText, QuotesABoundedPrefixWithControlsBidiAndBrokenBytesEscaped) {
   EXPECT_NE(line.find("(60000022 bytes)"), std::string::npos) << line;
 }
 
+TEST(LogText, PrintsACutTextWithTheSameEscapesUnquoted) {
+  EXPECT_EQ(printableInLog("say \"hi\"\x1b[2J\u202e\\"), "say \"hi\"\\x1b[2J\\u202e\\\\");
+  EXPECT_EQ(printableInLog(std::string(300, 'a')), std::string(300, 'a'));
+}
+
 }  // namespace
 }  // namespace platform
