@@ -16,7 +16,9 @@ TEST_F(VlcBridgeTest, FollowsVlcSteadilyAndDrivesIt) {
   bus_ = std::make_unique<testsupport::PrivateSessionBus>(asRoot ? "nobody" : "");
   const auto files = makeAlbum(sharedFolder("album"), "mp3");
   const std::string home = sharedFolder("vlc-home");
-  if (asRoot) ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  if (asRoot) {
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  }
   RunningBridge bridge(root_.path());
   ASSERT_TRUE(bridge.listens()) << bridge.log();
   std::vector<std::string> argv;
