@@ -77,7 +77,7 @@ class MprisBridge {
   void admit(const std::string& busName);
   void removeName(const std::string& busName);
   void playerChanged(const std::string& busName);
-  // Every name the followed player's process owns.
+  // Every name of the player followed under `busName`, that one first.
   std::vector<std::string> namesOf(const std::string& busName) const;
   // Follows the player the rules pick.
   void reconsider();
