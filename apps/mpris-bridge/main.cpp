@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
   if (const auto player = given("--player"); player != read->values.end()) {
     options.selection.player = player->second;
   }
-  if (const auto ignored = read->everyValue.find("--ignore-player");
-      ignored != read->everyValue.end()) {
-    options.selection.ignored = ignored->second;
+  for (const auto& [flag, value] : read->inOrder) {
+    if (flag == "--ignore-player") options.selection.ignored.push_back(value);
   }
   if (const auto root = given("--root"); root != read->values.end()) {
     platform::DeviceRoot::override(
