@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/DirectoryWatch.h"
 #include "platform/foundation/UserDefaultsReader.h"
-#include "widget-host/screen/DirectoryWatch.h"
 
 namespace platform {
 

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace platform {
@@ -31,8 +32,11 @@ bool reportsAChangeWithin(SharedSuiteWatcher& watcher, std::chrono::milliseconds
 }
 
 melodrift::NowPlayingWidgetSnapshot playing(const std::string& title) {
-  return melodrift::NowPlayingWidgetSnapshot(title, "Artist", "", true, 0, 200, Date(800000000),
-                                             false, {}, std::nullopt);
+  return testsupport::makeSnapshot({.title = title,
+                                    .artist = "Artist",
+                                    .album = "",
+                                    .isPlaying = true,
+                                    .updatedAt = Date(800000000)});
 }
 
 TEST(SharedSuiteWatcherTest, ReportsEachPublishAtOnceAndNothingElse) {
