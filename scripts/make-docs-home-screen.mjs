@@ -1,6 +1,6 @@
 // Regenerates docs/home-screen.png, the page of `widget-host serve` in the
-// README, and docs/lock-screen-light.png, its lock screen on the light
-// wallpaper: the demo player plays the bundled playlist, headless Chromium
+// README, docs/lock-screen-light.png, its lock screen on the light
+// wallpaper, and docs/workbench.png, its workbench: the demo player plays the bundled playlist, headless Chromium
 // opens the page and takes the pictures. Usage: node scripts/make-docs-home-screen.mjs
 // (after a build in build/, or with MELODRIFT_BUILD_DIR set).
 import { createRequire } from "node:module";
@@ -34,6 +34,17 @@ try {
   await page.selectOption("#wallpaper", "light");
   await page.waitForTimeout(1500);
   await page.locator("#lock").screenshot({ path: join(sourceDir, "docs/lock-screen-light.png") });
+  // The workbench, its pickers and pictures (not the record's form), in the tinted mode.
+  await page.goto(serving.slice("serving ".length) + "#workbench");
+  await page.selectOption("#bench-mode", "tinted");
+  await page.waitForFunction(() => {
+    const all = [...document.querySelectorAll("#bench-pictures img")];
+    return all.length > 0 && all.every((img) => img.dataset.wanted?.includes("mode=tinted") && img.dataset.shown === img.dataset.wanted);
+  });
+  const top = await page.locator("#workbench-heading").boundingBox();
+  const bottom = await page.locator("#bench-pictures").boundingBox();
+  await page.screenshot({ path: join(sourceDir, "docs/workbench.png"),
+                          clip: { x: 0, y: top.y - 8, width: 1280, height: bottom.y + bottom.height - top.y + 16 } });
 } finally {
   await browser?.close().catch(() => {});
   await host?.stop();
