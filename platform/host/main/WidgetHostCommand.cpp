@@ -58,6 +58,7 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
                                                       const std::vector<std::string>& words,
                                                       std::ostream& err) {
   CommandArguments arguments;
+  arguments.words = words;
   for (std::size_t index = 0; index < words.size(); ++index) {
     // "--name=value" as well as "--name value", as the other tools take them.
     std::string word = words[index];
@@ -71,22 +72,28 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
       arguments.help = true;
       continue;
     }
-    const bool known = word == "--root" || word == "--locale" ||
-                       std::any_of(command.flags.begin(), command.flags.end(),
-                                   [&](const CommandFlag& flag) { return flag.name == word; });
-    if (!known) {
+    const auto flag = std::find_if(command.flags.begin(), command.flags.end(),
+                                   [&](const CommandFlag& each) { return each.name == word; });
+    if (word != "--root" && word != "--locale" && flag == command.flags.end()) {
       err << "widget-host " << command.name << ": unknown argument " << word << "\n";
       return std::nullopt;
     }
-    if (inlineValue) {
-      arguments.values[word] = *inlineValue;
+    // A switch is there or not.
+    if (flag != command.flags.end() && flag->value.empty()) {
+      if (inlineValue) {
+        err << "widget-host " << command.name << ": " << word << " takes no value\n";
+        return std::nullopt;
+      }
+      arguments.values[word] = "";
       continue;
     }
-    if (index + 1 >= words.size()) {
+    if (!inlineValue && index + 1 >= words.size()) {
       err << "widget-host " << command.name << ": " << word << " needs a value\n";
       return std::nullopt;
     }
-    arguments.values[word] = words[++index];
+    const std::string value = inlineValue ? *inlineValue : words[++index];
+    arguments.values[word] = value;
+    arguments.allValues[word].push_back(value);
   }
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {

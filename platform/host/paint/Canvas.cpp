@@ -662,6 +662,12 @@ void Canvas::prepareCached(CanvasCache& cache, Rect frame,
   fillCacheLocked(cache, *place, paint);
 }
 
+Canvas::PixelRows Canvas::pixelRows() const {
+  cairo_surface_flush(surface_);
+  return PixelRows{cairo_image_surface_get_data(surface_), pixelWidth(), pixelHeight(),
+                   cairo_image_surface_get_stride(surface_)};
+}
+
 std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
     throw std::out_of_range("Canvas::pixel: outside the surface");

@@ -85,8 +85,6 @@ std::string familyName(WidgetFamily family) {
   return "Widget";
 }
 
-// The largest scale a page asks pictures at.
-constexpr int kFinestScale = 3;
 // Pages at a few zooms at once are served from memory; a page that asks for
 // every scale there is costs no more than that.
 constexpr std::size_t kScalesKept = 4;
@@ -96,10 +94,11 @@ double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince197
 }  // namespace
 
 HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-                       const Locale& locale)
+                       const Locale& locale, int finestScale)
     : client_(client),
       device_(device),
       scale_(pictureScale),
+      finestScale_(finestScale),
       direction_(layoutDirectionOf(locale)),
       dateNames_(locale),
       shownDevices_{device.name} {}
@@ -218,9 +217,9 @@ const View* HomeScreen::viewFor(WidgetFamily family, Date now) {
   if (!timeline_) return nullptr;
   if (const auto found = views_.find(family); found != views_.end()) return &found->second;
   if (!extensionAvailable(now)) return nullptr;
-  // Its bitmaps are made for the finest picture a page asks of the screen's device.
+  // Its bitmaps are made for the finest picture asked of the screen's device.
   const auto view = client_.view(*widgetKind_, family, timeline_->entries.front(),
-                                 ExtensionDisplay::of(device_.family(family), kFinestScale));
+                                 ExtensionDisplay::of(device_.family(family), finestScale_));
   if (!view) {
     note(now, std::string("view of ") + std::string(toString(family)) + ": " + view.error);
     extensionFailed(now, view.error);
@@ -348,6 +347,27 @@ std::optional<HostDelivery> HomeScreen::tapControl(std::size_t index, Date now) 
   return runIntent(controls_[index].intentTypeName, now);
 }
 
+const WidgetRenderTree* HomeScreen::renderTree(WidgetFamily family, const DeviceGeometry& device,
+                                               Date now) {
+  const Drawn* drawn = drawnFor(family, device, now);
+  return drawn == nullptr ? nullptr : &drawn->tree;
+}
+
+std::optional<HomeScreen::Face> HomeScreen::face(WidgetFamily family, const DeviceGeometry& device,
+                                                 Date now) {
+  const Drawn* drawn = drawnFor(family, device, now);
+  if (drawn == nullptr) return std::nullopt;
+  std::vector<std::string> texts;
+  collectTexts(drawn->tree.layout().root, texts);
+  Face shown{familyName(family), !device.family(family).isAccessory, {}};
+  for (std::size_t i = 0; i < texts.size(); ++i) shown.label += (i == 0 ? ": " : ", ") + texts[i];
+  for (const ButtonTarget& button : buttonTargets(drawn->tree.layout())) {
+    shown.buttons.push_back(
+        Button{button.intent, intentTitle(button.intent), button.frame, button.target});
+  }
+  return shown;
+}
+
 std::string HomeScreen::intentTitle(const std::string& typeName) const {
   const auto found = intentTitles_.find(typeName);
   return found != intentTitles_.end() ? found->second : typeName;
@@ -380,24 +400,20 @@ Properties HomeScreen::state(Date now) {
     const DeviceGeometry& device = *DeviceGeometry::named(name);
     Properties families = Properties::object();
     for (const WidgetFamily family : families_) {
-      const Drawn* drawn = drawnFor(family, device, now);
-      if (drawn == nullptr) continue;
-      std::vector<std::string> texts;
-      collectTexts(drawn->tree.layout().root, texts);
-      std::string label = familyName(family);
-      for (std::size_t i = 0; i < texts.size(); ++i) label += (i == 0 ? ": " : ", ") + texts[i];
+      const auto shown = face(family, device, now);
+      if (!shown) continue;
       Properties buttons = Properties::array();
-      for (const ButtonTarget& button : buttonTargets(drawn->tree.layout())) {
+      for (const Button& button : shown->buttons) {
         buttons.push_back(Properties{{"intent", button.intent},
-                                     {"label", intentTitle(button.intent)},
+                                     {"label", button.label},
                                      {"frame", rectangle(button.frame)},
                                      {"target", rectangle(button.target)}});
       }
       const FamilyGeometry& geometry = device.family(family);
-      families[std::string(toString(family))] = Properties{{"label", label},
+      families[std::string(toString(family))] = Properties{{"label", shown->label},
                                                            {"width", geometry.widthPoints},
                                                            {"height", geometry.heightPoints},
-                                                           {"opensApp", !geometry.isAccessory},
+                                                           {"opensApp", shown->opensApp},
                                                            {"buttons", std::move(buttons)}};
     }
     devices[name] = Properties{{"width", device.screenWidthPoints},
@@ -444,7 +460,7 @@ Properties HomeScreen::pictureTags(Date now) {
       if (drawn == nullptr) continue;
       // At the finest scale: a step that changes any picture changes the tag.
       std::string step;
-      for (const LiveBarStep& bar : drawn->tree.drawnStep(now, kFinestScale)) {
+      for (const LiveBarStep& bar : drawn->tree.drawnStep(now, finestScale_)) {
         step += std::to_string(bar.fillEnd) + ":" + bar.label + ";";
       }
       tags[name][std::string(toString(family))] =

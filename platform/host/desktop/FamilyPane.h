@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Date.h"
+#include "platform/host/geometry/DeviceGeometry.h"
+#include "platform/host/geometry/Point.h"
+#include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/WidgetRenderTree.h"
+#include "platform/host/screen/HomeScreen.h"
+#include "platform/widgets/WidgetFamily.h"
+
+namespace platform {
+
+// One family's widget in the desktop window: its picture, painted at the
+// screen's scale from the home screen's render tree, and over it a focusable
+// button for the widget and one for each of its buttons, named as the page
+// names them. A click is a tap at its point; from the keyboard, Enter on a
+// button taps its middle and Enter on the widget opens it. What is pressed
+// looks pressed as on the page until the next picture comes.
+class FamilyPane {
+ public:
+  struct Actions {
+    std::function<void(WidgetFamily, Point)> tap;  // a point in points
+    std::function<void(WidgetFamily)> open;
+  };
+
+  // `opaqueBackdrop`: the stand-in wallpaper is painted under the widget, for
+  // a display that cannot show the desktop through the window.
+  FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool opaqueBackdrop,
+             Actions actions);
+  ~FamilyPane();
+  FamilyPane(const FamilyPane&) = delete;
+  FamilyPane& operator=(const FamilyPane&) = delete;
+
+  WidgetFamily family() const { return family_; }
+  // The pane's top widget, owned by whatever it is put in.
+  GtkWidget* widget() const { return overlay_; }
+
+  // Shows the tree at `moment`, painting only when that picture differs from the one shown.
+  void show(const WidgetRenderTree& tree, std::uint64_t entryGeneration, Date moment);
+  // The widget's label and buttons, brought up to date in place so focus stays where it is.
+  void showFace(const HomeScreen::Face& face);
+
+ private:
+  // What the picture shown was painted from; an equal one paints the same pixels.
+  struct Painted {
+    std::uint64_t entryGeneration;
+    int scale;
+    DrawnStep step;
+    bool operator==(const Painted&) const = default;
+  };
+
+  static void draw(GtkDrawingArea* area, cairo_t* cairo, int width, int height, gpointer self);
+  static gboolean placeButton(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place,
+                              gpointer self);
+  static void pointerPressed(GtkGestureClick* gesture, int presses, double x, double y,
+                             gpointer self);
+  static void pointerReleased(GtkGestureClick* gesture, int presses, double x, double y,
+                              gpointer self);
+  static void dragged(GtkGestureDrag* gesture, double dx, double dy, gpointer self);
+  static void buttonClicked(GtkButton* button, gpointer self);
+  static gboolean keyPressed(GtkEventControllerKey* keys, guint key, guint code,
+                             GdkModifierType state, gpointer self);
+  static gboolean releaseLater(gpointer self);
+
+  // What a press at `point` presses: the button under it, else the widget.
+  void pressAt(Point point);
+  void press(GtkWidget* button);
+  void pressWidget();
+  void release();
+  const HomeScreen::Button* buttonAt(Point point) const;
+  std::optional<Point> pressedAt_;
+
+  WidgetFamily family_;
+  FamilyGeometry geometry_;
+  bool opaqueBackdrop_;
+  Actions actions_;
+  GtkWidget* overlay_;
+  GtkWidget* area_;
+  GtkGesture* click_;
+  std::unique_ptr<Canvas> canvas_;
+  cairo_surface_t* picture_ = nullptr;
+  std::optional<Painted> painted_;
+  HomeScreen::Face face_;
+  std::map<std::string, GtkWidget*> buttons_;  // by intent
+  GtkWidget* pressedButton_ = nullptr;
+  bool widgetPressed_ = false;
+  guint releaseTimer_ = 0;
+};
+
+}  // namespace platform
