@@ -60,6 +60,10 @@ int runDesktopCommand(const CommandArguments& arguments, std::ostream& out, std:
   // Screen readers speak to GTK over the session bus; without one there is nobody to speak
   // to, and GTK would warn at every start.
   if (!sessionBusReachable()) g_setenv("GTK_A11Y", "none", TRUE);
+  // A widget drawn at most once a second needs no GPU: GTK's cairo renderer redraws only the
+  // part that changed (the live bar), where its GL renderer redraws the whole window, in
+  // software on a machine without a GPU. A GSK_RENDERER of the user's own is kept.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   if (!gtk_init_check()) {
     err << "widget-host desktop: cannot open a display: DISPLAY ("
         << (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "unset") << ") and WAYLAND_DISPLAY ("

@@ -17,6 +17,18 @@ constexpr double kPressedWidgetBrightness = 0.8;
 // The largest scale the canvas paints; a finer screen gets the picture scaled up.
 constexpr int kFinestScale = 3;
 
+// Draws a picture with its top-left corner at (x, y) points, its pixels on the target's.
+void paintPicture(cairo_t* cairo, const Canvas& picture, double x, double y) {
+  const Canvas::PixelRows rows = picture.pixelRows();
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(rows.data), CAIRO_FORMAT_ARGB32, rows.width, rows.height,
+      rows.stride);
+  cairo_surface_set_device_scale(surface, picture.scale(), picture.scale());
+  cairo_set_source_surface(cairo, surface, x, y);
+  cairo_paint(cairo);
+  cairo_surface_destroy(surface);
+}
+
 }  // namespace
 
 FamilyPane::FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool opaqueBackdrop,
@@ -29,6 +41,7 @@ FamilyPane::FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool
       // The widget itself is a button, as on the page: Enter opens it, a screen reader names it.
       area_(GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "accessible-role",
                                     GTK_ACCESSIBLE_ROLE_BUTTON, nullptr))),
+      patchArea_(gtk_drawing_area_new()),
       click_(gtk_gesture_click_new()),
       face_{} {
   const int width = static_cast<int>(std::ceil(geometry.widthPoints));
@@ -39,6 +52,10 @@ FamilyPane::FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool
   gtk_widget_set_focusable(area_, TRUE);
   gtk_widget_add_css_class(area_, geometry.isAccessory ? "widget-face-accessory" : "widget-face");
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), area_);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(patchArea_), drawPatch, this, nullptr);
+  gtk_widget_set_can_target(patchArea_, FALSE);
+  gtk_widget_set_visible(patchArea_, FALSE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), patchArea_);
   gtk_widget_set_halign(overlay_, GTK_ALIGN_START);
   gtk_widget_set_valign(overlay_, GTK_ALIGN_START);
   g_signal_connect(overlay_, "get-child-position", G_CALLBACK(placeButton), this);
@@ -58,7 +75,6 @@ FamilyPane::FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool
 
 FamilyPane::~FamilyPane() {
   if (releaseTimer_ != 0) g_source_remove(releaseTimer_);
-  if (picture_ != nullptr) cairo_surface_destroy(picture_);
 }
 
 void FamilyPane::show(const WidgetRenderTree& tree, std::uint64_t entryGeneration, Date moment) {
@@ -66,20 +82,22 @@ void FamilyPane::show(const WidgetRenderTree& tree, std::uint64_t entryGeneratio
   Painted now{entryGeneration, scale, tree.drawnStep(moment, scale)};
   if (painted_ == now) return;
   auto canvas =
-      std::make_unique<Canvas>(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
+      std::make_shared<Canvas>(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
   if (opaqueBackdrop_) paintWallpaper(*canvas, Rect{{0, 0}, canvas->size()});
   tree.paint(moment, *canvas, Backdrop::transparent);
-  const Canvas::PixelRows rows = canvas->pixelRows();
-  cairo_surface_t* picture = cairo_image_surface_create_for_data(
-      const_cast<unsigned char*>(rows.data), CAIRO_FORMAT_ARGB32, rows.width, rows.height,
-      rows.stride);
-  cairo_surface_set_device_scale(picture, scale, scale);
-  if (picture_ != nullptr) cairo_surface_destroy(picture_);
-  picture_ = picture;
-  canvas_ = std::move(canvas);
+  if (!base_ || !painted_ || painted_->entryGeneration != entryGeneration ||
+      painted_->scale != scale) {
+    base_ = canvas;
+    patch_.reset();
+    gtk_widget_queue_draw(area_);
+  } else {
+    patch_ = changedPixels(*base_, *canvas, scale);
+    gtk_widget_queue_allocate(overlay_);
+    gtk_widget_queue_draw(patchArea_);
+  }
+  latest_ = std::move(canvas);
   painted_ = std::move(now);
   release();
-  gtk_widget_queue_draw(area_);
 }
 
 void FamilyPane::showFace(const HomeScreen::Face& face) {
@@ -128,14 +146,15 @@ const HomeScreen::Button* FamilyPane::buttonAt(Point point) const {
 void FamilyPane::draw(GtkDrawingArea* /*area*/, cairo_t* cairo, int width, int height,
                       gpointer self) {
   auto* pane = static_cast<FamilyPane*>(self);
-  if (pane->picture_ == nullptr) return;
+  // Pressed, the whole latest picture is drawn shrunk and darkened, the patch hidden.
+  const Canvas* shown = pane->widgetPressed_ ? pane->latest_.get() : pane->base_.get();
+  if (shown == nullptr) return;
   if (pane->widgetPressed_) {
     cairo_translate(cairo, width / 2.0, height / 2.0);
     cairo_scale(cairo, kPressedWidgetScale, kPressedWidgetScale);
     cairo_translate(cairo, -width / 2.0, -height / 2.0);
   }
-  cairo_set_source_surface(cairo, pane->picture_, 0, 0);
-  cairo_paint(cairo);
+  paintPicture(cairo, *shown, 0, 0);
   if (pane->widgetPressed_) {
     // Darkens what is drawn and nothing around it: premultiplied colours times the brightness.
     cairo_set_operator(cairo, CAIRO_OPERATOR_ATOP);
@@ -144,9 +163,25 @@ void FamilyPane::draw(GtkDrawingArea* /*area*/, cairo_t* cairo, int width, int h
   }
 }
 
+void FamilyPane::drawPatch(GtkDrawingArea* /*area*/, cairo_t* cairo, int /*width*/, int /*height*/,
+                           gpointer self) {
+  auto* pane = static_cast<FamilyPane*>(self);
+  if (!pane->latest_ || !pane->patch_) return;
+  const double scale = pane->latest_->scale();
+  // The area sits over the patch: the latest picture is drawn from there, clipped to it.
+  paintPicture(cairo, *pane->latest_, -pane->patch_->x / scale, -pane->patch_->y / scale);
+}
+
 gboolean FamilyPane::placeButton(GtkOverlay* /*overlay*/, GtkWidget* child, GdkRectangle* place,
                                  gpointer self) {
   auto* pane = static_cast<FamilyPane*>(self);
+  if (child == pane->patchArea_) {
+    if (!pane->patch_ || !pane->latest_) return FALSE;
+    const int scale = static_cast<int>(pane->latest_->scale());
+    *place = GdkRectangle{pane->patch_->x / scale, pane->patch_->y / scale,
+                          pane->patch_->width / scale, pane->patch_->height / scale};
+    return TRUE;
+  }
   const char* intent = static_cast<const char*>(g_object_get_data(G_OBJECT(child), "intent"));
   for (const auto& button : pane->face_.buttons) {
     if (intent == nullptr || button.intent != intent) continue;
@@ -244,6 +279,7 @@ void FamilyPane::press(GtkWidget* button) {
 void FamilyPane::pressWidget() {
   release();
   widgetPressed_ = true;
+  gtk_widget_set_visible(patchArea_, FALSE);
   gtk_widget_queue_draw(area_);
   releaseTimer_ = g_timeout_add(kPressedMilliseconds, releaseLater, this);
 }
@@ -266,6 +302,7 @@ void FamilyPane::release() {
     widgetPressed_ = false;
     gtk_widget_queue_draw(area_);
   }
+  gtk_widget_set_visible(patchArea_, patch_.has_value());
 }
 
 }  // namespace platform

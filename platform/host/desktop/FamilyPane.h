@@ -13,6 +13,7 @@
 #include "platform/host/geometry/DeviceGeometry.h"
 #include "platform/host/geometry/Point.h"
 #include "platform/host/paint/Canvas.h"
+#include "platform/host/paint/ChangedPixels.h"
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/screen/HomeScreen.h"
 #include "platform/widgets/WidgetFamily.h"
@@ -24,7 +25,9 @@ namespace platform {
 // button for the widget and one for each of its buttons, named as the page
 // names them. A click is a tap at its point; from the keyboard, Enter on a
 // button taps its middle and Enter on the widget opens it. What is pressed
-// looks pressed as on the page until the next picture comes.
+// looks pressed as on the page until the next picture comes. A picture of the
+// entry shown is drawn over the first as the part where they differ (the live
+// bar), so the display redraws that part alone.
 class FamilyPane {
  public:
   struct Actions {
@@ -59,6 +62,7 @@ class FamilyPane {
   };
 
   static void draw(GtkDrawingArea* area, cairo_t* cairo, int width, int height, gpointer self);
+  static void drawPatch(GtkDrawingArea* area, cairo_t* cairo, int width, int height, gpointer self);
   static gboolean placeButton(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place,
                               gpointer self);
   static void pointerPressed(GtkGestureClick* gesture, int presses, double x, double y,
@@ -85,9 +89,13 @@ class FamilyPane {
   Actions actions_;
   GtkWidget* overlay_;
   GtkWidget* area_;
+  GtkWidget* patchArea_;
   GtkGesture* click_;
-  std::unique_ptr<Canvas> canvas_;
-  cairo_surface_t* picture_ = nullptr;
+  // The entry's first picture at this scale, which the pane shows, and the latest, whose
+  // part that differs from it shows over it.
+  std::shared_ptr<const Canvas> base_;
+  std::shared_ptr<const Canvas> latest_;
+  std::optional<PixelRect> patch_;
   std::optional<Painted> painted_;
   HomeScreen::Face face_;
   std::map<std::string, GtkWidget*> buttons_;  // by intent

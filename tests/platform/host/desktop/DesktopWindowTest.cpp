@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -49,11 +50,14 @@ class DesktopWindowTest : public ::testing::Test {
   std::string logPath() const { return root_.path() + "/desktop.log"; }
   std::string log() const { return testsupport::readFile(logPath()); }
 
-  testsupport::DecodedPng render(const std::string& family, int scale) {
+  testsupport::DecodedPng render(const std::string& family, int scale,
+                                 std::optional<Date> at = std::nullopt) {
     const std::string out = root_.path() + "/" + family + ".png";
-    const auto rendered =
-        testsupport::runCommand({WIDGET_HOST_PATH, "render", "--root", root_.path(), "--family",
-                                 family, "--scale", std::to_string(scale), "-o", out});
+    std::vector<std::string> argv{
+        WIDGET_HOST_PATH,      "render", "--root", root_.path(), "--family", family, "--scale",
+        std::to_string(scale), "-o",     out};
+    if (at) argv.insert(argv.end(), {"--at", std::to_string(at->timeIntervalSinceReferenceDate())});
+    const auto rendered = testsupport::runCommand(argv);
     EXPECT_EQ(rendered.status, 0) << rendered.output;
     return testsupport::decodePng(Data::fromString(testsupport::readFile(out))).value();
   }
@@ -149,6 +153,26 @@ TEST_F(DesktopWindowTest, ShowsTheFamiliesAsRenderDrawsThemAtTheScreensScale) {
     }
     EXPECT_EQ(shown.width, left - kGapPoints * row.scale);
   }
+}
+
+TEST_F(DesktopWindowTest, TheLiveBarMovesOnAsRenderDrawsItAtThatMoment) {
+  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
+      "Lanterns Over Tidewater", "The Quiet Meridian", "Harbour Lights", true, 61, 231.5,
+      Date::now(), true, {}, std::string("Hi-Res")));
+  auto desktop = startDesktop({});
+  const auto window = display_.windowOf(desktop->pid());
+  ASSERT_TRUE(window.has_value()) << log();
+  // The bar has stepped on by itself a few times since the window showed.
+  std::this_thread::sleep_for(2500ms);
+  const double before = Date::now().timeIntervalSinceReferenceDate();
+  const auto shown = display_.capture(*window);
+  const double after = Date::now().timeIntervalSinceReferenceDate();
+  // It steps at whole seconds: the picture is of the second the capture began in, the one
+  // before (a step not yet on the screen) or the one it ended in.
+  bool matched = false;
+  for (double second = std::floor(before) - 1; second <= std::floor(after) && !matched; ++second)
+    matched = showsPicture(shown, 0, render("systemMedium", 1, Date(second + 0.01)));
+  EXPECT_TRUE(matched);
 }
 
 TEST_F(DesktopWindowTest, AClickOnPlayPauseReachesThePlayerAndAPublishShowsWithinASecond) {
