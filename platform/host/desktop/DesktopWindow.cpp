@@ -40,7 +40,7 @@ DesktopWindow::DesktopWindow(const std::vector<WidgetFamily>& families,
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kGapPoints);
   for (const WidgetFamily family : families) {
     panes_.push_back(
-        std::make_unique<FamilyPane>(family, device.family(family), !seeThrough_, actions));
+        std::make_unique<FamilyPane>(family, device.family(family), seeThrough_, actions));
     gtk_box_append(GTK_BOX(row), panes_.back()->widget());
   }
   gtk_window_set_child(window_, row);

@@ -13,7 +13,7 @@ namespace platform {
 
 // The window the widget lives in: no frame, not resizable, the families side
 // by side in the order asked, over the desktop where the display composites
-// windows and over the stand-in wallpaper where it cannot.
+// windows, else over a dark backdrop (the page's).
 class DesktopWindow {
  public:
   DesktopWindow(const std::vector<WidgetFamily>& families, const DeviceGeometry& device,

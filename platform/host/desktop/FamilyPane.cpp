@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/host/paint/Wallpaper.h"
-
 namespace platform {
 namespace {
 
@@ -31,11 +29,11 @@ void paintPicture(cairo_t* cairo, const Canvas& picture, double x, double y) {
 
 }  // namespace
 
-FamilyPane::FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool opaqueBackdrop,
+FamilyPane::FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool seeThrough,
                        Actions actions)
     : family_(family),
       geometry_(geometry),
-      opaqueBackdrop_(opaqueBackdrop),
+      backdrop_(seeThrough ? Backdrop::transparent : Backdrop::wallpaper),
       actions_(std::move(actions)),
       overlay_(gtk_overlay_new()),
       // The widget itself is a button, as on the page: Enter opens it, a screen reader names it.
@@ -83,8 +81,7 @@ void FamilyPane::show(const WidgetRenderTree& tree, std::uint64_t entryGeneratio
   if (painted_ == now) return;
   auto canvas =
       std::make_shared<Canvas>(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
-  if (opaqueBackdrop_) paintWallpaper(*canvas, Rect{{0, 0}, canvas->size()});
-  tree.paint(moment, *canvas, Backdrop::transparent);
+  tree.paint(moment, *canvas, backdrop_);
   if (!base_ || !painted_ || painted_->entryGeneration != entryGeneration ||
       painted_->scale != scale) {
     base_ = canvas;

@@ -14,6 +14,7 @@
 #include "platform/host/geometry/Point.h"
 #include "platform/host/paint/Canvas.h"
 #include "platform/host/paint/ChangedPixels.h"
+#include "platform/host/paint/Wallpaper.h"
 #include "platform/host/paint/WidgetRenderTree.h"
 #include "platform/host/screen/HomeScreen.h"
 #include "platform/widgets/WidgetFamily.h"
@@ -35,10 +36,9 @@ class FamilyPane {
     std::function<void(WidgetFamily)> open;
   };
 
-  // `opaqueBackdrop`: the stand-in wallpaper is painted under the widget, for
-  // a display that cannot show the desktop through the window.
-  FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool opaqueBackdrop,
-             Actions actions);
+  // `seeThrough`: the display shows the desktop through the window; where it
+  // cannot, a lock-screen widget is drawn over the stand-in wallpaper, as `render` draws it.
+  FamilyPane(WidgetFamily family, const FamilyGeometry& geometry, bool seeThrough, Actions actions);
   ~FamilyPane();
   FamilyPane(const FamilyPane&) = delete;
   FamilyPane& operator=(const FamilyPane&) = delete;
@@ -85,7 +85,7 @@ class FamilyPane {
 
   WidgetFamily family_;
   FamilyGeometry geometry_;
-  bool opaqueBackdrop_;
+  Backdrop backdrop_;
   Actions actions_;
   GtkWidget* overlay_;
   GtkWidget* area_;

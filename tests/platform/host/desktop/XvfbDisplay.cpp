@@ -41,7 +41,7 @@ XvfbDisplay::XvfbDisplay() {
   // -displayfd: the server picks a free number and writes it when it is ready.
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{*xvfb, "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                               "1280x800x24", "-nolisten", "tcp"},
+                               "1920x1200x24", "-nolisten", "tcp"},
       "", pipe[1]);
   ::close(pipe[1]);
   std::string number;
@@ -87,8 +87,9 @@ std::optional<unsigned long> XvfbDisplay::windowOf(pid_t pid) {
   return std::nullopt;
 }
 
-DecodedPng XvfbDisplay::capture(unsigned long window) {
-  const Place place = placeOf(window);
+DecodedPng XvfbDisplay::capture(unsigned long window) { return captureScreen(placeOf(window)); }
+
+DecodedPng XvfbDisplay::captureScreen(Place place) {
   XImage* image = XGetImage(display_, DefaultRootWindow(display_), place.x, place.y,
                             static_cast<unsigned>(place.width), static_cast<unsigned>(place.height),
                             AllPlanes, ZPixmap);
@@ -106,6 +107,13 @@ DecodedPng XvfbDisplay::capture(unsigned long window) {
   }
   XDestroyImage(image);
   return pixels;
+}
+
+void XvfbDisplay::paintBackground(unsigned long rgb) {
+  // A 24-bit TrueColor screen: the pixel value is the colour.
+  XSetWindowBackground(display_, DefaultRootWindow(display_), rgb);
+  XClearWindow(display_, DefaultRootWindow(display_));
+  XSync(display_, False);
 }
 
 XvfbDisplay::Place XvfbDisplay::placeOf(unsigned long window) {

@@ -37,6 +37,10 @@ class XvfbDisplay {
     int x, y, width, height;
   };
   Place placeOf(unsigned long window);
+  // Paints the screen's background (the desktop under every window) in one colour, 0xRRGGBB.
+  void paintBackground(unsigned long rgb);
+  // The screen's pixels in a rectangle, alpha 255.
+  DecodedPng captureScreen(Place area);
 
  private:
   std::unique_ptr<ChildProcess> server_;
