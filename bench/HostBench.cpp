@@ -12,14 +12,14 @@
 
 #include "bench/SampleGallery.h"
 #include "platform/foundation/Clock.h"
-#include "platform/host/layout/HitTest.h"
-#include "platform/host/layout/LayoutEngine.h"
-#include "platform/host/paint/Canvas.h"
-#include "platform/host/paint/Renderer.h"
-#include "platform/host/paint/WidgetPicture.h"
-#include "platform/host/paint/WidgetRenderTree.h"
-#include "platform/host/text/PangoTextMeasurer.h"
 #include "platform/imaging/PngFrameWriter.h"
+#include "widget-host/layout/HitTest.h"
+#include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/Canvas.h"
+#include "widget-host/paint/Renderer.h"
+#include "widget-host/paint/WidgetPicture.h"
+#include "widget-host/paint/WidgetRenderTree.h"
+#include "widget-host/text/PangoTextMeasurer.h"
 
 namespace {
 

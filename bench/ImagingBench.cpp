@@ -35,10 +35,10 @@ void BM_DecodeJpeg8000(benchmark::State& state) {
 void BM_DecodeCover(benchmark::State& state) {
   static const platform::Data large = imagefixtures::gradientJpeg(8000);
   const auto bytes = static_cast<std::size_t>(state.range(0));
-  const platform::Data cover =
-      bytes <= 64 * 1024      ? benchsample::sourceFile("examples/demo-player/sample/cover.jpg")
-      : bytes <= large.size() ? large
-                              : imagefixtures::paddedJpeg(large, bytes);
+  const platform::Data cover = bytes <= 64 * 1024
+                                   ? benchsample::sourceFile("apps/demo-player/sample/cover.jpg")
+                               : bytes <= large.size() ? large
+                                                       : imagefixtures::paddedJpeg(large, bytes);
   for (auto _ : state) {
     auto image = platform::UIImage::fromData(cover, 474, 474);
     benchmark::DoNotOptimize(image);

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/host/process/ExtensionMessages.h"
+#include "widget-host/process/ExtensionMessages.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/URL.h"
-#include "platform/host/geometry/DeviceGeometry.h"
 #include "platform/toolkit/View.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "platform/widgets/WidgetFamily.h"
 #include "shared/NowPlayingWidgetSnapshotCoding.h"
+#include "widget-host/geometry/DeviceGeometry.h"
 
 namespace benchsample {
 
@@ -37,14 +37,14 @@ inline platform::Data sourceFile(const std::string& relativePath) {
   return *data;
 }
 
-// examples/demo-player/sample/snapshot.json with cover.jpg.
+// apps/demo-player/sample/snapshot.json with cover.jpg.
 inline melodrift::NowPlayingWidgetEntry sampleEntry() {
   const auto snapshot =
-      platform::JSONDecoder().decode(sourceFile("examples/demo-player/sample/snapshot.json"),
+      platform::JSONDecoder().decode(sourceFile("apps/demo-player/sample/snapshot.json"),
                                      melodrift::decodeNowPlayingWidgetSnapshot);
   const platform::Date date = snapshot.updatedAt().addingTimeInterval(kSecondsAfterUpdate);
   return melodrift::NowPlayingWidgetEntry(date, snapshot,
-                                          sourceFile("examples/demo-player/sample/cover.jpg"));
+                                          sourceFile("apps/demo-player/sample/cover.jpg"));
 }
 
 // The sample entry with `tracks` queued tracks and, when `titleBytes` is

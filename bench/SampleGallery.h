@@ -8,8 +8,8 @@
 
 #include "bench/SampleEntry.h"
 #include "extension/actions/ControlWidgets.h"
-#include "platform/host/paint/WidgetPicture.h"
 #include "platform/toolkit/ViewArchive.h"
+#include "widget-host/paint/WidgetPicture.h"
 
 namespace benchsample {
 

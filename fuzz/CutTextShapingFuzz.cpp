@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/text/PangoTextMeasurer.h"
+#include "widget-host/text/PangoTextMeasurer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/process/ExtensionMessages.h"
+#include "widget-host/process/ExtensionMessages.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ let host;
 let browser;
 try {
   player = new TestProcess("demo-player", demoPlayer,
-    ["run", "--playlist", join(sourceDir, "examples/demo-player/sample/playlist.json"), "--root", root], env);
+    ["run", "--playlist", join(sourceDir, "apps/demo-player/sample/playlist.json"), "--root", root], env);
   await player.line(/^demo-player: playing /, 10_000);
   host = new TestProcess("widget-host", widgetHost, ["serve", "--root", root, "--port", "0"], env);
   const serving = await host.line(/^serving /, 10_000);

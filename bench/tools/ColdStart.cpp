@@ -365,7 +365,7 @@ Sample timeGallery(const fs::path& buildDir, const fs::path& device, const fs::p
       "MELODRIFT_WIDGET_EXTENSION=" + (buildDir / "extension/melodrift-widget").string()};
   const auto start = Clock::now();
   Child child =
-      spawn({buildDir / "platform/host/widget-host", "gallery", "--root", device, "-o", picture},
+      spawn({buildDir / "widget-host/widget-host", "gallery", "--root", device, "-o", picture},
             environment, false, affinity);
   long hostPeakKiB = 0;
   const std::string status = "/proc/" + std::to_string(child.pid) + "/status";
@@ -418,20 +418,20 @@ struct ScratchRoot {
 int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
   const fs::path extension = options.buildDir / "extension/melodrift-widget";
-  const fs::path demoPlayer = options.buildDir / "examples/demo-player/demo-player";
-  const fs::path widgetHost = options.buildDir / "platform/host/widget-host";
+  const fs::path demoPlayer = options.buildDir / "apps/demo-player/demo-player";
+  const fs::path widgetHost = options.buildDir / "widget-host/widget-host";
   const fs::path reference = options.buildDir / "bench/cold-start-reference";
   const fs::path source = MELODRIFT_BENCH_SOURCE_DIR;
   for (const auto& program : {extension, demoPlayer, widgetHost, reference}) {
     if (::access(program.c_str(), X_OK) != 0) fail("not built: " + program.string());
   }
   if (!options.beforeBuildDir.empty() &&
-      ::access((options.beforeBuildDir / "platform/host/widget-host").c_str(), X_OK) != 0)
+      ::access((options.beforeBuildDir / "widget-host/widget-host").c_str(), X_OK) != 0)
     fail("no widget-host built in " + options.beforeBuildDir.string());
 
   const ScratchRoot root;
   const fs::path device = root.path / "device";
-  fs::path cover = source / "examples/demo-player/sample/cover.jpg";
+  fs::path cover = source / "apps/demo-player/sample/cover.jpg";
   if (options.coverSide > 0 || options.coverBytes > 0) {
     platform::Data jpeg =
         options.coverSide == 0   ? *platform::Data::contentsOf(platform::URL::fileURL(cover))
@@ -443,7 +443,7 @@ int main(int argc, char** argv) {
   }
   const fs::path snapshot = root.path / "snapshot.json";
   writeFile(snapshot,
-            publishedRecord(source / "examples/demo-player/sample/snapshot.json", options).dump());
+            publishedRecord(source / "apps/demo-player/sample/snapshot.json", options).dump());
   runToCompletion({demoPlayer, "publish", "--root", device, "--from", snapshot});
   runToCompletion({demoPlayer, "artwork", "--root", device, cover});
 
@@ -579,7 +579,7 @@ int main(int argc, char** argv) {
                           (options.coverNoise > 0
                                ? " under noise of " + std::to_string(options.coverNoise)
                                : std::string())
-                    : std::string("examples/demo-player/sample/cover.jpg"))
+                    : std::string("apps/demo-player/sample/cover.jpg"))
             << ", " << fs::file_size(cover) << " bytes; " << options.queue
             << " queued tracks; title of "
             << (options.titleBytes > 0 ? std::to_string(options.titleBytes) + " bytes"

@@ -19,9 +19,9 @@
 
 #include "platform/foundation/Date.h"
 #include "shared/NowPlayingWidgetStore.h"
-#include "tests/platform/host/desktop/XvfbDisplay.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widget-host/desktop/XvfbDisplay.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   testsupport::XvfbDisplay display;
   melodrift::NowPlayingWidgetStore::saveArtworkData(
       platform::Data::fromString(testsupport::readFile(std::string(MELODRIFT_BENCH_SOURCE_DIR) +
-                                                       "/examples/demo-player/sample/cover.jpg")));
+                                                       "/apps/demo-player/sample/cover.jpg")));
   publish("Lanterns Over Tidewater", false);
   ::setenv("GDK_SCALE", scale.c_str(), 1);
   testsupport::ChildProcess desktop(

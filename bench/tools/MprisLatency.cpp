@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "examples/mpris/MprisNames.h"
-#include "examples/mpris/MprisObject.h"
-#include "examples/mpris/SessionBus.h"
+#include "platform/mpris/MprisNames.h"
+#include "platform/mpris/MprisObject.h"
+#include "platform/mpris/SessionBus.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
 
   const std::string built = testsupport::binaryDirectory();
   const auto bridge =
-      measure(*player, {built + "/examples/mpris-bridge/mpris-bridge", "--root", root.path()},
-              "bridge", changes);
+      measure(*player, {built + "/apps/mpris-bridge/mpris-bridge", "--root", root.path()}, "bridge",
+              changes);
   const auto reference = measure(*player, {built + "/bench/mpris-latency-reference", root.path()},
                                  "reference", changes);
   if (!bridge || !reference) return 1;

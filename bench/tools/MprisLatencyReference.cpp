@@ -6,9 +6,9 @@
 
 #include <iostream>
 
-#include "examples/mpris/MprisNames.h"
-#include "examples/mpris/SessionBus.h"
 #include "platform/foundation/DeviceRoot.h"
+#include "platform/mpris/MprisNames.h"
+#include "platform/mpris/SessionBus.h"
 #include "shared/NowPlayingWidgetStore.h"
 
 namespace {

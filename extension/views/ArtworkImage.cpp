@@ -9,7 +9,7 @@ namespace melodrift {
 
 std::optional<platform::UIImage> artworkImage(const NowPlayingWidgetEntry& entry, double drawnWidth,
                                               double drawnHeight) {
-  // Decoded on every build: the entry owns only bytes, and no view keeps state.
+  // Decoded once for every build from this entry (see NowPlayingWidgetEntry).
   if (!entry.artworkData()) return std::nullopt;
   const auto& environment = platform::WidgetEnvironment::current();
   if (drawnWidth <= 0 || drawnHeight <= 0) {
@@ -23,7 +23,7 @@ std::optional<platform::UIImage> artworkImage(const NowPlayingWidgetEntry& entry
     const double wanted = std::ceil(points * std::max(1.0, environment.displayScale) - 1e-6);
     return static_cast<int>(std::min<double>(wanted, platform::UIImage::kMaxDecodedSide));
   };
-  return platform::UIImage::fromData(*entry.artworkData(), pixels(drawnWidth), pixels(drawnHeight));
+  return entry.artworkDecoding()->image(pixels(drawnWidth), pixels(drawnHeight));
 }
 
 }  // namespace melodrift

@@ -20,10 +20,14 @@
 // plain run at once. It keeps nlohmann's number types (an integer without
 // sign is unsigned, with one signed, anything else or too large a double),
 // and the platform reader's rules: the first of duplicate keys wins (a repeated
-// value must still be valid), invalid UTF-8, a lone surrogate escape, a raw
-// NUL byte, a number beyond a double and nesting past kMaximumJSONDepth fail.
+// value must still be valid), invalid UTF-8, a lone surrogate escape, a number
+// beyond a double and nesting past kMaximumJSONDepth fail. What it accepts
+// and refuses is what nlohmann 3.11 accepts and refuses, so a record other
+// writers stored for the earlier reader still loads: a leading UTF-8 byte
+// order mark is passed over, and a NUL byte ends the text.
 // The ordered reader, which view archives and protocol messages need, builds
-// on nlohmann's SAX events.
+// on nlohmann's SAX events; it reads our own peers' messages, and refuses a
+// NUL byte instead.
 
 namespace platform {
 namespace {
@@ -584,10 +588,17 @@ class FirstKeyWinsBuilder {
   std::string error_;
 };
 
+// The text as nlohmann's lexer reads it: after a leading UTF-8 byte order
+// mark, and up to the first NUL byte, where it ends even inside an explicit
+// range ("[1]\0x" reads as [1]; a string cut by a NUL is unterminated).
+std::string_view asNlohmannReads(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text.substr(0, text.find('\0'));
+}
+
 template <typename Json>
 Json parse(std::string_view text, std::optional<Deadline> deadline) {
-  // NOTE: nlohmann's lexer ends the input at a NUL byte even inside an explicit
-  // range, so "[1]\0x" would read as [1]. JSON text never holds a raw NUL.
+  // A peer's message never holds a raw NUL: nlohmann would end it there.
   if (text.find('\0') != std::string_view::npos) throw DecodingError("raw NUL byte in JSON text");
   FirstKeyWinsBuilder<Json> builder(deadline);
   // Numbers beyond a double (1e400) and invalid UTF-8 fail inside nlohmann.
@@ -601,9 +612,8 @@ Json parse(std::string_view text, std::optional<Deadline> deadline) {
 }  // namespace
 
 nlohmann::json parseJSONText(std::string_view text) {
-  // JSON text never holds a raw NUL; refusing it also lets the reader use 0 as its end mark.
-  if (text.find('\0') != std::string_view::npos) throw DecodingError("raw NUL byte in JSON text");
-  return Parser(text).document();
+  // Without a NUL byte in what is read, the reader can use 0 as its end mark.
+  return Parser(asNlohmannReads(text)).document();
 }
 
 nlohmann::ordered_json parseOrderedJSONText(std::string_view text,

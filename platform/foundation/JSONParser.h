@@ -14,12 +14,15 @@ namespace platform {
 inline constexpr std::size_t kMaximumJSONDepth = 512;
 
 // Parses one whole JSON text with the platform reader's strictness (invalid
-// UTF-8, a raw NUL byte, a number beyond a double or too deep nesting fail; of
-// duplicate keys the first wins); throws DecodingError.
+// UTF-8, a number beyond a double or too deep nesting fail; of duplicate keys
+// the first wins), accepting and refusing exactly what nlohmann 3.11 does (a
+// leading byte order mark is passed over, a NUL byte ends the text); throws
+// DecodingError.
 nlohmann::json parseJSONText(std::string_view text);
 
 // The same reader keeping each object's keys in the order of the text, as view
-// archives and protocol messages need. Linear in the text however many keys an
+// archives and protocol messages need; these never hold a raw NUL byte,
+// which it refuses. Linear in the text however many keys an
 // object holds. With a deadline it stops once the deadline passes and throws
 // DecodingTimedOut.
 nlohmann::ordered_json parseOrderedJSONText(

@@ -1,5 +1,6 @@
 #include "platform/foundation/MessageCatalog.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -24,14 +25,17 @@ class Words {
                          std::uint32_t{p[1]} << 8 | p[0]);
   }
 
+  struct Span {
+    std::uint32_t offset, length;
+  };
   // The string of a descriptor (length, offset) in a table; it must end in a NUL inside the file.
-  std::optional<std::string> string(std::uint64_t table, std::uint32_t index) const {
+  std::optional<Span> string(std::uint64_t table, std::uint32_t index) const {
     const auto length = at(table + std::uint64_t{index} * 8);
     const auto offset = at(table + std::uint64_t{index} * 8 + 4);
     if (!length || !offset) return std::nullopt;
     const std::uint64_t end = std::uint64_t{*offset} + *length;
     if (end >= bytes_.size() || bytes_[end] != 0) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(bytes_.data()) + *offset, *length);
+    return Span{*offset, *length};
   }
 
  private:
@@ -54,16 +58,23 @@ std::optional<MessageCatalog> MessageCatalog::fromBytes(std::span<const std::uin
   const std::uint32_t translations = *words.at(16);
   if (std::uint64_t{count} * 8 > bytes.size()) return std::nullopt;
   MessageCatalog catalog;
+  catalog.bytes_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  catalog.messages_.reserve(count);
+  // Strings laid out one after another, as a compiler writes them, fill no more than the file:
+  // a catalogue whose descriptors point at one string many times is refused before it costs more.
+  std::uint64_t stringBytes = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    auto key = words.string(originals, i);
-    auto value = words.string(translations, i);
+    const auto key = words.string(originals, i);
+    const auto value = words.string(translations, i);
     if (!key || !value) return std::nullopt;
-    // A plural entry holds its forms after NULs: the key and the translation are the first.
-    key->resize(std::min(key->size(), key->find('\0')));
-    value->resize(std::min(value->size(), value->find('\0')));
-    // The empty key holds the catalogue's header, not a translation.
-    if (key->empty() || value->empty()) continue;
-    catalog.messages_.emplace(std::move(*key), std::move(*value));
+    stringBytes += std::uint64_t{key->length} + 1 + value->length + 1;
+    if (stringBytes > bytes.size()) return std::nullopt;
+    Message message{key->offset, key->length, value->offset, value->length};
+    // Keys ascend strictly, compared up to a plural entry's first NUL as the compilers sort them.
+    if (!catalog.messages_.empty() &&
+        !(catalog.key(catalog.messages_.back()) < catalog.key(message)))
+      return std::nullopt;
+    catalog.messages_.push_back(message);
   }
   return catalog;
 }
@@ -82,10 +93,22 @@ std::optional<MessageCatalog> MessageCatalog::fromFile(const std::filesystem::pa
   return fromBytes(bytes);
 }
 
-std::optional<std::string> MessageCatalog::translation(std::string_view key) const {
-  const auto found = messages_.find(std::string(key));
-  if (found == messages_.end()) return std::nullopt;
-  return found->second;
+std::string_view MessageCatalog::key(const Message& message) const {
+  const std::string_view whole(bytes_.data() + message.keyOffset, message.keyLength);
+  // A plural entry holds its forms after NULs: the key is the first.
+  return whole.substr(0, whole.find('\0'));
+}
+
+std::optional<std::string> MessageCatalog::translation(std::string_view wanted) const {
+  const auto found = std::lower_bound(
+      messages_.begin(), messages_.end(), wanted,
+      [this](const Message& message, std::string_view text) { return key(message) < text; });
+  if (found == messages_.end() || key(*found) != wanted) return std::nullopt;
+  std::string_view value(bytes_.data() + found->valueOffset, found->valueLength);
+  value = value.substr(0, value.find('\0'));
+  // The empty key holds the catalogue's header, not a translation; an empty one is none.
+  if (wanted.empty() || value.empty()) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace platform

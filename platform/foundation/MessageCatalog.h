@@ -6,11 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
-// A compiled gettext catalogue (a .mo file): translations by key.
+// A compiled gettext catalogue (a .mo file): translations by key. It is read in time linear in its
+// size and held in little more than its bytes: its keys must come sorted, as the compilers write
+// them, and its strings must not add up to more than the file, so that none is read twice.
 class MessageCatalog {
  public:
   // No catalogue of the extension comes anywhere near this; a bigger file is refused.
@@ -25,7 +27,14 @@ class MessageCatalog {
   std::optional<std::string> translation(std::string_view key) const;
 
  private:
-  std::unordered_map<std::string, std::string> messages_;
+  // Where a key or its translation lies in `bytes_`.
+  struct Message {
+    std::uint32_t keyOffset, keyLength, valueOffset, valueLength;
+  };
+  std::string_view key(const Message& message) const;
+
+  std::string bytes_;
+  std::vector<Message> messages_;  // by key, ascending
 };
 
 }  // namespace platform

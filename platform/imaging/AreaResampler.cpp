@@ -20,18 +20,11 @@ PixelSize fitWithin(PixelSize source, int maxSide) {
   return {scaled(source.width), scaled(source.height)};
 }
 
-PixelSize coverWithin(PixelSize source, PixelSize drawn, int maxSide) {
-  const double scale = std::max(static_cast<double>(drawn.width) / source.width,
-                                static_cast<double>(drawn.height) / source.height);
-  if (scale >= 1) return fitWithin(source, maxSide);
-  const auto scaled = [&](int side) {
-    return std::max(1, static_cast<int>(std::ceil(side * scale - 1e-9)));
-  };
-  return fitWithin({scaled(source.width), scaled(source.height)}, maxSide);
-}
-
-AreaResampler::AreaResampler(PixelSize source, PixelSize target, RowOrder order)
-    : source_(source),
+AreaResampler::AreaResampler(int regionX, int regionY, PixelSize source, PixelSize target,
+                             RowOrder order)
+    : regionX_(regionX),
+      regionY_(regionY),
+      source_(source),
       target_(target),
       order_(order),
       output_(static_cast<std::size_t>(target.width) * target.height * 4, 0) {
@@ -67,9 +60,19 @@ std::vector<AreaResampler::Coverage> AreaResampler::coverages(int sourceLength, 
 
 void AreaResampler::addPixels(int y, int firstColumn, int columnStep, int count,
                               const std::uint8_t* rgba) {
+  y -= regionY_;
+  if (y < 0 || y >= source_.height) return;
+  // Only the pixels inside the region: k from `skipped` to `count` - 1.
+  firstColumn -= regionX_;
+  int skipped = 0;
+  if (firstColumn < 0) skipped = (-firstColumn + columnStep - 1) / columnStep;
+  const int lastColumn = firstColumn + (count - 1) * columnStep;
+  if (lastColumn >= source_.width) count -= (lastColumn - source_.width) / columnStep + 1;
+  if (count <= skipped) return;
+
   if (source_ == target_) {
     std::uint8_t* row = output_.data() + static_cast<std::size_t>(y) * target_.width * 4;
-    for (int k = 0; k < count; ++k) {
+    for (int k = skipped; k < count; ++k) {
       std::memcpy(row + static_cast<std::size_t>(firstColumn + k * columnStep) * 4, rgba + k * 4,
                   4);
     }
@@ -78,7 +81,7 @@ void AreaResampler::addPixels(int y, int firstColumn, int columnStep, int count,
 
   // 1. Horizontally into one target-wide row of alpha-weighted sums.
   std::fill(rowScratch_.begin(), rowScratch_.end(), 0.0f);
-  for (int k = 0; k < count; ++k) {
+  for (int k = skipped; k < count; ++k) {
     const std::uint8_t* p = rgba + static_cast<std::size_t>(k) * 4;
     const float alpha = p[3];
     const float values[4] = {p[0] * alpha, p[1] * alpha, p[2] * alpha, alpha};

@@ -18,13 +18,9 @@ std::ostream& operator<<(std::ostream& out, const PixelSize& size);
 // unchanged when it already fits. Neither side drops below 1.
 PixelSize fitWithin(PixelSize source, int maxSide);
 
-// The smallest size of `source`'s aspect ratio that still covers `drawn` on
-// both sides (a fill draws it there without enlarging it), never larger than
-// `source`, and with its longer side at most `maxSide`.
-PixelSize coverWithin(PixelSize source, PixelSize drawn, int maxSide);
-
-// Shrinks an RGBA8 image with an area (box) filter while its rows arrive, so
-// the source never has to be held whole. Averaging is weighted by alpha, so
+// Shrinks a part of an RGBA8 image with an area (box) filter while its rows
+// arrive, so the source never has to be held whole; pixels outside the part
+// are passed over. Averaging is weighted by alpha, so
 // the colour of transparent pixels does not bleed into their neighbours.
 class AreaResampler {
  public:
@@ -33,8 +29,10 @@ class AreaResampler {
   // sum per target pixel).
   enum class RowOrder { topToBottom, anyOrder };
 
-  // `target` must not be larger than `source` on either side.
-  AreaResampler(PixelSize source, PixelSize target, RowOrder order);
+  // The region's columns x to x + regionWidth - 1 and rows y to
+  // y + regionHeight - 1 of the source become `target`, which must not be
+  // larger than the region on either side.
+  AreaResampler(int regionX, int regionY, PixelSize region, PixelSize target, RowOrder order);
 
   // Adds `count` pixels of source row y, at columns firstColumn, firstColumn +
   // columnStep, ...; `rgba` holds them contiguously.
@@ -52,7 +50,9 @@ class AreaResampler {
   static std::vector<Coverage> coverages(int sourceLength, int targetLength);
   void flushRow(int targetRow);
 
-  PixelSize source_;
+  int regionX_;
+  int regionY_;
+  PixelSize source_;  // the region's size
   PixelSize target_;
   RowOrder order_;
   std::vector<Coverage> columns_;

@@ -164,8 +164,9 @@ bool readRows(Session& session, AreaResampler& resampler, std::vector<std::uint8
 }
 
 // The smallest DCT scale of 1/8, 1/4 and 1/2 whose result still covers the
-// target, so the area filter only finishes the job. libjpeg-turbo has fast
-// code for these; the other eighths would cost more than decoding whole.
+// target with the kept region, so the area filter only finishes the job.
+// libjpeg-turbo has fast code for these; the other eighths would cost more
+// than decoding whole.
 unsigned scaleNumerator(PixelSize source, PixelSize target) {
   const auto covers = [](unsigned side, unsigned m, int wanted) {
     return (side * m + 7) / 8 >= static_cast<unsigned>(wanted);
@@ -187,7 +188,8 @@ bool looksLikeJpeg(const Data& data) {
          marker[1] == 0xD8;
 }
 
-std::optional<UIImage> decodeJpeg(const Data& data, PixelSize drawn, const DecodeBudget& budget) {
+std::optional<UIImage> decodeJpeg(const Data& data, const DecodeRequest& request,
+                                  const DecodeBudget& budget) {
   Session session(budget);
   if (!readHeader(session, data)) return std::nullopt;
   jpeg_decompress_struct& cinfo = session.cinfo;
@@ -213,17 +215,20 @@ std::optional<UIImage> decodeJpeg(const Data& data, PixelSize drawn, const Decod
       return std::nullopt;
   }
   const PixelSize source{static_cast<int>(width), static_cast<int>(height)};
-  const PixelSize wanted = coverWithin(source, drawn, UIImage::kMaxDecodedSide);
-  cinfo.scale_num = scaleNumerator(source, wanted);
+  const DecodePlan wanted = request.planFor(source);
+  const DecodePlan drawn = request.toDrawnSize().planFor(source);
+  cinfo.scale_num = scaleNumerator(drawn.region.size(), drawn.target);
   cinfo.scale_denom = 8;
   if (!start(session)) return std::nullopt;
 
   const PixelSize decoded{static_cast<int>(cinfo.output_width),
                           static_cast<int>(cinfo.output_height)};
+  const DecodePlan plan = request.planFor(decoded);
   // The DCT's rounding can leave a side a pixel short of the wanted one.
-  const PixelSize target{std::min(wanted.width, decoded.width),
-                         std::min(wanted.height, decoded.height)};
-  AreaResampler resampler(decoded, target, AreaResampler::RowOrder::topToBottom);
+  const PixelSize target{std::min(wanted.target.width, plan.target.width),
+                         std::min(wanted.target.height, plan.target.height)};
+  AreaResampler resampler(plan.region.x, plan.region.y, plan.region.size(), target,
+                          AreaResampler::RowOrder::topToBottom);
   session.scanline.resize(static_cast<std::size_t>(decoded.width) * cinfo.output_components);
   std::vector<std::uint8_t> converted(
       cinfo.out_color_space == JCS_CMYK ? static_cast<std::size_t>(decoded.width) * 4 : 0);

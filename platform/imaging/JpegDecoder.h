@@ -5,6 +5,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/imaging/AreaResampler.h"
 #include "platform/imaging/DecodeBudget.h"
+#include "platform/imaging/DecodePlan.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform::imaging {
@@ -12,9 +13,10 @@ namespace platform::imaging {
 // True when `data` starts with a JPEG start-of-image marker.
 bool looksLikeJpeg(const Data& data);
 
-// The JPEG in `data` decoded for filling `drawn` pixels (see coverWithin)
-// within the pixel budget and `budget`, or nothing when libjpeg-turbo cannot read it or its
-// header claims an absurd size. The bytes are read in pieces.
-std::optional<UIImage> decodeJpeg(const Data& data, PixelSize drawn, const DecodeBudget& budget);
+// The JPEG in `data` decoded as `request` asks, as stored (its orientation
+// tag is the caller's), within `budget`; nothing when libjpeg-turbo cannot
+// read it or its header claims an absurd size. The bytes are read in pieces.
+std::optional<UIImage> decodeJpeg(const Data& data, const DecodeRequest& request,
+                                  const DecodeBudget& budget);
 
 }  // namespace platform::imaging

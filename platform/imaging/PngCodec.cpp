@@ -33,7 +33,7 @@ struct ReadSession {
   DecodeDeadline deadline;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  PixelSize drawn;
+  DecodeRequest request{};
   PixelSize size;
   PixelSize target;
   std::optional<AreaResampler> resampler;
@@ -59,10 +59,11 @@ void onHeader(png_structp png, png_infop info) {
   const std::uint64_t height = png_get_image_height(png, info);
   if (width * height > UIImage::kMaxHeaderPixels) png_error(png, "image too large");
   session->size = {static_cast<int>(width), static_cast<int>(height)};
-  session->target = coverWithin(session->size, session->drawn, UIImage::kMaxDecodedSide);
+  const DecodePlan plan = session->request.planFor(session->size);
+  session->target = plan.target;
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   session->resampler.emplace(
-      session->size, session->target,
+      plan.region.x, plan.region.y, plan.region.size(), plan.target,
       interlaced ? AreaResampler::RowOrder::anyOrder : AreaResampler::RowOrder::topToBottom);
   png_set_expand(png);
   png_set_scale_16(png);
@@ -155,9 +156,10 @@ bool looksLikePng(const Data& data) {
          png_sig_cmp(signature, 0, 8) == 0;
 }
 
-std::optional<UIImage> decodePng(const Data& data, PixelSize drawn, const DecodeBudget& budget) {
+std::optional<UIImage> decodePng(const Data& data, const DecodeRequest& request,
+                                 const DecodeBudget& budget) {
   ReadSession session(budget);
-  session.drawn = drawn;
+  session.request = request;
   session.chunk.resize(kReadChunkBytes);
   if (session.info == nullptr || !read(session, data) || session.rowsRead == 0) {
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/imaging/AreaResampler.h"
 #include "platform/imaging/DecodeBudget.h"
+#include "platform/imaging/DecodePlan.h"
 #include "platform/imaging/UIImage.h"
 
 namespace platform::imaging {
@@ -14,10 +15,11 @@ namespace platform::imaging {
 // True when `data` starts with the PNG signature.
 bool looksLikePng(const Data& data);
 
-// The PNG in `data` decoded for filling `drawn` pixels (see coverWithin)
-// within the pixel budget and `budget`, or nothing when libpng rejects it or its header
-// claims an absurd size. The bytes are read in pieces.
-std::optional<UIImage> decodePng(const Data& data, PixelSize drawn, const DecodeBudget& budget);
+// The PNG in `data` decoded as `request` asks, as stored, within `budget`;
+// nothing when libpng rejects it or its header claims an absurd size. The
+// bytes are read in pieces.
+std::optional<UIImage> decodePng(const Data& data, const DecodeRequest& request,
+                                 const DecodeBudget& budget);
 
 // `image` as a non-interlaced 8-bit RGBA PNG; throws std::runtime_error when
 // libpng fails (out of memory).

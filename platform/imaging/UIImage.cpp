@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/imaging/JpegDecoder.h"
+#include "platform/imaging/ImageDecoding.h"
 #include "platform/imaging/PngCodec.h"
 
 namespace platform {
@@ -19,15 +19,15 @@ UIImage::UIImage(int width, int height, std::vector<std::uint8_t> rgba)
 }
 
 std::optional<UIImage> UIImage::fromData(const Data& data, const DecodeBudget& budget) {
-  return fromData(data, kMaxDecodedSide, kMaxDecodedSide, budget);
+  return imaging::decodeImage(data, {imaging::DecodeRequest::Fit::whole, {}, kMaxDecodedSide},
+                              budget);
 }
 
 std::optional<UIImage> UIImage::fromData(const Data& data, int drawnWidth, int drawnHeight,
                                          const DecodeBudget& budget) {
   const imaging::PixelSize drawn{std::max(1, drawnWidth), std::max(1, drawnHeight)};
-  if (imaging::looksLikeJpeg(data)) return imaging::decodeJpeg(data, drawn, budget);
-  if (imaging::looksLikePng(data)) return imaging::decodePng(data, drawn, budget);
-  return std::nullopt;
+  return imaging::decodeImage(data, {imaging::DecodeRequest::Fit::fill, drawn, kMaxDecodedSide},
+                              budget);
 }
 
 std::array<std::uint8_t, 4> UIImage::pixel(int x, int y) const {

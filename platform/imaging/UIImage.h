@@ -27,13 +27,16 @@ class UIImage {
   // when a side is not positive or the byte count does not match.
   UIImage(int width, int height, std::vector<std::uint8_t> rgba);
 
-  // The JPEG or PNG in `data`, scaled down to fit kMaxDecodedSide, or nothing
-  // when the bytes are not an image this platform reads within `budget`.
+  // The JPEG, PNG, WebP or GIF (its first frame) in `data`, turned upright as
+  // its EXIF orientation says and scaled down to fit kMaxDecodedSide, or
+  // nothing when the bytes are not an image this platform reads within `budget`.
   static std::optional<UIImage> fromData(const Data& data, const DecodeBudget& budget = {});
-  // The same, decoded for filling drawnWidth × drawnHeight pixels: scaled down
-  // (never up, aspect ratio kept) to the smallest size that covers both, so it
-  // holds no pixel more than is drawn. JPEGs are scaled while decoding (by
-  // 1/2, 1/4 or 1/8) and then resampled.
+  // What filling drawnWidth × drawnHeight pixels with the image shows: its
+  // centred part of that aspect ratio, scaled down to the drawn size (never
+  // up), so it holds no pixel more than is drawn and a fill of the frame
+  // with it shows what a fill with the whole image would. JPEGs are scaled
+  // while decoding (by 1/2, 1/4 or 1/8) and then resampled, WebPs cropped and
+  // scaled by libwebp.
   static std::optional<UIImage> fromData(const Data& data, int drawnWidth, int drawnHeight,
                                          const DecodeBudget& budget = {});
 

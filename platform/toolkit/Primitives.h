@@ -22,6 +22,9 @@ struct DecodedBitmap {
   // An image made for the archive: its pixels are those the encoding gives
   // back, so the tree a host reads is the tree that was sent.
   static std::shared_ptr<const DecodedBitmap> encoding(const UIImage& image);
+  // What stands for an image a reader cannot take (too large, not an image):
+  // one pixel of the placeholder grey (gray at opacity 0.3), filling the frame.
+  static std::shared_ptr<const DecodedBitmap> placeholder();
 
   UIImage pixels;
   Format format;

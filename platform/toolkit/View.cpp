@@ -149,6 +149,11 @@ std::shared_ptr<const DecodedBitmap> DecodedBitmap::encoding(const UIImage& imag
       DecodedBitmap{std::move(*decoded), Format::jpeg, base64Encode(jpeg)});
 }
 
+std::shared_ptr<const DecodedBitmap> DecodedBitmap::placeholder() {
+  static const auto grey = encoding(UIImage(1, 1, {0x8E, 0x8E, 0x93, 77}));
+  return grey;
+}
+
 View Image::bitmap(const UIImage& image) {
   return View(primitive::BitmapImage{DecodedBitmap::encoding(image)});
 }

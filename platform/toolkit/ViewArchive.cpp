@@ -182,11 +182,11 @@ class Decoder {
     return view;
   }
 
+  // One image that cannot be taken costs that image, not the view around it.
   std::shared_ptr<const DecodedBitmap> bitmap(const Properties& json) const {
     std::string reason;
     auto bitmap = readBitmap(json, limits_.maxBitmapSide, reason);
-    if (!bitmap) throw Refusal{reason};
-    return bitmap;
+    return bitmap ? bitmap : DecodedBitmap::placeholder();
   }
 
  private:

@@ -22,8 +22,8 @@ function isExecutable(path) {
 export function executables() {
   const buildDir = process.env.MELODRIFT_BUILD_DIR || join(sourceDir, "build");
   return {
-    widgetHost: process.env.MELODRIFT_WIDGET_HOST || join(buildDir, "platform/host/widget-host"),
-    demoPlayer: process.env.MELODRIFT_DEMO_PLAYER || join(buildDir, "examples/demo-player/demo-player"),
+    widgetHost: process.env.MELODRIFT_WIDGET_HOST || join(buildDir, "widget-host/widget-host"),
+    demoPlayer: process.env.MELODRIFT_DEMO_PLAYER || join(buildDir, "apps/demo-player/demo-player"),
     extension: process.env.MELODRIFT_WIDGET_EXTENSION || join(buildDir, "extension/melodrift-widget"),
   };
 }

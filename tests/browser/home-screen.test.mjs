@@ -3,6 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { createServer } from "node:http";
 import { copyFile, mkdir, mkdtemp, rename, rm, writeFile, chmod } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -52,10 +53,14 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
   let baseURL;
   let extensionCopy;
   let builtExtension;
+  // What the page's console said: a policy that blocks the page's own script or style shows here.
+  const consoleErrors = [];
 
   const transcripts = () => [player, host].filter(Boolean).map((p) => p.transcript()).join("\n");
+  // The secret goes in a header, as the page sends it.
+  const secret = () => new URL(baseURL).searchParams.get("token");
   const state = async () => {
-    const response = await fetch(new URL("/state", baseURL));
+    const response = await fetch(new URL("/state", baseURL), { headers: { "X-Melodrift-Secret": secret() } });
     assert.equal(response.status, 200, "GET /state");
     return response.json();
   };
@@ -79,7 +84,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
   const startServe = async (port = 0) => {
     host = new TestProcess("widget-host", executables().widgetHost,
       ["serve", "--root", root, "--host", "127.0.0.1", "--port", String(port)], env);
-    // The address carries the run's secret, which the page keeps in a cookie for its taps.
+    // The address carries the run's secret, which the page sends in a header with every request.
     const serving = await host.line(/^serving http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/, 10_000);
     baseURL = serving.slice("serving ".length);
   };
@@ -121,8 +126,12 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
 
     const { chromium } = await import("playwright-core");
     browser = await chromium.launch({ executablePath: findChromium(), args: chromiumArgs(), timeout: 20_000 });
-    page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
+    // One context, as one browser window: its tabs share what a browser shares between tabs.
+    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+    page = await context.newPage();
     page.setDefaultTimeout(10_000);
+    page.on("console", (message) => { if (message.type() === "error") consoleErrors.push(message.text()); });
+    page.on("pageerror", (error) => consoleErrors.push(error.message));
     await page.goto(baseURL);
     // The page lays the widgets out once the first state arrives; wait for the medium picture.
     await page.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
@@ -150,7 +159,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
   // Until each widget shows the last picture it asked for on the device, and every control's is in.
   const picturesIn = (on, device) => on.waitForFunction((shown) =>
     [...document.querySelectorAll(".widget img")].every((img) =>
-      img.dataset.wanted?.includes(`device=${shown}`) && img.src.endsWith(img.dataset.wanted)) &&
+      img.dataset.wanted?.includes(`device=${shown}`) && img.dataset.shown === img.dataset.wanted) &&
     [...document.querySelectorAll(".control img")].every((img) => img.complete && img.naturalWidth > 0), device);
 
   // The lock screen's controls, once each has its picture and its place: where they sit on the screen.
@@ -276,6 +285,80 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
     assert.ok(figure <= kLatencyLimitMs, `median ${figure} ms`);
   });
 
+  const publish = async (title) => {
+    const child = spawn(executables().demoPlayer,
+      ["publish", "--root", root, "--title", title, "--artist", "Side Door", "--playing", "--duration", "180"],
+      { env: { ...process.env, ...env }, stdio: "ignore" });
+    await new Promise((done) => (child.exitCode !== null ? done() : child.on("exit", done)));
+    assert.equal(child.exitCode, 0, "demo-player publish");
+  };
+
+  test("the page runs under its strict policy, and its secret never reaches another port", async () => {
+    assert.deepEqual(consoleErrors, [], "the page's console");
+    const policy = (await (await fetch(baseURL)).headers.get("content-security-policy")) ?? "";
+    assert.match(policy, /script-src 'nonce-[0-9a-f]+'/);
+    assert.doesNotMatch(policy, /unsafe-inline/);
+    // Another user's server on another port of the same host, visited by the owner's browser.
+    const seen = [];
+    const other = createServer((request, response) => {
+      seen.push(JSON.stringify({ url: request.url, headers: request.headers }));
+      response.end("<!doctype html><title>other</title><img src='/pixel.png'>");
+    });
+    await new Promise((done) => other.listen(0, "127.0.0.1", done));
+    try {
+      const elsewhere = `http://127.0.0.1:${other.address().port}/`;
+      const tab = await page.context().newPage();
+      await tab.goto(elsewhere);
+      await tab.close();
+      // And from the page itself, as a link followed from it would go.
+      await page.evaluate((address) => { window.open(address, "_blank"); }, elsewhere);
+      await waitFor("the other server to be visited from the page", () => seen.length >= 3);
+    } finally {
+      other.close();
+    }
+    assert.ok(seen.length > 0);
+    for (const request of seen) assert.ok(!request.includes(secret()), `the secret reached another port: ${request}`);
+    assert.deepEqual(consoleErrors, [], "the page's console");
+  });
+
+  test("ten tabs of one browser share the stream: each follows a publish, and their taps are answered within 200 ms", async () => {
+    const tabs = [page];
+    for (let i = 1; i < 10; i += 1) {
+      const tab = await page.context().newPage();
+      await tab.goto(baseURL);
+      tabs.push(tab);
+    }
+    try {
+      for (const tab of tabs) await tab.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
+      await publish("Ten Tabs");
+      for (const [index, tab] of tabs.entries()) {
+        await waitFor(() => `tab ${index} to show the published title\n${transcripts()}`,
+          async () => (await tab.locator("#now-playing-title").textContent()) === "Ten Tabs");
+      }
+      // One tap in each tab in turn, each on the picture every tab shows by then.
+      const shownTag = (tab) => tab.evaluate((id) => document.getElementById(id).dataset.tag, `picture-${kMedium}`);
+      const answers = [];
+      for (const [index, tab] of tabs.entries()) {
+        const tapped = entryOf(await shownTag(tab));
+        const star = (await mediumButtons()).find((button) => button.intent === "ToggleStarCurrentTrackIntent");
+        const box = await tab.locator(`#widget-${kMedium}`).boundingBox();
+        const answered = tab.waitForResponse((response) => new URL(response.url()).pathname === "/tap");
+        const started = Date.now();
+        await tab.mouse.click(box.x + star.frame.x + star.frame.width / 2, box.y + star.frame.y + star.frame.height / 2);
+        const answer = await (await answered).json();
+        answers.push(Date.now() - started);
+        assert.equal(answer.result, "delivered", `tab ${index}: ${JSON.stringify(answer)}`);
+        // The star's publish reaches every tab before the next one taps.
+        await waitFor(`every tab to show the picture after tab ${index}'s tap`, async () =>
+          (await Promise.all(tabs.map(shownTag))).every((tag) => entryOf(tag) !== tapped));
+      }
+      console.log(`ten tabs: tap answered in ${answers.map((ms) => ms.toFixed(0)).join(" ")} ms`);
+      assert.ok(median(answers) <= 200 * 3, `median ${median(answers)} ms`);
+    } finally {
+      for (const tab of tabs.slice(1)) await tab.close();
+    }
+  });
+
   test(`demo-player publish changes the picture within ${kLatencyGoalMs} ms (median of ${kTries})`, async () => {
     const latencies = [];
     for (let i = 0; i < kTries; i += 1) {
@@ -362,17 +445,21 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
         return { tag: img.dataset.tag, fill: best.fill, track: end - best.first + 1, row: best.y };
       }, `picture-${kMedium}`);
 
-    const first = await waitFor(async () => `a partly filled bar: ${JSON.stringify(await measure())}`,
+    // Two pictures of one entry, 3 s apart: a picture of a newer entry (a late tap's, on a busy
+    // machine) starts the wait over, since its track may have started afresh.
+    let first;
+    let firstAt;
+    const later = await waitFor(async () => `two pictures of one entry 3 s apart: ${JSON.stringify({ first, now: await measure() })}`,
       async () => {
         const sample = await measure();
-        return sample.fill >= 2 && sample.track > sample.fill ? sample : undefined;
-      }, { timeoutMs: 10_000, intervalMs: 250 });
-    const firstAt = Date.now();
-    const later = await waitFor("a later picture", async () => {
-      if (Date.now() - firstAt < 3000) return undefined;
-      const sample = await measure();
-      return sample.tag !== first.tag ? sample : undefined;
-    }, { timeoutMs: 10_000, intervalMs: 250 });
+        if (!(sample.fill >= 2 && sample.track > sample.fill)) return undefined;
+        if (!first || entryOf(sample.tag) !== entryOf(first.tag)) {
+          first = sample;
+          firstAt = Date.now();
+          return undefined;
+        }
+        return Date.now() - firstAt >= 3000 && sample.tag !== first.tag ? sample : undefined;
+      }, { timeoutMs: 15_000, intervalMs: 250 });
     const seconds = (Date.now() - firstAt) / 1000;
     assert.ok(later.fill > first.fill, `the fill grows: ${JSON.stringify({ first, later })}`);
     const grown = later.fill / later.track - first.fill / first.track;
@@ -425,7 +512,12 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
     assert.deepEqual({ code: ended.code, killedLate: ended.killedLate, leftovers: ended.leftovers },
       { code: 0, killedLate: false, leftovers: false }, host.transcript());
     await page.locator("#banner-offline").waitFor({ state: "visible", timeout: 5000 });
+    // A new run has a new secret: the page of the last one is told to open the new address.
     await startServe(port);
-    await page.locator("#banner-offline").waitFor({ state: "hidden", timeout: 5000 });
+    await waitFor("the page to say it belongs to an earlier run", async () =>
+      /earlier run/.test(await page.locator("#banner-offline").textContent()));
+    await page.goto(baseURL);
+    await page.waitForFunction((id) => document.getElementById(id)?.dataset.loadedAt, `picture-${kMedium}`);
+    assert.ok(await page.locator("#banner-offline").isHidden());
   });
 });

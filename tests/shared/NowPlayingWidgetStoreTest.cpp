@@ -122,7 +122,6 @@ TEST_F(NowPlayingWidgetStoreTest, UnusableRecordsReadAsEmpty) {
           {"empty bytes", ""},
           {"invalid UTF-8 in a string", record(with("title", "\"So\xC3\x28ng\""))},
           {"1e400", record(with("elapsed", "1e400"))},
-          {"raw NUL byte after the record", record(validMembers()) + "\0"s},
           {"raw NUL byte in a string", record(with("title", "\"So\0ng\""s))},
           {"stored as text", record(validMembers()), true},
       });
@@ -164,6 +163,11 @@ TEST_F(NowPlayingWidgetStoreTest, ReadsRecordsInEveryAcceptedShape) {
       {"duplicate keys: the first wins", record(duplicated), kValid},
       {"a number with an exponent", record(with("elapsed", "125e-1")), kValid},
       {"whitespace around everything", " \n" + record(validMembers()) + "\t\r\n", kValid},
+      // As other writers store it, and as the earlier reader read it: after a
+      // byte order mark, up to the C string's terminating NUL byte.
+      {"a UTF-8 byte order mark first", "\xEF\xBB\xBF" + record(validMembers()), kValid},
+      {"a NUL byte after the record", record(validMembers()) + "\0"s, kValid},
+      {"a NUL byte and more after the record", record(validMembers()) + "\0junk"s, kValid},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

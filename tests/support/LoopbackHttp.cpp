@@ -39,8 +39,13 @@ int statusOf(const std::string& response) {
   return response.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(response.substr(9, 3)) : 0;
 }
 
-EventStreamReader::EventStreamReader(int port) : connection_(port) {
-  connection_.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+std::string secretHeader(const std::string& secret) {
+  return "X-Melodrift-Secret: " + secret + "\r\n";
+}
+
+EventStreamReader::EventStreamReader(int port, const std::string& secret) : connection_(port) {
+  connection_.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                   secretHeader(secret) + "\r\n");
   reading_ = std::jthread([this] {
     char chunk[4096];
     ssize_t count;

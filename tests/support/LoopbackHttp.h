@@ -31,10 +31,13 @@ class LoopbackConnection {
 // The status of an HTTP/1.1 response, 0 when it is none.
 int statusOf(const std::string& response);
 
+// The header line that carries a server's secret.
+std::string secretHeader(const std::string& secret);
+
 // Reads what a server's event stream (GET /events) sends, on a thread of its own, as it comes.
 class EventStreamReader {
  public:
-  explicit EventStreamReader(int port);
+  EventStreamReader(int port, const std::string& secret);
   bool has(const std::string& text);
   bool ended() const { return ended_; }
   void hangUp();

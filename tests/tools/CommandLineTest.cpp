@@ -35,9 +35,9 @@ struct Outcome {
 
 std::string executable(const std::string& tool) {
   const std::string build = testsupport::binaryDirectory();
-  if (tool == "widget-host") return build + "/platform/host/widget-host";
-  if (tool == "demo-player") return build + "/examples/demo-player/demo-player";
-  if (tool == "mpris-bridge") return build + "/examples/mpris-bridge/mpris-bridge";
+  if (tool == "widget-host") return build + "/widget-host/widget-host";
+  if (tool == "demo-player") return build + "/apps/demo-player/demo-player";
+  if (tool == "mpris-bridge") return build + "/apps/mpris-bridge/mpris-bridge";
   // The scripts around them: ./run and the demo it starts.
   return testsupport::sourceDirectory() + (tool == "run" ? "/run" : "/scripts/demo");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +119,77 @@ TEST(MessageCatalogTest, RefusesMalformedCatalogues) {
     EXPECT_FALSE(MessageCatalog::fromBytes(row.bytes));
   }
   EXPECT_TRUE(MessageCatalog::fromBytes(good));
+}
+
+// Catalogues made to cost: each descriptor of a 1 MiB file points at strings many times over, or
+// the keys come unsorted. A reader that copies or compares each string anew spent minutes on these;
+// each is refused at once.
+TEST(MessageCatalogTest, RefusesCostlyCataloguesInTimeLinearInTheirSize) {
+  constexpr std::uint32_t kBytes = 1024 * 1024;
+  constexpr std::uint32_t kCount = 40000;
+  constexpr std::uint32_t kKeys = 28;
+  constexpr std::uint32_t kTranslations = kKeys + 8 * kCount;
+  constexpr std::uint32_t kStrings = kTranslations + 8 * kCount;
+  // Fills the header and both tables by a rule: descriptor i of a table -> (length, offset).
+  const auto craft =
+      [](const std::function<std::pair<std::uint32_t, std::uint32_t>(bool, std::uint32_t)>& rule) {
+        std::vector<std::uint8_t> bytes(kBytes, 'a');
+        // Slot i of the short strings holds i in seven digits: distinct keys, in order.
+        for (std::uint32_t i = 0; i < kCount; ++i) {
+          const std::string digits = std::to_string(10000000 + i).substr(1);
+          std::copy(digits.begin(), digits.end(), bytes.begin() + kStrings + 8 * i);
+        }
+        const auto put = [&bytes](std::uint32_t at, std::uint32_t value) {
+          for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        };
+        for (std::uint32_t i = 0;
+             const std::uint32_t value : {0x950412deU, 0U, kCount, kKeys, kTranslations, 0U, 0U})
+          put(4 * i++, value);
+        for (const bool keys : {true, false}) {
+          for (std::uint32_t i = 0; i < kCount; ++i) {
+            const auto [length, offset] = rule(keys, i);
+            put((keys ? kKeys : kTranslations) + 8 * i, length);
+            put((keys ? kKeys : kTranslations) + 8 * i + 4, offset);
+            bytes[offset + length] = 0;
+          }
+        }
+        return bytes;
+      };
+  const std::uint32_t longest = kBytes - kStrings - kCount * 8 - 2;
+  struct Row {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Row rows[] = {
+      {"every translation the same long string", craft([&](bool keys, std::uint32_t i) {
+         return keys ? std::pair{7u, kStrings + 8 * i} : std::pair{longest, kStrings + kCount * 8};
+       })},
+      {"keys that are ever longer prefixes of one string", craft([&](bool keys, std::uint32_t i) {
+         return keys ? std::pair{longest - kCount + i, kStrings + kCount * 8}
+                     : std::pair{0u, kStrings + 8 * i};
+       })},
+      {"keys out of order", craft([&](bool keys, std::uint32_t i) {
+         return std::pair{keys ? 7u : 0u, kStrings + 8 * (kCount - 1 - i)};
+       })},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(MessageCatalog::fromBytes(row.bytes));
+    // Loose enough for a loaded machine; the reader this replaces took minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  }
+}
+
+TEST(MessageCatalogTest, ReadsALargeWellFormedCatalogueWhole) {
+  std::map<std::string, std::string> messages;
+  for (int i = 0; i < 20000; ++i)
+    messages["key " + std::to_string(i)] = "Übersetzung " + std::to_string(i);
+  const auto catalog = MessageCatalog::fromBytes(compiledMessageCatalogue(messages));
+  ASSERT_TRUE(catalog);
+  for (const auto& [key, translation] : messages) ASSERT_EQ(catalog->translation(key), translation);
+  EXPECT_EQ(catalog->translation("key"), std::nullopt);
+  EXPECT_EQ(catalog->translation("key 99999"), std::nullopt);
 }
 
 class StringTablesTest : public ::testing::Test {

@@ -209,11 +209,13 @@ TEST(UIImageTest, DecodesToTheSizeItIsDrawnAt) {
       // The small widget at @3x; the medium widget's 60-point tile at @2x.
       {"square, small widget", square, 474, 474, 474, 474},
       {"square, tile", square, 120, 120, 120, 120},
-      // Filling a square: the shorter side covers it.
-      {"wide, small widget", wide, 474, 474, 948, 474},
-      {"wide into a wide frame", wide, 900, 100, 900, 450},
-      {"drawn larger than the image", wide, 3000, 3000, 1024, 512},
-      {"png", png, 200, 200, 400, 200},
+      // Filling a square keeps the centred square: what the fill shows.
+      {"wide, small widget", wide, 474, 474, 474, 474},
+      {"wide into a wide frame", wide, 900, 100, 900, 100},
+      {"wide into a tall frame", wide, 100, 400, 100, 400},
+      // Never enlarged: the centred square of the image at its own size.
+      {"drawn larger than the image", wide, 3000, 3000, 1000, 1000},
+      {"png", png, 200, 200, 200, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

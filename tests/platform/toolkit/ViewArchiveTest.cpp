@@ -83,8 +83,6 @@ TEST(ViewArchive, RefusesUnusableArchives) {
   std::string deep = R"({"kind":"Spacer"})";
   for (int i = 0; i < 100; ++i)
     deep = R"({"kind":"VStack","props":{"alignment":"center"},"children":[)" + deep + "]}";
-  const std::string hugeBitmap =
-      R"({"kind":"Image","props":{"bitmap":{"width":5000,"height":5000,"png":""}}})";
   struct Case {
     const char* name;
     std::string text;
@@ -112,9 +110,6 @@ TEST(ViewArchive, RefusesUnusableArchives) {
       {"ids and children differ",
        R"({"kind":"ForEach","props":{"ids":["a","b"]},"children":[{"kind":"Spacer"}]})", "ForEach"},
       {"too deep", deep, "deeper"},
-      {"bitmap too large", hugeBitmap, "larger than"},
-      {"bitmap not a png",
-       R"({"kind":"Image","props":{"bitmap":{"width":1,"height":1,"png":"AAAA"}}})", "not a PNG"},
       {"colour without opacity", R"({"kind":"Color","props":{"color":{"name":"white"}}})",
        "unusable property"},
       {"colour of unknown name",
@@ -158,6 +153,28 @@ TEST(ViewArchive, RefusesUnusableArchives) {
     const auto result = decodeViewArchiveText(row.text);
     EXPECT_FALSE(result.view.has_value());
     EXPECT_NE(result.error.find(row.reasonContains), std::string::npos) << result.error;
+  }
+}
+
+TEST(ViewArchive, AnImageItCannotTakeBecomesThePlaceholderAndTheViewStays) {
+  const std::string title = R"({"kind":"Text","props":{"verbatim":"Title"}})";
+  const std::string images[] = {
+      R"({"width":5000,"height":5000,"png":""})",  // beyond the bound
+      R"({"width":1,"height":1,"png":"AAAA"})",    // not a PNG
+      R"({"width":2,"height":2,"jpeg":"AAAA"})",   // not a JPEG
+      R"({"width":1,"height":1})",                 // no pixels at all
+  };
+  for (const auto& image : images) {
+    SCOPED_TRACE(image);
+    const auto result = decodeViewArchiveText(
+        R"({"kind":"VStack","props":{"alignment":"center"},"children":[{"kind":"Image","props":{"bitmap":)" +
+        image + "}}," + title + "]}");
+    ASSERT_TRUE(result.view.has_value()) << result.error;
+    ASSERT_EQ(result.view->children().size(), 2u);
+    const auto* bitmap = result.view->children()[0].as<primitive::BitmapImage>();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->bitmap, DecodedBitmap::placeholder());
+    EXPECT_NE(result.view->children()[1].as<primitive::Text>(), nullptr);
   }
 }
 

@@ -1,0 +1,19 @@
+#include "apps/mpris-bridge/PublishedSnapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace melodrift {
+
+NowPlayingWidgetSnapshot publishedSnapshot(const PlayerReading& reading) {
+  const double duration =
+      std::isfinite(reading.track.lengthSeconds) ? std::max(0.0, reading.track.lengthSeconds) : 0;
+  double elapsed =
+      std::isfinite(reading.positionSeconds) ? std::max(0.0, reading.positionSeconds) : 0;
+  if (duration > 0) elapsed = std::min(elapsed, duration);
+  return NowPlayingWidgetSnapshot(reading.track.title, reading.track.artist(), reading.track.album,
+                                  reading.isPlaying, elapsed, duration, reading.positionReadAt,
+                                  reading.isStarred, reading.upcoming, std::nullopt);
+}
+
+}  // namespace melodrift

@@ -1,0 +1,226 @@
+#include <unistd.h>
+
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/intents/IntentDeliveryClient.h"
+#include "widget-host/layout/HitTest.h"
+#include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/main/OutputFile.h"
+#include "widget-host/main/WidgetHostCommand.h"
+#include "widget-host/paint/WidgetPicture.h"
+#include "widget-host/text/PangoTextMeasurer.h"
+
+namespace platform {
+namespace {
+
+std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("--scale");
+  if (given == arguments.values.end()) return kDefaultPictureScale;
+  if (given->second == "1" || given->second == "2" || given->second == "3")
+    return std::stoi(given->second);
+  err << "widget-host: --scale takes 1, 2 or 3, not '" << given->second << "'\n";
+  return std::nullopt;
+}
+
+// Writes the picture whole or not at all, so a failed run leaves the last good one.
+bool writePicture(const Data& picture, const std::string& path, std::ostream& out,
+                  std::ostream& err) {
+  if (const auto failure = writeOutputFile(path, picture.view(), out)) {
+    err << "widget-host: " << *failure << "\n";
+    return false;
+  }
+  // On standard output the picture is all there is.
+  if (path != "-") out << "wrote " << path << " (" << picture.size() << " bytes)\n";
+  return true;
+}
+
+std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("--at");
+  if (given == arguments.values.end()) return Date::now();
+  if (const auto moment = Date::fromISO8601(given->second)) return moment;
+  try {
+    std::size_t used = 0;
+    const double seconds = std::stod(given->second, &used);
+    if (used == given->second.size() && std::isfinite(seconds)) return Date(seconds);
+  } catch (const std::exception&) {
+  }
+  err << "widget-host: --at takes a moment in ISO 8601 (2026-05-01T12:00:00Z) or seconds since "
+         "2001-01-01 00:00:00 UTC, not '"
+      << given->second << "'\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
+  const auto given = arguments.values.find("-o");
+  if (given == arguments.values.end()) {
+    err << "widget-host: -o FILE.png is required\n";
+    return std::nullopt;
+  }
+  // A picture's bytes on a terminal are noise that can leave it in a strange state.
+  if (given->second == "-" && ::isatty(STDOUT_FILENO) == 1) {
+    err << "widget-host: -o - writes the picture to standard output, which is a terminal; "
+           "pipe it to a program or name a file\n";
+    return std::nullopt;
+  }
+  return given->second;
+}
+
+// A tap the host application did not carry out is a failure, said so on `err` with what to do.
+int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
+  switch (outcome.status) {
+    case DeliveryOutcome::Status::delivered:
+    case DeliveryOutcome::Status::unconfirmed:
+      return 0;
+    case DeliveryOutcome::Status::notListening:
+      err << "widget-host tap: start the host application (demo-player run --playlist FILE, or "
+             "mpris-bridge) on this device root, then tap again\n";
+      return 1;
+    case DeliveryOutcome::Status::refused:
+    case DeliveryOutcome::Status::failed:
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto family = familyArgument(arguments, std::nullopt, err);
+  const auto scale = scaleArgument(arguments, err);
+  const auto moment = momentArgument(arguments, err);
+  const auto output = outputArgument(arguments, err);
+  const auto device = deviceArgument(arguments, err);
+  if (!family || !scale || !moment || !output || !device) return 2;
+  ExtensionClient client = makeExtensionClient(arguments);
+  const auto kind = widgetKindArgument(arguments, client, err);
+  if (!kind) return 1;
+  const auto drawn = firstEntryView(client, *kind, *family,
+                                    ExtensionDisplay::of((*device)->family(*family), *scale), err);
+  if (!drawn) return 1;
+  const Data picture =
+      renderWidgetPNG(*drawn, *family, *scale, *moment, **device, Backdrop::wallpaper,
+                      layoutDirectionOf(localeArgument(arguments)));
+  return writePicture(picture, *output, out, err) ? 0 : 1;
+}
+
+int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto scale = scaleArgument(arguments, err);
+  const auto output = outputArgument(arguments, err);
+  const auto device = deviceArgument(arguments, err);
+  std::optional<std::pair<WidgetFamily, Locale>> also;
+  if (const auto given = arguments.values.find("--also"); given != arguments.values.end()) {
+    const std::size_t at = given->second.find('@');
+    const auto family = widgetFamilyFromString(given->second.substr(0, at));
+    const auto locale =
+        at == std::string::npos ? std::nullopt : Locale::fromName(given->second.substr(at + 1));
+    if (!family || !locale) {
+      err << "widget-host gallery: --also takes FAMILY@LOCALE, e.g. systemMedium@ar\n";
+      return 2;
+    }
+    also.emplace(*family, *locale);
+  }
+  if (!scale || !output || !device) return 2;
+  ExtensionClient client = makeExtensionClient(arguments);
+  const auto members = client.bundle();
+  if (!members) {
+    err << "widget-host gallery: " << members.error << "\n";
+    return 1;
+  }
+  const auto controls = client.controls();
+  if (!controls) {
+    err << "widget-host gallery: " << controls.error << "\n";
+    return 1;
+  }
+  std::vector<FamilyGeometry> shown;
+  for (const auto& member : *members.value) {
+    if (member.type != ExtensionBundleMember::Type::widget) continue;
+    for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
+    if (also) shown.push_back((*device)->family(also->first));
+  }
+  // The sheet's wallpaper is the slowest part of its first painting: it is
+  // painted while the extension makes the views and they are laid out.
+  const std::jthread wallpaper(prepareWallpaper,
+                               gallerySheetSize(shown, controls.value->size(), **device), *scale);
+  GalleryContent content;
+  const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
+  for (const auto& member : *members.value) {
+    if (member.type != ExtensionBundleMember::Type::widget) continue;
+    for (const WidgetFamily family : member.families) {
+      const auto drawn =
+          firstEntryView(client, member.kind, family,
+                         ExtensionDisplay::of((*device)->family(family), *scale), err);
+      if (!drawn) return 1;
+      content.widgets.emplace_back(family, *drawn, **device, direction);
+    }
+    if (also) {
+      // Another extension process, in the other language.
+      CommandArguments inOtherLocale = arguments;
+      inOtherLocale.values["--locale"] = also->second.identifier();
+      ExtensionClient other = makeExtensionClient(inOtherLocale);
+      const auto drawn =
+          firstEntryView(other, member.kind, also->first,
+                         ExtensionDisplay::of((*device)->family(also->first), *scale), err);
+      if (!drawn) return 1;
+      content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
+    }
+  }
+  // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
+  for (const auto& control : *controls.value) {
+    content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
+  }
+  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err)
+             ? 0
+             : 1;
+}
+
+int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto family = familyArgument(arguments, std::nullopt, err);
+  const auto device = deviceArgument(arguments, err);
+  const auto at = arguments.values.find("--at");
+  double x = 0, y = 0;
+  char comma = 0;
+  std::istringstream point(at == arguments.values.end() ? std::string() : at->second);
+  if (!(point >> x >> comma >> y) || comma != ',' || !point.eof()) {
+    err << "widget-host tap: --at X,Y takes a point in points, e.g. --at 218,127\n";
+    return 2;
+  }
+  if (!family || !device) return 2;
+  ExtensionClient client = makeExtensionClient(arguments);
+  const auto kind = widgetKindArgument(arguments, client, err);
+  if (!kind) return 1;
+  // Taps need no pixels: the tree is drawn at the pictures' usual scale.
+  const auto drawn =
+      firstEntryView(client, *kind, *family,
+                     ExtensionDisplay::of((*device)->family(*family), kDefaultPictureScale), err);
+  if (!drawn) return 1;
+  PangoTextMeasurer measurer;
+  const LayoutTree layout = LayoutEngine(measurer).layoutWidget(
+      *drawn, *family, (*device)->family(*family), layoutDirectionOf(localeArgument(arguments)));
+  const auto hit = hitTest(layout, Point{x, y});
+  if (!hit) {
+    // The size says where to aim; points are easy to guess wrong.
+    const FamilyGeometry& size = (*device)->family(*family);
+    out << "nothing: no button and no link at " << x << "," << y << " (the widget is "
+        << size.widthPoints << "×" << size.heightPoints << " points)\n";
+    return 0;
+  }
+  if (hit->kind == HitTestResult::Kind::url) {
+    const DeliveryOutcome opened = IntentDeliveryClient::openURL(hit->value);
+    out << "deep link " << hit->value << ": " << opened << "\n";
+    return tapStatus(opened, err);
+  }
+  const auto performed = client.perform(hit->value);
+  if (!performed) {
+    err << "widget-host tap: intent " << hit->value << ": " << performed.error << "\n";
+    return 1;
+  }
+  const DeliveryOutcome delivered = IntentDeliveryClient::deliverIntent(hit->value);
+  out << "intent " << hit->value << ": performed; " << delivered << "\n";
+  return tapStatus(delivered, err);
+}
+
+}  // namespace platform

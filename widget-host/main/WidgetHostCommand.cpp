@@ -1,0 +1,182 @@
+#include "widget-host/main/WidgetHostCommand.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <ostream>
+
+#include "platform/foundation/StringTables.h"
+
+namespace platform {
+namespace {
+
+std::atomic<bool> stopRequested{false};
+// Written to on a stop, so a wait in the kernel ends at once whichever thread took the signal.
+int stopPipe[2] = {-1, -1};
+extern "C" void requestStop(int /*signal*/) {
+  stopRequested.store(true);
+  const char byte = 1;
+  if (stopPipe[1] >= 0 && ::write(stopPipe[1], &byte, 1) < 0) {
+    // The pipe is full: a stop is already waiting to be read.
+  }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
+
+std::string familyNames() {
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(WidgetFamily::unknown));
+  for (int family = 0; family < static_cast<int>(WidgetFamily::unknown); ++family) {
+    names.emplace_back(toString(static_cast<WidgetFamily>(family)));
+  }
+  return joined(names);
+}
+
+std::string deviceNames() { return joined(DeviceGeometry::names()); }
+
+const std::atomic<bool>& stopOnSignals() {
+  if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    stopPipe[0] = stopPipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  return stopRequested;
+}
+
+int stopSignalDescriptor() { return stopPipe[0]; }
+
+std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
+                                                      const std::vector<std::string>& words,
+                                                      std::ostream& err) {
+  CommandArguments arguments;
+  arguments.words = words;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    // "--name=value" as well as "--name value", as the other tools take them.
+    std::string word = words[index];
+    std::optional<std::string> inlineValue;
+    if (const std::size_t equals = word.find('=');
+        word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      inlineValue = word.substr(equals + 1);
+      word.resize(equals);
+    }
+    if (word == "--help" || word == "-h") {
+      arguments.help = true;
+      continue;
+    }
+    const auto flag = std::find_if(command.flags.begin(), command.flags.end(),
+                                   [&](const CommandFlag& each) { return each.name == word; });
+    if (word != "--root" && word != "--locale" && flag == command.flags.end()) {
+      err << "widget-host " << command.name << ": unknown argument " << word << "\n";
+      return std::nullopt;
+    }
+    // A switch is there or not.
+    if (flag != command.flags.end() && flag->value.empty()) {
+      if (inlineValue) {
+        err << "widget-host " << command.name << ": " << word << " takes no value\n";
+        return std::nullopt;
+      }
+      arguments.values[word] = "";
+      continue;
+    }
+    if (!inlineValue && index + 1 >= words.size()) {
+      err << "widget-host " << command.name << ": " << word << " needs a value\n";
+      return std::nullopt;
+    }
+    const std::string value = inlineValue ? *inlineValue : words[++index];
+    arguments.values[word] = value;
+    arguments.allValues[word].push_back(value);
+  }
+  if (const auto locale = arguments.values.find("--locale");
+      locale != arguments.values.end() && !Locale::fromName(locale->second)) {
+    err << "widget-host " << command.name << ": --locale " << locale->second
+        << " is not a locale name\n";
+    return std::nullopt;
+  }
+  return arguments;
+}
+
+Locale localeArgument(const CommandArguments& arguments) {
+  const auto given = arguments.values.find("--locale");
+  if (given == arguments.values.end()) return Locale::fromEnvironment();
+  return Locale::fromName(given->second).value_or(Locale::fromEnvironment());
+}
+
+ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
+  ExtensionClient::Options options;
+  options.executable = ExtensionClient::defaultExecutablePath();
+  if (const auto root = arguments.values.find("--root"); root != arguments.values.end()) {
+    options.environment.emplace_back("MELODRIFT_DEVICE_ROOT", root->second);
+  }
+  // The extension shows its fixed texts in the host's language.
+  options.environment.emplace_back(kLocaleVariable, localeArgument(arguments).identifier());
+  return ExtensionClient(std::move(options));
+}
+
+std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
+                                           std::optional<WidgetFamily> fallback,
+                                           std::ostream& err) {
+  const auto given = arguments.values.find("--family");
+  if (given == arguments.values.end()) {
+    if (!fallback) err << "widget-host: --family is required\n";
+    return fallback;
+  }
+  const auto family = widgetFamilyFromString(given->second);
+  if (!family)
+    err << "widget-host: unknown family " << given->second << "; the families are " << familyNames()
+        << "\n";
+  return family;
+}
+
+std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments,
+                                                    std::ostream& err) {
+  const auto given = arguments.values.find("--device");
+  if (given == arguments.values.end()) return &DeviceGeometry::standard();
+  if (const auto* device = DeviceGeometry::named(given->second)) return device;
+  err << "widget-host: unknown device " << given->second << "; the devices are " << deviceNames()
+      << "\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
+                                              ExtensionClient& client, std::ostream& err) {
+  if (const auto given = arguments.values.find("--kind"); given != arguments.values.end()) {
+    return given->second;
+  }
+  const auto members = client.bundle();
+  if (!members) {
+    err << "widget-host: " << members.error << "\n";
+    return std::nullopt;
+  }
+  for (const ExtensionBundleMember& member : *members.value) {
+    if (member.type == ExtensionBundleMember::Type::widget) return member.kind;
+  }
+  err << "widget-host: the extension offers no widget\n";
+  return std::nullopt;
+}
+
+std::optional<View> firstEntryView(ExtensionClient& client, const std::string& kind,
+                                   WidgetFamily family, const ExtensionDisplay& display,
+                                   std::ostream& err) {
+  const auto timeline = client.timeline(kind, family);
+  if (!timeline || timeline.value->entries.empty()) {
+    err << "widget-host: " << (timeline ? "the timeline has no entry" : timeline.error) << "\n";
+    return std::nullopt;
+  }
+  const auto view = client.view(kind, family, timeline.value->entries.front(), display);
+  if (!view) {
+    err << "widget-host: " << view.error << "\n";
+    return std::nullopt;
+  }
+  return *view.value;
+}
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/toolkit/Styles.h"
+#include "widget-host/geometry/Point.h"
+#include "widget-host/geometry/Rect.h"
+#include "widget-host/geometry/Size.h"
+#include "widget-host/paint/CanvasShape.h"
+#include "widget-host/paint/RGBAColor.h"
+#include "widget-host/text/TextMeasurer.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform::imaging {
+class PngFrameWriter;
+}
+
+namespace platform {
+
+class UIImage;
+
+// A drop shadow: the content's alpha blurred, offset and painted in `color`.
+struct CanvasShadow {
+  RGBAColor color;
+  double radius = 0;  // the toolkit's shadow radius, in points
+  double x = 0;
+  double y = 0;
+  bool operator==(const CanvasShadow&) const = default;
+};
+
+// Where a line sits in its box: leading is the left side, trailing the right.
+enum class TextAlignment { leading, center, trailing };
+
+// Pixels painted once and drawn again as a copy for as long as they are drawn
+// over the same frame at the same scale and pixel phase.
+class CanvasCache {
+ public:
+  CanvasCache();
+  ~CanvasCache();
+  CanvasCache(const CanvasCache&) = delete;
+  CanvasCache& operator=(const CanvasCache&) = delete;
+
+ private:
+  friend class Canvas;
+  struct Store;
+  std::unique_ptr<Store> store_;
+};
+
+// A bitmap made ready to draw: premultiplied into a surface once, then drawn
+// any number of times. It also keeps its last scaled rendition, so drawing it
+// again at the same size and pixel phase is a copy. Copies share both.
+class CanvasImage {
+ public:
+  explicit CanvasImage(const UIImage& image);
+
+  int width() const;
+  int height() const;
+
+ private:
+  friend class Canvas;
+  struct Store;
+  std::shared_ptr<Store> store_;
+};
+
+// A pixel surface measured in points: an ARGB32 image at a scale up to 3
+// (1, 2 and 3 as a phone's screen has them; a page shown at another zoom
+// asks for pixels between), transparent when made. Everything it draws goes through Cairo and
+// Pango.
+class Canvas {
+ public:
+  static constexpr int kDefaultScale = 3;
+  static constexpr double kMinimumScale = 0.5;
+
+  // A transparent canvas; throws std::invalid_argument for a scale outside
+  // kMinimumScale...3 or a size that is not positive.
+  explicit Canvas(Size sizePoints, double scale = kDefaultScale);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+
+  void translate(double dx, double dy);
+  // Narrows the clip to the shape.
+  void clip(const CanvasShape& shape);
+
+  void fill(const CanvasShape& shape, const RGBAColor& color);
+  void stroke(const CanvasShape& shape, const RGBAColor& color, double lineWidth);
+  // Fills the shape with evenly spaced colours from `start` to `end`, unit
+  // points of the shape's frame.
+  void fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
+                          const std::vector<RGBAColor>& colors);
+  // The ultra-thin material: what is already painted under the shape, blurred,
+  // under a light white tint, inside the shape.
+  void fillUltraThinMaterial(const CanvasShape& shape);
+  // An arc of a circle, angles in radians clockwise from the positive x axis, round caps.
+  void strokeArc(Point centre, double radius, double startAngle, double endAngle,
+                 const RGBAColor& color, double lineWidth);
+
+  // Starts a layer: what is drawn until endLayerWithShadow is composited then.
+  // Given the bounds that everything drawn in it keeps within, the layer
+  // holds only those pixels.
+  void beginLayer(std::optional<Rect> bounds = std::nullopt);
+  // Ends the innermost layer, painting its shadow first and then the layer.
+  void endLayerWithShadow(const CanvasShadow& shadow);
+
+  // Text is drawn in the text font families by the text engine the measurer
+  // uses, and is plain characters, never markup.
+  // A paragraph shaped as the measurer laid it out, its box at `origin`;
+  // returns the size of that box as drawn.
+  Size drawText(const TextParagraph& paragraph, Point origin, const RGBAColor& color);
+  // One line of text in a box, centred vertically and cut with "…" when wider.
+  void drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
+                     TextAlignment alignment);
+  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in it.
+  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color);
+  // A rectangle moved and sized to whole device pixels (at least one high and wide),
+  // so a hairline covers whole pixel rows instead of smearing over a partial one.
+  Rect snappedToPixels(Rect rect) const;
+  // A bitmap placed in `frame`, cut to it: `fill` covers the frame, `fit`
+  // fits inside it, and no mode stretches the image to it.
+  void drawImage(const CanvasImage& image, Rect frame, std::optional<ContentMode> mode);
+  // What `paint` draws inside `frame`, painted into the cache when it holds
+  // nothing for this frame yet, and copied from it otherwise.
+  void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
+  // Paints the cache as drawCached would, drawing nothing on this canvas: a
+  // first picture can have its cache filled ahead, on another thread.
+  void prepareCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
+
+  // The pixel at column x, row y as straight {r, g, b, a}.
+  std::array<std::uint8_t, 4> pixel(int x, int y) const;
+  // The pixels as Cairo holds them, for a display to show as they are:
+  // premultiplied ARGB32 in the machine's byte order, `stride` bytes a row.
+  struct PixelRows {
+    const std::uint8_t* data;
+    int width;
+    int height;
+    int stride;
+  };
+  PixelRows pixelRows() const;
+  // The surface as PNG bytes, written for speed rather than size.
+  Data encodePNG() const;
+  // The same through a writer that keeps the last picture of its slot, so
+  // rows as they were then are not deflated again.
+  Data encodePNG(imaging::PngFrameWriter& writer) const;
+
+ private:
+  friend class CanvasStateGuard;
+  // Saves and restores the clip and translation (a CanvasStateGuard pairs them).
+  void save();
+  void restore();
+  // A canvas drawing into `surface` (which it holds a reference to) at `scale`.
+  Canvas(cairo_surface_t* surface, Size sizePoints, double scale);
+  void appendPath(const CanvasShape& shape);
+  struct CachedPlace;
+  // Where `frame` goes in device pixels; none where the canvas is rotated or the frame empty.
+  std::optional<CachedPlace> cachedPlace(Rect frame);
+  // Paints the cache for `place` unless it holds it already; the caller holds its lock.
+  void fillCacheLocked(CanvasCache& cache, const CachedPlace& place,
+                       const std::function<void(Canvas&)>& paint) const;
+  void setSource(const RGBAColor& color);
+
+  Size size_;
+  double scale_;
+  cairo_surface_t* surface_;
+  cairo_t* cairo_;
+};
+
+// The canvas's clip and translation saved while the guard lives, and restored
+// when it goes, on every way out of the scope that made it.
+class CanvasStateGuard {
+ public:
+  explicit CanvasStateGuard(Canvas& canvas) : canvas_(canvas) { canvas_.save(); }
+  ~CanvasStateGuard() { canvas_.restore(); }
+  CanvasStateGuard(const CanvasStateGuard&) = delete;
+  CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
+
+ private:
+  Canvas& canvas_;
+};
+
+}  // namespace platform

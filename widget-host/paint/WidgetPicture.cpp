@@ -1,0 +1,168 @@
+#include "widget-host/paint/WidgetPicture.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "widget-host/paint/SymbolTable.h"
+
+namespace platform {
+namespace {
+
+// The sheet: a margin round it, gaps between items, a caption under each.
+constexpr double kSheetMargin = 24;
+constexpr double kItemGap = 24;
+constexpr double kCaptionGap = 6;
+constexpr double kCaptionHeight = 16;
+const RGBAColor kCaptionColor{1, 1, 1, 0.85};
+
+// One picture on the sheet: its size and how it is painted at the origin.
+struct SheetItem {
+  Size size;
+  std::string caption;
+  std::function<void(Canvas&)> paint;
+};
+
+// A control as the control surfaces draw it: a round translucent button with
+// the symbol, the label's title beneath.
+void paintControl(const View& label, const ControlGeometry& geometry, Canvas& canvas) {
+  const auto* labelValue = label.as<primitive::Label>();
+  const std::string title = labelValue ? labelValue->title.resolved() : std::string();
+  const std::string symbol = labelValue ? labelValue->systemImage : std::string();
+  const double width = geometry.widthPoints();
+  const Rect button{{(width - geometry.buttonDiameterPoints) / 2, 0},
+                    {geometry.buttonDiameterPoints, geometry.buttonDiameterPoints}};
+  const CanvasShape disc = CanvasShape::circle(button);
+  canvas.fillUltraThinMaterial(disc);
+  canvas.fill(disc, RGBAColor{1, 1, 1, 0.12});
+  const double inset = (geometry.buttonDiameterPoints - geometry.symbolSizePoints) / 2;
+  canvas.drawSymbolGlyphs(SymbolTable::shared().glyphFor(symbol).utf8(),
+                          Rect{{button.minX() + inset, button.minY() + inset},
+                               {geometry.symbolSizePoints, geometry.symbolSizePoints}},
+                          RGBAColor{1, 1, 1, 1});
+  canvas.drawTextInBox(
+      title,
+      Rect{{0, button.maxY() + geometry.labelGapPoints}, {width, geometry.labelSizePoints * 1.3}},
+      Font::system(geometry.labelSizePoints).weight(Font::Weight::semibold), RGBAColor{1, 1, 1, 1},
+      TextAlignment::center);
+}
+
+Size controlSize(const ControlGeometry& geometry) {
+  return Size{geometry.widthPoints(), geometry.buttonDiameterPoints + geometry.labelGapPoints +
+                                          geometry.labelSizePoints * 1.3};
+}
+
+// The rows of the sheet: home-screen widgets, accessories, controls.
+constexpr std::size_t kSheetRows = 3;
+constexpr std::size_t kControlsRow = 2;
+std::size_t sheetRowOf(const FamilyGeometry& geometry) { return geometry.isAccessory ? 1 : 0; }
+
+std::vector<std::vector<SheetItem>> sheetRows(const GalleryContent& content, Date moment,
+                                              const DeviceGeometry& device) {
+  std::vector<std::vector<SheetItem>> rows(kSheetRows);
+  for (const WidgetRenderTree& tree : content.widgets) {
+    const FamilyGeometry& geometry = tree.geometry();
+    std::string caption(toString(tree.family()));
+    if (tree.direction() == LayoutDirection::rightToLeft) caption += ", right to left";
+    rows[sheetRowOf(geometry)].push_back(
+        SheetItem{Size{geometry.widthPoints, geometry.heightPoints}, std::move(caption),
+                  [&tree, moment](Canvas& canvas) {
+                    // The sheet is the wallpaper already: no second one under accessories.
+                    tree.paint(moment, canvas, Backdrop::transparent);
+                  }});
+  }
+  for (const GalleryControl& control : content.controls) {
+    rows[kControlsRow].push_back(
+        SheetItem{controlSize(device.control), control.name, [&control, &device](Canvas& canvas) {
+                    paintControl(control.label, device.control, canvas);
+                  }});
+  }
+  std::erase_if(rows, [](const auto& row) { return row.empty(); });
+  return rows;
+}
+
+// Rows one under another, items side by side, captions beneath: the sheet's
+// size and the height of each of its (non-empty) rows of item sizes.
+struct SheetMeasure {
+  Size size;
+  std::vector<double> rowHeights;
+};
+
+SheetMeasure measureSheet(const std::vector<std::vector<Size>>& rows) {
+  double width = 0;
+  double height = kSheetMargin;
+  SheetMeasure measure;
+  for (const auto& row : rows) {
+    double rowWidth = 0;
+    double rowHeight = 0;
+    for (const Size& item : row) {
+      rowWidth += (rowWidth > 0 ? kItemGap : 0) + item.width;
+      rowHeight = std::max(rowHeight, item.height);
+    }
+    width = std::max(width, rowWidth);
+    measure.rowHeights.push_back(rowHeight);
+    height += rowHeight + kCaptionGap + kCaptionHeight + kItemGap;
+  }
+  measure.size = Size{std::max(width, 1.0) + 2 * kSheetMargin, height - kItemGap + kSheetMargin};
+  return measure;
+}
+
+}  // namespace
+
+Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date renderMoment,
+                     const DeviceGeometry& device, Backdrop backdrop, LayoutDirection direction) {
+  return WidgetRenderTree(family, tree, device, direction).renderPNG(scale, renderMoment, backdrop);
+}
+
+Data renderControlPNG(const View& label, double scale, const DeviceGeometry& device,
+                      Backdrop backdrop) {
+  Canvas canvas(controlSize(device.control), scale);
+  if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  paintControl(label, device.control, canvas);
+  return canvas.encodePNG();
+}
+
+Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
+                      const DeviceGeometry& device) {
+  std::vector<std::vector<Size>> rows(kSheetRows);
+  for (const FamilyGeometry& geometry : widgets)
+    rows[sheetRowOf(geometry)].push_back(Size{geometry.widthPoints, geometry.heightPoints});
+  rows[kControlsRow].assign(controls, controlSize(device.control));
+  std::erase_if(rows, [](const auto& row) { return row.empty(); });
+  return measureSheet(rows).size;
+}
+
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      const DeviceGeometry& device) {
+  const auto rows = sheetRows(content, renderMoment, device);
+  std::vector<std::vector<Size>> sizes;
+  for (const auto& row : rows) {
+    sizes.emplace_back();
+    for (const SheetItem& item : row) sizes.back().push_back(item.size);
+  }
+  const SheetMeasure measure = measureSheet(sizes);
+  Canvas canvas(measure.size, scale);
+  paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  // Each item at its place, top-aligned in its row, captioned.
+  double y = kSheetMargin;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    double x = kSheetMargin;
+    for (const SheetItem& item : rows[r]) {
+      {
+        const CanvasStateGuard placed(canvas);
+        canvas.translate(x, y);
+        item.paint(canvas);
+      }
+      const double captionWidth = std::max(item.size.width, 120.0);
+      canvas.drawTextInBox(
+          item.caption,
+          Rect{{x + (item.size.width - captionWidth) / 2, y + item.size.height + kCaptionGap},
+               {captionWidth, kCaptionHeight}},
+          Font::caption().weight(Font::Weight::semibold), kCaptionColor, TextAlignment::center);
+      x += item.size.width + kItemGap;
+    }
+    y += measure.rowHeights[r] + kCaptionGap + kCaptionHeight + kItemGap;
+  }
+  return canvas.encodePNG();
+}
+
+}  // namespace platform

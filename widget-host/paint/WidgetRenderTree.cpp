@@ -1,0 +1,66 @@
+#include "widget-host/paint/WidgetRenderTree.h"
+
+#include <cmath>
+
+#include "platform/imaging/PngFrameWriter.h"
+#include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/Renderer.h"
+#include "widget-host/text/PangoTextMeasurer.h"
+
+namespace platform {
+namespace {
+
+void collectLiveBars(const LayoutBox& box, Date moment, double scale, DrawnStep& step) {
+  if (const auto* progress = box.view.as<primitive::TimerProgress>();
+      progress && box.layer == LayoutBox::Layer::content) {
+    const LiveBarState state = liveBarState(*progress, moment);
+    const Rect track = box.track.value_or(box.frame);
+    // Cairo places edges to a 256th of a pixel: finer differences draw nothing new.
+    const double end = (track.minX() + track.size.width * state.fill) * scale * 256;
+    step.push_back(LiveBarStep{std::isfinite(end) ? std::llround(end) : 0,
+                               box.valueLabel ? state.label : std::string()});
+  }
+  for (const LayoutBox& child : box.children) collectLiveBars(child, moment, scale, step);
+}
+
+}  // namespace
+
+WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
+                                   LayoutDirection direction)
+    : WidgetRenderTree(family, std::move(view), device, PangoTextMeasurer(), direction) {}
+
+WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
+                                   const TextMeasurer& measurer, LayoutDirection direction)
+    : view_(std::move(view)),
+      geometry_(device.family(family)),
+      direction_(direction),
+      layout_(LayoutEngine(measurer).layoutWidget(view_, family, geometry_, direction)),
+      bitmaps_(layout_) {}
+
+void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) const {
+  if (geometry_.isAccessory && backdrop == Backdrop::wallpaper) {
+    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize});
+  }
+  Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
+}
+
+Data WidgetRenderTree::renderPNG(double scale, Date moment, Backdrop backdrop) const {
+  Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
+  paint(moment, canvas, backdrop);
+  return canvas.encodePNG();
+}
+
+Data WidgetRenderTree::renderPNG(double scale, Date moment, Backdrop backdrop,
+                                 imaging::PngFrameWriter& writer) const {
+  Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
+  paint(moment, canvas, backdrop);
+  return canvas.encodePNG(writer);
+}
+
+DrawnStep WidgetRenderTree::drawnStep(Date moment, double scale) const {
+  DrawnStep step;
+  collectLiveBars(layout_.root, moment, scale, step);
+  return step;
+}
+
+}  // namespace platform

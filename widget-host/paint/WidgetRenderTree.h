@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/toolkit/View.h"
+#include "platform/widgets/WidgetFamily.h"
+#include "widget-host/geometry/DeviceGeometry.h"
+#include "widget-host/layout/LayoutTree.h"
+#include "widget-host/paint/Canvas.h"
+#include "widget-host/paint/PreparedBitmaps.h"
+#include "widget-host/paint/Wallpaper.h"
+#include "widget-host/text/TextMeasurer.h"
+
+namespace platform {
+
+// What a live bar shows at a moment: where its fill ends, to a 256th of a
+// device pixel, and its value label. Equal steps draw equal pictures.
+struct LiveBarStep {
+  long long fillEnd = 0;
+  std::string label;
+  bool operator==(const LiveBarStep&) const = default;
+};
+using DrawnStep = std::vector<LiveBarStep>;
+
+// A widget's tree laid out once for its family on a device, with its bitmaps
+// ready to draw: made once per entry, family and device, painted for every
+// picture of them without laying out or decoding anything again.
+class WidgetRenderTree {
+ public:
+  WidgetRenderTree(WidgetFamily family, View view,
+                   const DeviceGeometry& device = DeviceGeometry::standard(),
+                   LayoutDirection direction = LayoutDirection::leftToRight);
+  WidgetRenderTree(WidgetFamily family, View view, const DeviceGeometry& device,
+                   const TextMeasurer& measurer,
+                   LayoutDirection direction = LayoutDirection::leftToRight);
+
+  WidgetFamily family() const { return layout_.family; }
+  const View& view() const { return view_; }
+  const FamilyGeometry& geometry() const { return geometry_; }
+  const LayoutTree& layout() const { return layout_; }
+  LayoutDirection direction() const { return direction_; }
+
+  // Paints the widget at the canvas's origin at a moment; accessories get the backdrop under them.
+  void paint(Date moment, Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper) const;
+  // The widget as a PNG of its family's size × scale (0.5...3).
+  Data renderPNG(double scale, Date moment, Backdrop backdrop = Backdrop::wallpaper) const;
+  // The same written by the picture slot's writer, which deflates only the
+  // rows that differ from its last picture.
+  Data renderPNG(double scale, Date moment, Backdrop backdrop,
+                 imaging::PngFrameWriter& writer) const;
+  // What changes with time in a picture at `scale`: two moments with equal
+  // steps give equal pictures, so one can stand for the other.
+  DrawnStep drawnStep(Date moment, double scale) const;
+
+ private:
+  View view_;
+  FamilyGeometry geometry_;
+  LayoutDirection direction_;
+  LayoutTree layout_;
+  PreparedBitmaps bitmaps_;
+};
+
+}  // namespace platform

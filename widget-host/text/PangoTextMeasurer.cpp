@@ -1,0 +1,344 @@
+#include "widget-host/text/PangoTextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include <pango/pangocairo.h>
+
+#include "platform/toolkit/ArchiveValues.h"
+#include "widget-host/paint/SymbolTable.h"
+#include "widget-host/text/BidiNesting.h"
+#include "widget-host/text/FontTable.h"
+#include "widget-host/text/TextBound.h"
+#include "widget-host/text/VisiblePrefix.h"
+
+namespace platform {
+namespace {
+
+PangoWeight pangoWeight(Font::Weight weight) {
+  switch (weight) {
+    case Font::Weight::regular:
+      return PANGO_WEIGHT_NORMAL;
+    case Font::Weight::medium:
+      return PANGO_WEIGHT_MEDIUM;
+    case Font::Weight::semibold:
+      return PANGO_WEIGHT_SEMIBOLD;
+    case Font::Weight::bold:
+      return PANGO_WEIGHT_BOLD;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+double points(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
+
+// The characters a paragraph shapes: bounded, nested no deeper than bidi
+// copes with, and without a wrap width only the hard lines that the line
+// limit allows, the last one marked as cut.
+std::string shapedText(const TextParagraph& paragraph) {
+  const std::string nested = withinBidiNesting(boundedText(paragraph.text, paragraph.maxLines));
+  const std::string_view text = nested;
+  const std::size_t lines = paragraph.maxLines && *paragraph.maxLines > 0
+                                ? static_cast<std::size_t>(*paragraph.maxLines)
+                                : 0;
+  if (paragraph.wrapWidth || lines == 0) return std::string(text);
+  std::size_t end = 0;
+  std::size_t from = 0;
+  for (std::size_t kept = 0; kept < lines; ++kept) {
+    end = text.find('\n', from);
+    if (end == std::string_view::npos) return std::string(text);
+    from = end + 1;
+  }
+  std::string shown(text.substr(0, end));
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown + std::string(kEllipsis);
+}
+
+// Bytes of a text that likely fill `lines` lines of `width` and more: eight
+// an em (a CJK character is three bytes an em, an emoji four or more).
+std::size_t prefixGuess(double width, int lines, const Font& font) {
+  double ems = std::ceil(width / pointSize(font)) * lines;
+  if (!(ems < 1e6)) ems = 1e6;
+  return static_cast<std::size_t>(8 * (std::max(0.0, ems) + 8));
+}
+
+// The width a paragraph wraps at in whole Pango units, rounded up, so that a
+// width measured unbounded fits again exactly; none when it does not wrap.
+std::optional<int> wrapWidthUnits(std::optional<double> width) {
+  if (!width || !std::isfinite(*width)) return std::nullopt;
+  const double units = std::ceil(std::max(0.0, *width) * PANGO_SCALE - 1e-6);
+  return static_cast<int>(std::min(units, 1e9));
+}
+
+// The characters of a laid-out line in logical order, "…" where the line was cut.
+std::string lineText(PangoLayoutLine* line, const char* text) {
+  struct Piece {
+    int offset;
+    std::string characters;
+  };
+  std::vector<Piece> pieces;
+  for (GSList* run = line->runs; run != nullptr; run = run->next) {
+    const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
+    if ((item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) != 0) {
+      pieces.push_back({item->offset, std::string(kEllipsis)});
+    } else {
+      pieces.push_back(
+          {item->offset, std::string(text + item->offset, static_cast<std::size_t>(item->length))});
+    }
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  std::string shown;
+  for (const Piece& piece : pieces) shown += piece.characters;
+  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\n')) shown.pop_back();
+  return shown;
+}
+
+std::string layoutKey(const TextParagraph& paragraph) {
+  std::string key = archive::write(paragraph.font).dump();
+  key += paragraph.italic ? "/i/" : "/r/";
+  if (const std::optional<int> units = wrapWidthUnits(paragraph.wrapWidth)) {
+    key += std::to_string(*units);
+  }
+  key += '/';
+  if (paragraph.maxLines) key += std::to_string(*paragraph.maxLines);
+  key += paragraph.layoutDirection == LayoutDirection::rightToLeft ? "/rtl/" : "/ltr/";
+  key += boundedText(paragraph.text, paragraph.maxLines);
+  return key;
+}
+
+// The height of a line of the text font alone, in Pango units: that of a
+// probe text in it. (The context's font metrics would be scaled by its matrix.)
+int textFontLineHeight(PangoLayout* layout, const TextParagraph& paragraph) {
+  thread_local std::unordered_map<std::string, int> heights;
+  std::string key = archive::write(paragraph.font).dump() + (paragraph.italic ? "/i" : "/r");
+  if (const auto found = heights.find(key); found != heights.end()) return found->second;
+  PangoLayout* probe = pango_layout_new(pango_layout_get_context(layout));
+  PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
+  pango_font_description_set_family(description, kTextFontFamily);
+  pango_layout_set_font_description(probe, description);
+  pango_font_description_free(description);
+  pango_layout_set_text(probe, "Ag", 2);
+  PangoRectangle logical;
+  pango_layout_get_extents(probe, nullptr, &logical);
+  g_object_unref(probe);
+  heights.emplace(std::move(key), logical.height);
+  return logical.height;
+}
+
+// Some fallback fonts make far taller lines than the text font (Noto Sans
+// Arabic's are 1.7 times its size, Inter's 1.2), where the platform's lines stay
+// near the text font's. Such lines are made shorter, evenly above and below,
+// but never so short that their ink leaves them.
+void keepLinesNearTheTextFontsHeight(PangoLayout* layout, const TextParagraph& paragraph) {
+  const int textFontHeight = textFontLineHeight(layout, paragraph);
+  int tallest = 0;
+  int slack = std::numeric_limits<int>::max();
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle ink, logical;
+    pango_layout_iter_get_line_extents(iter, &ink, &logical);
+    if (logical.height <= textFontHeight) continue;
+    tallest = std::max(tallest, logical.height);
+    if (ink.height > 0) {
+      slack =
+          std::min({slack, ink.y - logical.y, logical.y + logical.height - (ink.y + ink.height)});
+    }
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  if (tallest == 0) return;
+  if (slack == std::numeric_limits<int>::max()) slack = tallest;
+  const int height = std::max(textFontHeight, tallest - 2 * std::max(0, slack));
+  if (height >= tallest) return;
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(height));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+}
+
+}  // namespace
+
+PangoFontDescription* createTextFontDescription(const Font& font, bool italic) {
+  PangoFontDescription* description = pango_font_description_new();
+  // A family list: fontconfig takes each character from the first family that has it.
+  pango_font_description_set_family(description, kTextFontFamilies);
+  pango_font_description_set_weight(description, pangoWeight(effectiveWeight(font)));
+  pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(description, pointSize(font) * PANGO_SCALE);
+  return description;
+}
+
+void configureTextContext(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutTextShaping shaping) {
+  pango_layout_context_changed(layout);
+  pango_layout_set_attributes(layout, nullptr);
+  PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  const std::string text = shapedText(paragraph);
+  // Each paragraph takes its base direction from its first strong character.
+  pango_layout_set_auto_dir(layout, TRUE);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  const std::optional<int> units = wrapWidthUnits(paragraph.wrapWidth);
+  const bool limited = paragraph.maxLines && *paragraph.maxLines > 0;
+  if (units) {
+    pango_layout_set_width(layout, *units);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_height(layout, limited ? -*paragraph.maxLines : -1);
+    pango_layout_set_ellipsize(layout, limited ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  } else {
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_height(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  }
+  // Plain text only: snapshot strings are data, never markup.
+  if (units && limited && shaping == CutTextShaping::fromVisiblePrefix) {
+    setVisiblePrefix(layout, text,
+                     prefixGuess(*paragraph.wrapWidth, *paragraph.maxLines, paragraph.font));
+  } else {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  }
+  // Lines sit at the leading edge of the layout direction. Pango reads the
+  // alignment in the text's direction, so a right-to-left text is given it reversed.
+  PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+  const bool rightToLeftText =
+      first != nullptr && pango_layout_line_get_resolved_direction(first) == PANGO_DIRECTION_RTL;
+  if ((paragraph.layoutDirection == LayoutDirection::rightToLeft) != rightToLeftText) {
+    pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+  }
+  keepLinesNearTheTextFontsHeight(layout, paragraph);
+}
+
+double paragraphOriginX(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return points(logical.x);
+}
+
+TextLayout shapedTextLayout(PangoLayout* layout) {
+  const double originX = paragraphOriginX(layout);
+  const char* text = pango_layout_get_text(layout);
+  TextLayout result;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    result.lines.push_back(
+        TextLayoutLine{.text = lineText(pango_layout_iter_get_line_readonly(iter), text),
+                       .frame = Rect{{points(logical.x) - originX, points(logical.y)},
+                                     {points(logical.width), points(logical.height)}},
+                       .baseline = points(pango_layout_iter_get_baseline(iter))});
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  result.size = Size{points(logical.width), points(logical.height)};
+  return result;
+}
+
+PangoRectangle symbolInkExtents(PangoLayout* layout, std::string_view glyphs, double sizePoints) {
+  pango_layout_context_changed(layout);
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, kSymbolFontFamily);
+  pango_font_description_set_absolute_size(description, sizePoints * PANGO_SCALE);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_width(layout, -1);
+  pango_layout_set_height(layout, -1);
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_text(layout, glyphs.data(), static_cast<int>(glyphs.size()));
+  PangoRectangle ink;
+  pango_layout_get_extents(layout, &ink, nullptr);
+  return ink;
+}
+
+PangoTextMeasurer::PangoTextMeasurer()
+    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+  configureTextContext(context_);
+  layout_ = pango_layout_new(context_);
+}
+
+PangoTextMeasurer::~PangoTextMeasurer() {
+  g_object_unref(layout_);
+  g_object_unref(context_);
+}
+
+TextLayout PangoTextMeasurer::layout(const TextParagraph& paragraph) const {
+  // Bounded, so a long-running host does not grow without end: in entries,
+  // and in bytes of text (a key holds up to 16 KiB of it, its lines as much).
+  constexpr std::size_t kMaxCachedLayouts = 4096;
+  constexpr std::size_t kMaxCachedTextBytes = 4 << 20;
+  std::string key = layoutKey(paragraph);
+  if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
+
+  shapeParagraph(layout_, paragraph);
+  TextLayout result = shapedTextLayout(layout_);
+
+  std::size_t textBytes = key.size();
+  for (const TextLayoutLine& line : result.lines) textBytes += line.text.size();
+  if (layouts_.size() >= kMaxCachedLayouts || cachedTextBytes_ + textBytes > kMaxCachedTextBytes) {
+    layouts_.clear();
+    cachedTextBytes_ = 0;
+  }
+  layouts_.emplace(std::move(key), result);
+  cachedTextBytes_ += textBytes;
+  return result;
+}
+
+FontMetrics PangoTextMeasurer::metrics(const Font& font) const {
+  const std::string key = archive::write(font).dump();
+  if (const auto found = metrics_.find(key); found != metrics_.end()) return found->second;
+  shapeParagraph(layout_, TextParagraph{.text = "Ag", .font = font});
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  FontMetrics result{.lineHeight = points(logical.height),
+                     .ascent = points(pango_layout_get_baseline(layout_))};
+  // The cap height is the ink height of a capital with a flat top and bottom.
+  shapeParagraph(layout_, TextParagraph{.text = "H", .font = font});
+  PangoRectangle ink;
+  pango_layout_get_extents(layout_, &ink, nullptr);
+  result.capHeight = points(ink.height);
+  metrics_.emplace(key, result);
+  return result;
+}
+
+SymbolLayout PangoTextMeasurer::symbol(std::string_view systemName, const Font& font) const {
+  std::string key = archive::write(font).dump();
+  key += '/';
+  key += systemName;
+  if (const auto found = symbols_.find(key); found != symbols_.end()) return found->second;
+  const SymbolLayout layout = measureSymbol(systemName, font);
+  // Few names and fonts occur; the bound is for a host fed names without end.
+  if (symbols_.size() >= 1024) symbols_.clear();
+  symbols_.emplace(std::move(key), layout);
+  return layout;
+}
+
+SymbolLayout PangoTextMeasurer::measureSymbol(std::string_view systemName, const Font& font) const {
+  const SymbolGlyph glyph = SymbolTable::lookup(systemName).value_or(SymbolTable::placeholder());
+  // The glyph's own proportions, at a size where rounding does not matter.
+  constexpr double kReferenceSize = 100;
+  const PangoRectangle reference = symbolInkExtents(layout_, glyph.utf8(), kReferenceSize);
+  const FontMetrics fontMetrics = metrics(font);
+  const double inkHeight = glyph.inkHeight * pointSize(font);
+  const double inkWidth =
+      reference.height > 0 ? inkHeight * reference.width / reference.height : inkHeight;
+  const double height = std::max(fontMetrics.lineHeight, inkHeight);
+  // Centred on the cap height, as the platform sets symbols among text.
+  const double centre = fontMetrics.ascent - fontMetrics.capHeight / 2;
+  const double top = std::clamp(centre - inkHeight / 2, 0.0, height - inkHeight);
+  return SymbolLayout{.size = {inkWidth, height}, .ink = Rect{{0, top}, {inkWidth, inkHeight}}};
+}
+
+}  // namespace platform
