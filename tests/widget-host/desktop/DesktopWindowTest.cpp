@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,7 +49,10 @@ class DesktopWindowTest : public ::testing::Test {
   }
 
   std::string logPath() const { return root_.path() + "/desktop.log"; }
-  std::string log() const { return testsupport::readFile(logPath()); }
+  // What the window printed so far (nothing before its process has opened the file).
+  std::string log() const {
+    return std::filesystem::exists(logPath()) ? testsupport::readFile(logPath()) : "";
+  }
 
   testsupport::DecodedPng render(const std::string& family, int scale,
                                  std::optional<Date> at = std::nullopt) {
@@ -255,7 +259,40 @@ TEST_F(DesktopWindowTest, StopsAtOnceOnSigtermAndSigint) {
   EXPECT_EQ(log().find("CRITICAL"), std::string::npos) << log();
 }
 
+TEST_F(DesktopWindowTest, UnderWaylandItShowsAndSaysKeepAboveIsForX11) {
+  const auto weston = testsupport::findProgram("weston");
+  ASSERT_TRUE(weston.has_value()) << "weston is missing: run scripts/install-deps";
+  // A compositor of the test's own, headless, in a runtime folder of its own.
+  const std::string runtime = root_.path() + "/runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  testsupport::ChildProcess compositor({*weston, "--backend=headless-backend.so",
+                                        "--shell=kiosk-shell.so", "--no-config",
+                                        "--socket=melodrift-test"});
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return std::filesystem::exists(runtime + "/melodrift-test"); }));
+  ::unsetenv("DISPLAY");
+  ::setenv("WAYLAND_DISPLAY", "melodrift-test", 1);
+  auto desktop = startDesktop({"--keep-above"});
+  EXPECT_TRUE(testsupport::eventually([&] {
+    return log().find("showing 1 widget in a window on melodrift-test") != std::string::npos;
+  })) << log();
+  EXPECT_NE(log().find("--keep-above works on X11 only"), std::string::npos) << log();
+  ::kill(desktop->pid(), SIGTERM);
+  const auto status = desktop->waitForExit(1s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << log();
+  EXPECT_EQ(log().find("WARNING"), std::string::npos) << log();
+  compositor.terminate();
+}
+
 TEST_F(DesktopWindowTest, WithoutADisplayItSaysSoAndExitsWithOne) {
+  // No compositor's socket either, as GTK would try the user's default one.
+  const std::string runtime = root_.path() + "/runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   for (const char* display : {"", ":999"}) {
     SCOPED_TRACE(display);
     if (*display) {
