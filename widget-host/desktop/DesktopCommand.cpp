@@ -14,9 +14,10 @@
 namespace platform {
 namespace {
 
-gboolean quit(gpointer loop) {
+// The window manager's close ends the program; the window goes with the host, not before.
+gboolean closeRequested(GtkWindow* /*window*/, gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
-  return G_SOURCE_REMOVE;
+  return TRUE;
 }
 
 gboolean quitOnStop(gint /*descriptor*/, GIOCondition /*condition*/, gpointer loop) {
@@ -75,7 +76,7 @@ int runDesktopCommand(const CommandArguments& arguments, std::ostream& out, std:
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   {
     DesktopHost host(client, **device, localeArgument(arguments), families, out);
-    g_signal_connect_swapped(host.window(), "close-request", G_CALLBACK(quit), loop);
+    g_signal_connect(host.window(), "close-request", G_CALLBACK(closeRequested), loop);
     if (keepAbove && !keepAboveOnX11(host.window())) {
       err << "widget-host desktop: --keep-above works on X11 only; on Wayland ask the "
              "compositor to keep the window above (a window rule)\n";

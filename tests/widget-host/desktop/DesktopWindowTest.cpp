@@ -244,12 +244,18 @@ TEST_F(DesktopWindowTest, KeepAboveMarksTheWindowOnX11) {
   }));
 }
 
-TEST_F(DesktopWindowTest, StopsAtOnceOnSigtermAndSigint) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal));
+TEST_F(DesktopWindowTest, StopsAtOnceOnSigtermAndSigintAndWhenItsWindowIsClosed) {
+  // 0: the window manager's close.
+  for (const int signal : {SIGTERM, SIGINT, 0}) {
+    SCOPED_TRACE(signal == 0 ? "closed" : strsignal(signal));
     auto desktop = startDesktop({});
-    ASSERT_TRUE(display_.windowOf(desktop->pid()).has_value()) << log();
-    ::kill(desktop->pid(), signal);
+    const auto window = display_.windowOf(desktop->pid());
+    ASSERT_TRUE(window.has_value()) << log();
+    if (signal == 0) {
+      display_.askToClose(*window);
+    } else {
+      ::kill(desktop->pid(), signal);
+    }
     const auto status = desktop->waitForExit(1s);
     ASSERT_TRUE(status.has_value()) << "still running a second after the signal";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << log();

@@ -109,6 +109,18 @@ DecodedPng XvfbDisplay::captureScreen(Place place) {
   return pixels;
 }
 
+void XvfbDisplay::askToClose(unsigned long window) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window;
+  message.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  message.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &message);
+  XSync(display_, False);
+}
+
 void XvfbDisplay::paintBackground(unsigned long rgb) {
   // A 24-bit TrueColor screen: the pixel value is the colour.
   XSetWindowBackground(display_, DefaultRootWindow(display_), rgb);

@@ -37,6 +37,8 @@ class XvfbDisplay {
     int x, y, width, height;
   };
   Place placeOf(unsigned long window);
+  // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+  void askToClose(unsigned long window);
   // Paints the screen's background (the desktop under every window) in one colour, 0xRRGGBB.
   void paintBackground(unsigned long rgb);
   // The screen's pixels in a rectangle, alpha 255.
