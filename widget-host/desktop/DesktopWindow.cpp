@@ -20,7 +20,7 @@ button.widget-button:focus-visible { outline: 3px solid #ffd60a; outline-offset:
 }  // namespace
 
 DesktopWindow::DesktopWindow(const std::vector<WidgetFamily>& families,
-                             const DeviceGeometry& device, FamilyPane::Actions actions)
+                             const DeviceGeometry& device, const FamilyPane::Actions& actions)
     : window_(GTK_WINDOW(gtk_window_new())) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   seeThrough_ = gdk_display_is_composited(display) && gdk_display_is_rgba(display);

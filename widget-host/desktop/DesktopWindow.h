@@ -17,7 +17,7 @@ namespace platform {
 class DesktopWindow {
  public:
   DesktopWindow(const std::vector<WidgetFamily>& families, const DeviceGeometry& device,
-                FamilyPane::Actions actions);
+                const FamilyPane::Actions& actions);
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;

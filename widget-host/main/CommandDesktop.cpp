@@ -26,6 +26,7 @@ int runDesktopCommand(const CommandArguments& arguments, std::ostream& /*out*/, 
   std::vector<std::string> words{kWindowProgram, "desktop"};
   words.insert(words.end(), arguments.words.begin(), arguments.words.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   err.flush();

@@ -10,7 +10,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngComparison.h"
 
-typedef struct _XDisplay Display;
+// Xlib's display, declared as Xlib does: its header's macros stay out of the tests.
+typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier)
 
 namespace testsupport {
 
