@@ -14,26 +14,22 @@ using platform::Properties;
 enum class Part : std::uint8_t { announcement, entry, timeline, view, controls, count };
 
 void readPart(Part part, const Properties& reply, const platform::ViewArchiveLimits& limits) {
-  const auto member = [&](const char* key) -> const Properties& {
-    const auto found = reply.find(key);
-    if (found == reply.end()) throw platform::UnreadableReply(std::string("it lacks ") + key);
-    return *found;
-  };
+  namespace protocol = platform::protocol;
   switch (part) {
     case Part::announcement:
       platform::decodeAnnouncement(reply);
       return;
     case Part::entry:
-      platform::decodeTimelineEntry(member("entry"));
+      platform::entryOf(platform::readResult<protocol::PlaceholderRequest>(reply));
       return;
     case Part::timeline:
-      platform::decodeTimeline(member("timeline"));
+      platform::timelineOf(platform::readResult<protocol::TimelineRequest>(reply));
       return;
     case Part::view:
-      platform::decodeView(member("view"), limits);
+      platform::viewOf(platform::readResult<protocol::ViewRequest>(reply), limits);
       return;
     case Part::controls:
-      platform::decodeControls(member("controls"), limits);
+      platform::controlsOf(platform::readResult<protocol::ControlsRequest>(reply), limits);
       return;
     case Part::count:
       return;

@@ -1,19 +1,20 @@
 #include "extension/timeline/NowPlayingWidgetEntryCoding.h"
 
-#include "platform/foundation/JSONEncoder.h"
-#include "shared/NowPlayingWidgetSnapshotCoding.h"
-
 namespace platform {
 
 using melodrift::NowPlayingWidgetEntry;
 
-Properties TimelineEntryCoding<NowPlayingWidgetEntry>::encode(const NowPlayingWidgetEntry& entry) {
-  const Data snapshot =
-      JSONEncoder().encode(entry.snapshot(), melodrift::encodeNowPlayingWidgetSnapshot);
-  Properties json{{"date", entry.date().timeIntervalSinceReferenceDate()},
-                  {"snapshot", Properties::parse(snapshot.view())}};
-  if (entry.artworkData()) json["artworkBytes"] = entry.artworkData()->size();
-  return json;
+protocol::Entry TimelineEntryCoding<NowPlayingWidgetEntry>::encode(
+    const NowPlayingWidgetEntry& entry) {
+  const melodrift::NowPlayingWidgetSnapshot& snapshot = entry.snapshot();
+  std::vector<std::string> status{snapshot.isPlaying() ? "playing" : "paused"};
+  if (snapshot.isStarred()) status.emplace_back("starred");
+  return protocol::Entry{.id = 0,
+                         .date = entry.date().timeIntervalSinceReferenceDate(),
+                         .title = snapshot.title(),
+                         .subtitle = snapshot.artist(),
+                         .status = std::move(status),
+                         .hasCover = entry.artworkData().has_value()};
 }
 
 }  // namespace platform

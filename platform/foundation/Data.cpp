@@ -18,25 +18,13 @@
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WriteAll.h"
 
 namespace platform {
 namespace {
 
 // Tries at a fresh temporary name when one is already taken.
 constexpr int kCreateAttempts = 8;
-
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 struct SplitPath {
   std::string directory;
@@ -110,12 +98,15 @@ bool syncDirectory(const std::string& path) {
 
 // A file-backed Data goes from its file in pieces, so copying a large cover
 // never holds it whole.
-bool writeAll(int fd, const Data& data) {
-  if (data.size() < Data::kFileBackedBytes) return writeAll(fd, data.data(), data.size());
+bool writeData(int fd, const Data& data) {
+  const auto bytes = [](const std::uint8_t* start, std::size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(start), size);
+  };
+  if (data.size() < Data::kFileBackedBytes) return writeAll(fd, bytes(data.data(), data.size()));
   std::vector<std::uint8_t> piece(64 * 1024);
   for (std::size_t offset = 0; offset < data.size();) {
     const std::size_t got = data.copyBytes(offset, piece.data(), piece.size());
-    if (got == 0 || !writeAll(fd, piece.data(), got)) return false;
+    if (got == 0 || !writeAll(fd, bytes(piece.data(), got))) return false;
     offset += got;
   }
   return true;
@@ -123,7 +114,7 @@ bool writeAll(int fd, const Data& data) {
 
 bool writeInPlace(const std::string& path, const Data& data) {
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  return file.valid() && writeAll(file.get(), data) && file.close();
+  return file.valid() && writeData(file.get(), data) && file.close();
 }
 
 bool writeAtomically(const std::string& path, const Data& data) {
@@ -139,7 +130,7 @@ bool writeAtomically(const std::string& path, const Data& data) {
   }
   FileDescriptor file(created);
   if (!file.valid()) return false;
-  const bool written = writeAll(file.get(), data) && ::fsync(file.get()) == 0 && file.close() &&
+  const bool written = writeData(file.get(), data) && ::fsync(file.get()) == 0 && file.close() &&
                        ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());

@@ -32,9 +32,11 @@ struct DecodeRequest {
   Fit fit;
   PixelSize drawn;
   int maxSide;
-  // For a fill: keep all the detail of the region as decoded (scaled while
-  // decoding only as far as the drawn size allows), longer side at most
-  // maxSide, instead of shrinking it to the drawn size.
+  // For a fill of a JPEG: keep all the detail of the region as decoded
+  // (scaled while decoding only as far as the drawn size allows), longer side
+  // at most maxSide, instead of shrinking it to the drawn size: it costs no
+  // more time. Other formats, which decode at full size whatever is drawn,
+  // shrink to the drawn size all the same, so that what they hold stays small.
   bool keepDecodedDetail = false;
 
   // The plan for a source of this size (after any scaling while decoding):

@@ -10,8 +10,9 @@ namespace platform {
 
 // One cover's bytes decoded once for every fill they are asked for: the
 // first ask decodes with all the detail its decoding gives anyway (a JPEG's
-// DCT scale, up to UIImage::kMaxDecodedSide), and later asks of the same
-// aspect ratio that this detail covers are scaled down from it. It keeps that
+// DCT scale, up to UIImage::kMaxDecodedSide; other formats at the drawn
+// size), and later asks of the same aspect ratio that this detail covers are
+// scaled down from it. It keeps that
 // one bitmap, or that the bytes are no image.
 class FillDecodeCache {
  public:

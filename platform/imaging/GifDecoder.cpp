@@ -101,7 +101,7 @@ std::optional<UIImage> decodeGif(const Data& data, const DecodeRequest& request,
       static_cast<std::uint64_t>(frame.Height) > height * 4) {
     return std::nullopt;
   }
-  const DecodePlan plan = request.planFor(screen);
+  const DecodePlan plan = request.toDrawnSize().planFor(screen);
   AreaResampler resampler(
       plan.region.x, plan.region.y, plan.region.size(), plan.target,
       frame.Interlace ? AreaResampler::RowOrder::anyOrder : AreaResampler::RowOrder::topToBottom);

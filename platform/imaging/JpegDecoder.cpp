@@ -22,8 +22,8 @@ namespace {
 
 // A progressive or multi-scan JPEG keeps every DCT coefficient of the whole
 // image, whatever the output scale: an 8000×8000 one would take ~190 MB.
-// libjpeg refuses (an error, so nothing) instead of allocating past this.
-constexpr long kMaxDecoderMemoryBytes = 32L * 1024 * 1024;
+// libjpeg refuses (an error, so nothing) instead of allocating past
+// UIImage::kMaxDecoderMemoryBytes.
 
 // The piece of the file libjpeg reads at a time.
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
@@ -109,7 +109,7 @@ struct Session {
 bool readHeader(Session& session, const Data& data) {
   if (setjmp(session.errors.jump) != 0) return false;
   jpeg_create_decompress(&session.cinfo);
-  session.cinfo.mem->max_memory_to_use = kMaxDecoderMemoryBytes;
+  session.cinfo.mem->max_memory_to_use = static_cast<long>(UIImage::kMaxDecoderMemoryBytes);
   session.cinfo.progress = &session.monitor.base;
   ChunkSource& source = session.source;
   source.data = &data;

@@ -59,7 +59,7 @@ void onHeader(png_structp png, png_infop info) {
   const std::uint64_t height = png_get_image_height(png, info);
   if (width * height > UIImage::kMaxHeaderPixels) png_error(png, "image too large");
   session->size = {static_cast<int>(width), static_cast<int>(height)};
-  const DecodePlan plan = session->request.planFor(session->size);
+  const DecodePlan plan = session->request.toDrawnSize().planFor(session->size);
   session->target = plan.target;
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   session->resampler.emplace(

@@ -22,6 +22,9 @@ class UIImage {
   // before anything is allocated: no cover art comes near them.
   static constexpr int kMaxHeaderSide = 16384;
   static constexpr std::uint64_t kMaxHeaderPixels = 64ull * 1024 * 1024;
+  // What a decoder may hold of the whole image beyond its rows (a progressive
+  // JPEG's coefficients, a lossless WebP's pixels): past it the image is refused.
+  static constexpr std::uint64_t kMaxDecoderMemoryBytes = 32ull * 1024 * 1024;
 
   // An image from width × height × 4 bytes of RGBA8; throws std::invalid_argument
   // when a side is not positive or the byte count does not match.

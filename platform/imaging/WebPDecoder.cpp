@@ -42,7 +42,14 @@ std::optional<UIImage> decodeWebP(const Data& data, const DecodeRequest& request
       height > UIImage::kMaxHeaderSide || width * height > UIImage::kMaxHeaderPixels) {
     return std::nullopt;
   }
-  const DecodePlan plan = request.planFor({static_cast<int>(width), static_cast<int>(height)});
+  // Lossy data decodes a few rows at a time; a lossless image, or a lossy
+  // one's alpha plane, is held whole inside libwebp.
+  const std::uint64_t heldBytes = config.input.format == 2 ? width * height * 4
+                                  : config.input.has_alpha ? width * height
+                                                           : 0;
+  if (heldBytes > UIImage::kMaxDecoderMemoryBytes) return std::nullopt;
+  const DecodePlan plan =
+      request.toDrawnSize().planFor({static_cast<int>(width), static_cast<int>(height)});
   config.options.use_cropping = 1;
   config.options.crop_left = plan.region.x;
   config.options.crop_top = plan.region.y;

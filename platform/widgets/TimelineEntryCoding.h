@@ -2,8 +2,8 @@
 
 #include <concepts>
 
-#include "platform/toolkit/Styles.h"
 #include "platform/widgets/TimelineEntry.h"
+#include "platform/widgets/WidgetProtocolMessages.h"
 
 namespace platform {
 
@@ -11,13 +11,13 @@ namespace platform {
 // host asks for views by the id an entry went with (see KeptEntries), so an
 // entry's JSON says what the host may show or log, never what the views need.
 // The program specialises it for each entry type it hands the host:
-//   static Properties encode(const Entry&);     // a JSON object with a "date"
+//   static protocol::Entry encode(const Entry&);  // the id is the caller's to set
 template <typename Entry>
 struct TimelineEntryCoding;
 
 template <typename Entry>
 concept CodableTimelineEntry = TimelineEntry<Entry> && requires(const Entry& entry) {
-  { TimelineEntryCoding<Entry>::encode(entry) } -> std::same_as<Properties>;
+  { TimelineEntryCoding<Entry>::encode(entry) } -> std::same_as<protocol::Entry>;
 };
 
 }  // namespace platform

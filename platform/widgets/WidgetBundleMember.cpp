@@ -16,14 +16,20 @@ std::pair<std::string, std::string> shownOf(
 
 }  // namespace
 
-Properties WidgetBundleMember::Model::placeholder(WidgetFamily) const { wrongType(kind, "widget"); }
-Properties WidgetBundleMember::Model::snapshot(WidgetFamily) const { wrongType(kind, "widget"); }
-Properties WidgetBundleMember::Model::timeline(WidgetFamily) const { wrongType(kind, "widget"); }
+protocol::Entry WidgetBundleMember::Model::placeholder(WidgetFamily) const {
+  wrongType(kind, "widget");
+}
+protocol::Entry WidgetBundleMember::Model::snapshot(WidgetFamily) const {
+  wrongType(kind, "widget");
+}
+protocol::Timeline WidgetBundleMember::Model::timeline(WidgetFamily) const {
+  wrongType(kind, "widget");
+}
 std::optional<Properties> WidgetBundleMember::Model::view(std::int64_t,
                                                           const WidgetEnvironment&) const {
   wrongType(kind, "widget");
 }
-Properties WidgetBundleMember::Model::control() const { wrongType(kind, "control"); }
+protocol::Control WidgetBundleMember::Model::control() const { wrongType(kind, "control"); }
 
 WidgetBundleMember::WidgetBundleMember(StaticControlConfiguration configuration) {
   struct ControlModel final : Model {
@@ -32,15 +38,15 @@ WidgetBundleMember::WidgetBundleMember(StaticControlConfiguration configuration)
                 shownOf(made.description()), {}),
           configuration(std::move(made)) {}
 
-    Properties control() const override {
+    protocol::Control control() const override {
       requireMainThread("a control's label");
-      return Properties{{"kind", kind},
-                        {"displayName", displayName},
-                        {"description", description},
-                        {"localizedDisplayName", localizedDisplayName},
-                        {"localizedDescription", localizedDescription},
-                        {"intent", configuration.content().intentTypeName()},
-                        {"label", encodeViewArchive(configuration.content().label())}};
+      return protocol::Control{.kind = kind,
+                               .displayName = displayName,
+                               .description = description,
+                               .localizedDisplayName = localizedDisplayName,
+                               .localizedDescription = localizedDescription,
+                               .intent = configuration.content().intentTypeName(),
+                               .label = encodeViewArchive(configuration.content().label())};
     }
 
     StaticControlConfiguration configuration;
@@ -50,24 +56,6 @@ WidgetBundleMember::WidgetBundleMember(StaticControlConfiguration configuration)
 
 TimelineProviderContext WidgetBundleMember::context(WidgetFamily family) {
   return TimelineProviderContext{.family = family, .isPreview = false, .displaySize = {}};
-}
-
-Properties WidgetBundleMember::encodeTimeline(Properties entries,
-                                              const TimelineReloadPolicy& policy) {
-  Properties json{{"entries", std::move(entries)}};
-  switch (policy.kind()) {
-    case TimelineReloadPolicy::Kind::after:
-      json["policy"] = "after";
-      json["reloadDate"] = policy.date()->timeIntervalSinceReferenceDate();
-      break;
-    case TimelineReloadPolicy::Kind::atEnd:
-      json["policy"] = "atEnd";
-      break;
-    case TimelineReloadPolicy::Kind::never:
-      json["policy"] = "never";
-      break;
-  }
-  return json;
 }
 
 void WidgetBundleMember::requireMainThread(const char* what) {

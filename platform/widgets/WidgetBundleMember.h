@@ -20,13 +20,14 @@
 #include "platform/widgets/Widget.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "platform/widgets/WidgetFamily.h"
+#include "platform/widgets/WidgetProtocolMessages.h"
 
 namespace platform {
 
 // One member of a widget bundle, with its types erased so the bundle server can
-// drive it: what it is, and its answers in the JSON form the host reads
-// (entries through TimelineEntryCoding with the id they are kept under, views
-// in the archive form).
+// drive it: what it is, and its answers as the protocol's messages (entries
+// through TimelineEntryCoding with the id they are kept under, views in the
+// archive form).
 class WidgetBundleMember {
  public:
   enum class Type { widget, control };
@@ -53,12 +54,11 @@ class WidgetBundleMember {
   const std::vector<WidgetFamily>& families() const { return model_->families; }
 
   // Widgets only (std::logic_error for a control). Each entry is kept for its
-  // views and given as JSON with its "id". The placeholder entry.
-  Properties placeholder(WidgetFamily family) const { return model_->placeholder(family); }
-  // The entry the provider's getSnapshot completes with, as JSON.
-  Properties snapshot(WidgetFamily family) const { return model_->snapshot(family); }
-  // {"entries": [...], "policy": "after"|"atEnd"|"never", "reloadDate": n (for after)}.
-  Properties timeline(WidgetFamily family) const { return model_->timeline(family); }
+  // views and given with its id. The placeholder entry.
+  protocol::Entry placeholder(WidgetFamily family) const { return model_->placeholder(family); }
+  // The entry the provider's getSnapshot completes with.
+  protocol::Entry snapshot(WidgetFamily family) const { return model_->snapshot(family); }
+  protocol::Timeline timeline(WidgetFamily family) const { return model_->timeline(family); }
   // The archived view of the entry handed out under `entryId`, built in
   // `environment` (family, size and scale); nothing when no such entry is
   // kept. Main thread only.
@@ -66,10 +66,8 @@ class WidgetBundleMember {
     return model_->view(entryId, environment);
   }
 
-  // Controls only (std::logic_error for a widget), main thread only:
-  // {"kind", "displayName", "description", "localizedDisplayName",
-  //  "localizedDescription", "intent", "label": archived view}.
-  Properties control() const { return model_->control(); }
+  // Controls only (std::logic_error for a widget), main thread only.
+  protocol::Control control() const { return model_->control(); }
 
  private:
   struct Model {
@@ -85,12 +83,12 @@ class WidgetBundleMember {
           localizedDescription(std::move(text.second)),
           families(std::move(memberFamilies)) {}
     virtual ~Model() = default;
-    virtual Properties placeholder(WidgetFamily family) const;
-    virtual Properties snapshot(WidgetFamily family) const;
-    virtual Properties timeline(WidgetFamily family) const;
+    virtual protocol::Entry placeholder(WidgetFamily family) const;
+    virtual protocol::Entry snapshot(WidgetFamily family) const;
+    virtual protocol::Timeline timeline(WidgetFamily family) const;
     virtual std::optional<Properties> view(std::int64_t entryId,
                                            const WidgetEnvironment& environment) const;
-    virtual Properties control() const;
+    virtual protocol::Control control() const;
 
     Type type;
     std::string kind;
@@ -113,24 +111,25 @@ class WidgetBundleMember {
                 {made.descriptionKey().key(), made.descriptionKey().resolved()}, made.families()),
           configuration(std::move(made)) {}
 
-    Properties placeholder(WidgetFamily family) const override {
-      return keptJson(Kept::Source::placeholder,
-                      {configuration.provider().placeholder(context(family))})
+    protocol::Entry placeholder(WidgetFamily family) const override {
+      return keptMessages(Kept::Source::placeholder,
+                          {configuration.provider().placeholder(context(family))})
           .at(0);
     }
-    Properties snapshot(WidgetFamily family) const override {
+    protocol::Entry snapshot(WidgetFamily family) const override {
       std::optional<Entry> answer;
       configuration.provider().getSnapshot(context(family),
                                            [&answer](Entry entry) { answer.emplace(entry); });
       if (!answer) throw std::logic_error("the provider did not complete its snapshot");
-      return keptJson(Kept::Source::snapshot, {std::move(*answer)}).at(0);
+      return keptMessages(Kept::Source::snapshot, {std::move(*answer)}).at(0);
     }
-    Properties timeline(WidgetFamily family) const override {
+    protocol::Timeline timeline(WidgetFamily family) const override {
       std::optional<Timeline<Entry>> answer;
       configuration.provider().getTimeline(
           context(family), [&answer](Timeline<Entry> made) { answer.emplace(std::move(made)); });
       if (!answer) throw std::logic_error("the provider did not complete its timeline");
-      return encodeTimeline(keptJson(Kept::Source::timeline, answer->entries()), answer->policy());
+      return protocol::Timeline::of(keptMessages(Kept::Source::timeline, answer->entries()),
+                                    answer->policy());
     }
     std::optional<Properties> view(std::int64_t entryId,
                                    const WidgetEnvironment& environment) const override {
@@ -142,12 +141,15 @@ class WidgetBundleMember {
     }
 
     // Keeps the entries and gives them as the host reads them, each with its id.
-    Properties keptJson(typename Kept::Source source, std::vector<Entry> entries) const {
-      Properties json = Properties::array();
-      for (const Entry& entry : entries) json.push_back(Coding::encode(entry));
+    std::vector<protocol::Entry> keptMessages(typename Kept::Source source,
+                                              std::vector<Entry> entries) const {
+      std::vector<protocol::Entry> messages;
+      for (const Entry& entry : entries) {
+        messages.push_back(Coding::encode(entry).cutToShownBound());
+      }
       const auto ids = kept.keep(source, std::move(entries));
-      for (std::size_t i = 0; i < ids.size(); ++i) json[i]["id"] = ids[i];
-      return json;
+      for (std::size_t i = 0; i < ids.size(); ++i) messages[i].id = ids[i];
+      return messages;
     }
 
     // Answers are made on the main thread only, one at a time.
@@ -158,7 +160,6 @@ class WidgetBundleMember {
   explicit WidgetBundleMember(StaticControlConfiguration configuration);
 
   static TimelineProviderContext context(WidgetFamily family);
-  static Properties encodeTimeline(Properties entries, const TimelineReloadPolicy& policy);
   static void requireMainThread(const char* what);
 
   std::shared_ptr<const Model> model_;

@@ -12,6 +12,7 @@
 #include "platform/toolkit/Styles.h"
 #include "platform/widgets/WidgetBundleMember.h"
 #include "platform/widgets/WidgetProtocol.h"
+#include "platform/widgets/WidgetProtocolMessages.h"
 
 namespace platform {
 
@@ -46,10 +47,11 @@ class WidgetBundleServer {
   class DeliveryRecorder;
 
   Properties answer(const Properties& request, const Properties& id);
-  const WidgetBundleMember& widget(const Properties& request) const;
-  Properties controls() const;
-  Properties intents() const;
-  Properties perform(const Properties& request, const Properties& id);
+  const WidgetBundleMember& widget(const std::string& kind) const;
+  std::vector<protocol::Control> controls() const;
+  std::vector<protocol::Intent> intents() const;
+  // Runs an intent; the type name the intent system handed on.
+  std::string perform(const std::string& typeName);
 
   std::vector<WidgetBundleMember> members_;
   Options options_;

@@ -16,6 +16,7 @@
 #include "platform/toolkit/View.h"
 #include "shared/Configuration.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -54,8 +55,10 @@ const std::vector<ControlRow>& controlRows() {
 }
 
 NowPlayingWidgetSnapshot publishedSnapshot(bool isPlaying) {
-  return NowPlayingWidgetSnapshot("Glass Harbour", "The Lanterns", "Tidewater", isPlaying, 42.5,
-                                  200, platform::Date(760000000.5), isPlaying, {}, std::nullopt);
+  return testsupport::makeSnapshot({.isPlaying = isPlaying,
+                                    .elapsed = 42.5,
+                                    .updatedAt = platform::Date(760000000.5),
+                                    .isStarred = isPlaying});
 }
 
 TEST(ControlWidgetsTest, EachControlHasItsKindTextsLabelAndIntent) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/FileManager.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -30,9 +31,13 @@ const TimelineProviderContext kGalleryContext{.family = platform::WidgetFamily::
                                               .displaySize = {.width = 158, .height = 158}};
 
 NowPlayingWidgetSnapshot publishedSnapshot(bool isPlaying, Date updatedAt) {
-  return NowPlayingWidgetSnapshot("Glass Harbour", "The Lanterns", "Tidewater", isPlaying, 42.5,
-                                  200, updatedAt, true,
-                                  {UpcomingTrackSnapshot("Salt Lines", "The Lanterns")}, "Hi-Res");
+  return testsupport::makeSnapshot(
+      {.isPlaying = isPlaying,
+       .elapsed = 42.5,
+       .updatedAt = updatedAt,
+       .isStarred = true,
+       .upcomingTracks = {UpcomingTrackSnapshot("Salt Lines", "The Lanterns")},
+       .formatBadge = "Hi-Res"});
 }
 
 // Takes the process out of every App Group for one test.

@@ -15,6 +15,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/intents/IntentRunner.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -155,8 +156,8 @@ TEST_F(PlaybackIntentsTest, PerformLeavesTheSharedStateAsPublished) {
   const std::vector<Row> rows = {
       {"nothing published", std::nullopt},
       {"a playing track",
-       NowPlayingWidgetSnapshot("Glass Harbour", "The Lanterns", "Tidewater", true, 42.5, 200,
-                                platform::Date(760000000.5), false, {}, std::nullopt)},
+       testsupport::makeSnapshot(
+           {.isPlaying = true, .elapsed = 42.5, .updatedAt = platform::Date(760000000.5)})},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -10,31 +10,16 @@
 #include "platform/foundation/Date.h"
 #include "platform/imaging/UIImage.h"
 #include "shared/NowPlayingWidgetSnapshot.h"
+#include "tests/support/SnapshotFields.h"
 
 namespace melodrift::viewfixtures {
 
 // The moment the view tests fix the clock at.
 constexpr platform::Date kNow(700000000.0);
 
-// Snapshot fields with plain defaults, so each case names only what it is about.
-struct SnapshotFields {
-  std::string title = "Glass Harbour";
-  std::string artist = "The Lanterns";
-  std::string album = "Tidewater";
-  bool isPlaying = false;
-  double elapsed = 0;
-  double duration = 200;
-  platform::Date updatedAt = kNow;
-  bool isStarred = false;
-  std::vector<UpcomingTrackSnapshot> upcomingTracks = {};
-  std::optional<std::string> formatBadge = std::nullopt;
-};
-
-inline NowPlayingWidgetSnapshot makeSnapshot(const SnapshotFields& fields) {
-  return NowPlayingWidgetSnapshot(fields.title, fields.artist, fields.album, fields.isPlaying,
-                                  fields.elapsed, fields.duration, fields.updatedAt,
-                                  fields.isStarred, fields.upcomingTracks, fields.formatBadge);
-}
+// The view tests build their snapshots from the shared defaults; their updatedAt is kNow.
+using testsupport::makeSnapshot;
+using testsupport::SnapshotFields;
 
 inline NowPlayingWidgetEntry makeEntry(const NowPlayingWidgetSnapshot& snapshot,
                                        std::optional<platform::Data> artworkData = std::nullopt) {

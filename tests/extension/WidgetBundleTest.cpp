@@ -19,6 +19,7 @@
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/WidgetEnvironment.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -30,9 +31,14 @@ using platform::WidgetFamily;
 NowPlayingWidgetEntry playingEntry() {
   return NowPlayingWidgetEntry(
       platform::Date(800000000),
-      NowPlayingWidgetSnapshot("Tidal Lines", "The Harbour Set", "Low Water", true, 12, 200,
-                               platform::Date(799999990), false,
-                               {UpcomingTrackSnapshot("Next One", "Someone")}, "Hi-Res"),
+      testsupport::makeSnapshot({.title = "Tidal Lines",
+                                 .artist = "The Harbour Set",
+                                 .album = "Low Water",
+                                 .isPlaying = true,
+                                 .elapsed = 12,
+                                 .updatedAt = platform::Date(799999990),
+                                 .upcomingTracks = {UpcomingTrackSnapshot("Next One", "Someone")},
+                                 .formatBadge = "Hi-Res"}),
       platform::Data::fromString("not an image"));
 }
 
@@ -103,10 +109,10 @@ TEST(WidgetBundleTest, TheContentIsOneRootViewThatPicksTheFamilyInside) {
   const platform::ScopedFixedClock clock(entry.date());
   NowPlayingWidgetStore::save(entry.snapshot());
   NowPlayingWidgetStore::saveArtworkData(entry.artworkData());
-  const auto entryId = member.timeline(WidgetFamily::systemMedium)["entries"].at(0).at("id");
+  const auto entryId = member.timeline(WidgetFamily::systemMedium).entries.at(0).id;
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " through the bundle member");
-    EXPECT_EQ(member.view(entryId.get<std::int64_t>(), {.widgetFamily = row.family}),
+    EXPECT_EQ(member.view(entryId, {.widgetFamily = row.family}),
               platform::encodeViewArchive(row.expected()));
   }
 }
@@ -120,27 +126,70 @@ TEST(WidgetBundleTest, EntriesStayInTheExtensionAndViewsAreAskedForById) {
   const WidgetBundleMember member = NowPlayingWidget();
   const platform::WidgetEnvironment small{.widgetFamily = WidgetFamily::systemSmall};
 
-  // What the host sees: the date, the snapshot and the cover's size, never its bytes.
-  const auto first = member.timeline(WidgetFamily::systemSmall)["entries"].at(0);
-  EXPECT_EQ(first.at("date"), 800000000);
-  EXPECT_EQ(first.at("snapshot").at("title"), "Tidal Lines");
-  EXPECT_EQ(first.at("artworkBytes"), published.artworkData()->size());
-  EXPECT_FALSE(first.contains("artworkData"));
-  const auto firstId = first.at("id").get<std::int64_t>();
+  // What the host sees: the date, what it names the entry by, and that there is a cover.
+  const auto first = member.timeline(WidgetFamily::systemSmall).entries.at(0);
+  EXPECT_EQ(first, (platform::protocol::Entry{.id = first.id,
+                                              .date = 800000000,
+                                              .title = "Tidal Lines",
+                                              .subtitle = "The Harbour Set",
+                                              .status = {"playing"},
+                                              .hasCover = true}));
+  const auto firstId = first.id;
   EXPECT_TRUE(member.view(firstId, small));
 
   // A new timeline replaces the entries of the last one; placeholder and
   // snapshot entries are kept beside them; an id never given has no view.
-  const auto placeholderId =
-      member.placeholder(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
-  const auto snapshotId = member.snapshot(WidgetFamily::systemSmall).at("id").get<std::int64_t>();
-  const auto secondId =
-      member.timeline(WidgetFamily::systemSmall)["entries"].at(0).at("id").get<std::int64_t>();
+  const auto placeholderId = member.placeholder(WidgetFamily::systemSmall).id;
+  const auto snapshotId = member.snapshot(WidgetFamily::systemSmall).id;
+  const auto secondId = member.timeline(WidgetFamily::systemSmall).entries.at(0).id;
   EXPECT_EQ(std::set<std::int64_t>({firstId, placeholderId, snapshotId, secondId}).size(), 4u);
   EXPECT_FALSE(member.view(firstId, small));
   for (const auto id : {placeholderId, snapshotId, secondId}) EXPECT_TRUE(member.view(id, small));
   EXPECT_FALSE(member.view(secondId + 100, small));
   EXPECT_FALSE(member.view(-1, small));
+}
+
+// The host shows no more of a text than kShownEntryTextBytes, so no more crosses.
+TEST(WidgetBundleTest, AnEntryCrossesWithItsTextsCutToWhatTheHostShows) {
+  // Near a megabyte: the store keeps records of up to one.
+  const std::string megabyte(1000 * 1000, 'a');
+  const std::string artist(5000, 'a');
+  // "é" is two bytes: a cut at the bound would fall inside the one that spans it.
+  const std::string accents = std::string(1023, 'a') + "é" + std::string(100, 'b');
+  const struct {
+    const char* name;
+    std::string title;
+    bool isPlaying;
+    bool isStarred;
+    std::string shownTitle;
+    std::vector<std::string> status;
+  } rows[] = {
+      {"short, paused", "Tidal Lines", false, false, "Tidal Lines", {"paused"}},
+      {"starred", "Tidal Lines", true, true, "Tidal Lines", {"playing", "starred"}},
+      {"at the bound",
+       std::string(1024, 'a'),
+       false,
+       true,
+       std::string(1024, 'a'),
+       {"paused", "starred"}},
+      {"a megabyte", megabyte, true, false, std::string(1024, 'a') + "…", {"playing"}},
+      {"between code points", accents, true, false, std::string(1023, 'a') + "…", {"playing"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::TemporaryDeviceRoot root;
+    const platform::ScopedFixedClock clock(platform::Date(800000000));
+    NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = row.title,
+                                                           .artist = artist,
+                                                           .isPlaying = row.isPlaying,
+                                                           .isStarred = row.isStarred}));
+    const WidgetBundleMember member = NowPlayingWidget();
+    const auto entry = member.timeline(WidgetFamily::systemSmall).entries.at(0);
+    EXPECT_EQ(entry.title, row.shownTitle);
+    EXPECT_EQ(entry.subtitle, std::string(1024, 'a') + "…");
+    EXPECT_EQ(entry.status, row.status);
+    EXPECT_FALSE(entry.hasCover);
+  }
 }
 
 }  // namespace

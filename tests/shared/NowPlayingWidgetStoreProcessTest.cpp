@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -21,10 +22,17 @@ NowPlayingWidgetSnapshot snapshotNumber(int number) {
   for (int track = 0; track < number % 9; ++track) {
     tracks.emplace_back("Queued " + std::to_string(track), std::string(number % 40, 'q'));
   }
-  return NowPlayingWidgetSnapshot(
-      "Track " + std::to_string(number), std::string(number % 50, 'a'), "Album", number % 2 == 0,
-      number * 1.5, 200 + number, platform::Date(1000 + number), number % 3 == 0, tracks,
-      number % 4 == 0 ? std::optional<std::string>("Hi-Res") : std::nullopt);
+  return testsupport::makeSnapshot(
+      {.title = "Track " + std::to_string(number),
+       .artist = std::string(number % 50, 'a'),
+       .album = "Album",
+       .isPlaying = number % 2 == 0,
+       .elapsed = number * 1.5,
+       .duration = 200.0 + number,
+       .updatedAt = platform::Date(1000 + number),
+       .isStarred = number % 3 == 0,
+       .upcomingTracks = tracks,
+       .formatBadge = number % 4 == 0 ? std::optional<std::string>("Hi-Res") : std::nullopt});
 }
 
 platform::Data artworkNumber(int number) {

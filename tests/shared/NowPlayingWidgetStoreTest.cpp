@@ -20,6 +20,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -140,9 +141,13 @@ TEST_F(NowPlayingWidgetStoreTest, UnusableRecordsReadAsEmpty) {
 
 TEST_F(NowPlayingWidgetStoreTest, ReadsRecordsInEveryAcceptedShape) {
   const auto withoutBadge = [] {
-    return NowPlayingWidgetSnapshot("Song", "Band", "", true, 12.5, 200,
-                                    platform::Date(700000000.25), false,
-                                    {UpcomingTrackSnapshot("Next", "Other")}, std::nullopt);
+    return testsupport::makeSnapshot({.title = "Song",
+                                      .artist = "Band",
+                                      .album = "",
+                                      .isPlaying = true,
+                                      .elapsed = 12.5,
+                                      .updatedAt = platform::Date(700000000.25),
+                                      .upcomingTracks = {UpcomingTrackSnapshot("Next", "Other")}});
   };
   auto reversed = validMembers();
   std::reverse(reversed.begin(), reversed.end());
@@ -305,13 +310,22 @@ TEST_F(NowPlayingWidgetStoreTest, ASnapshotThatCannotBeEncodedLeavesTheEarlierRe
   for (const auto& [elapsed, duration] :
        {std::pair{std::nan(""), 1.0}, std::pair{1.0, HUGE_VAL}, std::pair{-HUGE_VAL, 1.0}}) {
     SCOPED_TRACE(testing::Message() << elapsed << " " << duration);
-    NowPlayingWidgetStore::save(NowPlayingWidgetSnapshot(
-        "T", "A", "", true, elapsed, duration, platform::Date(0), false, {}, std::nullopt));
+    NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = "T",
+                                                           .artist = "A",
+                                                           .album = "",
+                                                           .isPlaying = true,
+                                                           .elapsed = elapsed,
+                                                           .duration = duration,
+                                                           .updatedAt = platform::Date(0)}));
     EXPECT_EQ(storedBytes(), earlier);
     EXPECT_EQ(NowPlayingWidgetStore::load(), kValid);
   }
-  NowPlayingWidgetStore::save(NowPlayingWidgetSnapshot("\xFF", "A", "", true, 0, 0,
-                                                       platform::Date(0), false, {}, std::nullopt));
+  NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = "\xFF",
+                                                         .artist = "A",
+                                                         .album = "",
+                                                         .isPlaying = true,
+                                                         .duration = 0,
+                                                         .updatedAt = platform::Date(0)}));
   EXPECT_EQ(NowPlayingWidgetStore::load(), kValid);
 }
 
@@ -319,8 +333,12 @@ TEST_F(NowPlayingWidgetStoreTest, ASnapshotThatCannotBeEncodedLeavesTheEarlierRe
 // reports success leaves the widget showing nothing.
 TEST_F(NowPlayingWidgetStoreTest, ARecordTheWidgetWouldNotReadIsRefusedAndTheEarlierOneStays) {
   const auto titled = [](std::size_t titleBytes) {
-    return NowPlayingWidgetSnapshot(std::string(titleBytes, 'x'), "A", "", true, 0, 0,
-                                    platform::Date(0), false, {}, std::nullopt);
+    return testsupport::makeSnapshot({.title = std::string(titleBytes, 'x'),
+                                      .artist = "A",
+                                      .album = "",
+                                      .isPlaying = true,
+                                      .duration = 0,
+                                      .updatedAt = platform::Date(0)});
   };
   ASSERT_EQ(NowPlayingWidgetStoreWrites::save(titled(0)), std::nullopt);
   const std::size_t atTheBound =

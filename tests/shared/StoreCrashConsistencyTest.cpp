@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -41,9 +42,13 @@ NowPlayingWidgetSnapshot record(int number) {
   for (int track = 0; track < number * 20; ++track) {
     queue.emplace_back("Queued " + std::to_string(track), "Artist " + std::to_string(number));
   }
-  return NowPlayingWidgetSnapshot("Track " + std::to_string(number), "Band", "Album",
-                                  number % 2 == 0, number * 10.0, 200,
-                                  platform::Date(1000 + number), false, queue, std::nullopt);
+  return testsupport::makeSnapshot({.title = "Track " + std::to_string(number),
+                                    .artist = "Band",
+                                    .album = "Album",
+                                    .isPlaying = number % 2 == 0,
+                                    .elapsed = number * 10.0,
+                                    .updatedAt = platform::Date(1000 + number),
+                                    .upcomingTracks = queue});
 }
 
 const std::vector<NowPlayingWidgetSnapshot>& records() {

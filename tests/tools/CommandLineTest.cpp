@@ -145,6 +145,9 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "err",
        "unknown argument --bogus\nTry 'widget-host render --help'\\.\n$"},
       {"widget-host", {"timeline", "--root={device}", "--family=systemSmall"}, 0, "out", "^entry "},
+      {"widget-host", {"timeline", "--family"}, 2, "err", "timeline: --family needs a value\n"},
+      {"widget-host", {"timeline", "--", "x"}, 2, "err", "timeline: unknown argument --\n"},
+      {"widget-host", {"timeline", "--bogus=1"}, 2, "err", "timeline: unknown argument --bogus\n"},
       {"widget-host",
        {"render", "--root", "{device}", "--family", "systemSmall", "--scale", "4", "-o", "x.png"},
        2,
@@ -530,9 +533,6 @@ TEST_F(CommandLine, TimesAreShownInISO8601BesideTheStoredSeconds) {
       << shown.out;
   const Outcome timeline = run("widget-host", {"timeline", "--root", device()}, root.path());
   ASSERT_EQ(timeline.status, 0) << timeline.err;
-  EXPECT_NE(timeline.out.find("\"updatedAt\":799329600.0"), std::string::npos) << timeline.out;
-  EXPECT_NE(timeline.out.find("  updated at: 2026-05-01T12:00:00.000Z\n"), std::string::npos)
-      << timeline.out;
   EXPECT_TRUE(std::regex_search(timeline.out,
                                 std::regex(R"(^entry \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \()")));
 }

@@ -37,7 +37,7 @@ bool sessionBusReachable() {
 }  // namespace
 
 // The window itself, in widget-host-desktop; widget-host's own `desktop` runs this program.
-int runDesktopCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runDesktopCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   std::vector<WidgetFamily> families;
   if (const auto given = arguments.allValues.find("--family"); given != arguments.allValues.end()) {
     for (const std::string& name : given->second) {

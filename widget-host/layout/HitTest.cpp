@@ -16,12 +16,12 @@ const LayoutBox* buttonAt(const LayoutBox& box, Point point) {
     if (const LayoutBox* found = buttonAt(*child, point)) return found;
   }
   const bool isButton =
-      box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>() != nullptr;
+      box.layer == LayoutBox::Layer::content && box.as<primitive::Button>() != nullptr;
   return isButton && box.environment.buttonIntent && box.frame.contains(point) ? &box : nullptr;
 }
 
 bool isButton(const LayoutBox& box) {
-  return box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>() != nullptr &&
+  return box.layer == LayoutBox::Layer::content && box.as<primitive::Button>() != nullptr &&
          box.environment.buttonIntent;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/toolkit/View.h"
 #include "widget-host/geometry/Size.h"
 #include "widget-host/layout/LayoutTree.h"
+#include "widget-host/text/TextBound.h"
 
 namespace platform::layout {
 
@@ -33,12 +34,28 @@ inline Context childContext(const Context& parent, std::optional<Axis> stackAxis
   return context;
 }
 
+// What a content box keeps of its view: the primitive, with a verbatim text
+// cut to what any line can show (as its paragraph is), and for a bitmap how it
+// meets its frame.
+inline void resolveContent(LayoutBox& box, const View& view) {
+  const auto* text = view.as<primitive::Text>();
+  const auto* verbatim = text ? std::get_if<std::string>(&text->content) : nullptr;
+  box.content = verbatim ? primitive::Text{std::string(boundedText(*verbatim, std::nullopt))}
+                         : view.primitive();
+  if (!view.as<primitive::BitmapImage>()) return;
+  for (const Modifier& modifier : view.modifiers()) {
+    if (const auto* aspectRatio = modifier.as<modifier::AspectRatio>()) {
+      box.contentMode = aspectRatio->contentMode;
+    }
+  }
+}
+
 // A box of one layer of a view, at the origin.
 inline LayoutBox makeBox(LayoutBox::Layer layer, const View& view, Size size,
                          const Context& context) {
   LayoutBox box;
   box.layer = layer;
-  box.view = view;
+  if (layer == LayoutBox::Layer::content) resolveContent(box, view);
   box.frame = Rect{{0, 0}, size};
   box.environment = context.environment;
   return box;

@@ -9,10 +9,10 @@ namespace {
 
 void dumpBox(std::ostream& out, const LayoutBox& box, int depth) {
   out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << box.layer;
-  if (box.layer == LayoutBox::Layer::content) out << " " << archiveName(box.view.primitive());
+  if (box.layer == LayoutBox::Layer::content) out << " " << archiveName(box.content);
   out << " " << box.frame;
   if (box.environment.buttonIntent && box.layer == LayoutBox::Layer::content &&
-      box.view.as<primitive::Button>()) {
+      box.as<primitive::Button>()) {
     out << " intent=" << *box.environment.buttonIntent;
   }
   out << "\n";

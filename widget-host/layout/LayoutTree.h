@@ -39,15 +39,6 @@ struct TextLine {
   bool operator==(const TextLine&) const = default;
 };
 
-// A shadow as applied by the shadow modifier.
-struct ShadowStyle {
-  Color color = Color::black();
-  double radius = 0;
-  double x = 0;
-  double y = 0;
-  bool operator==(const ShadowStyle&) const = default;
-};
-
 // One layer of the laid-out tree. A view with modifiers becomes a chain of
 // layers, outermost first; its innermost layer is `content`, the primitive.
 // Painting walks the boxes in order and never lays anything out.
@@ -65,8 +56,9 @@ struct LayoutBox {
   };
 
   Layer layer = Layer::content;
-  // The view this layer belongs to (copies share the node).
-  View view = Spacer();
+  // content: the primitive as laid out (a verbatim text holds only the part
+  // any line can show); the other layers hold none of their view.
+  Primitive content = primitive::Spacer{};
   Rect frame;
   LayoutEnvironment environment;
   std::vector<LayoutBox> children;
@@ -74,7 +66,7 @@ struct LayoutBox {
   // background, clip: the shape; background also its fill style.
   std::optional<Shape> shape;
   std::optional<ShapeStyle> style;
-  std::optional<ShadowStyle> shadow;
+  std::optional<modifier::Shadow> shadow;
   // Shapes: the fill given by `fill`, else the foreground in force applies.
   std::optional<ShapeStyle> fill;
   // Text: the paragraph as shaped, drawn from the frame's origin, and its
@@ -83,9 +75,17 @@ struct LayoutBox {
   std::vector<TextLine> lines;
   // A system symbol: where its ink goes.
   std::optional<Rect> symbolInk;
+  // A bitmap: how it meets its frame (the outermost aspectRatio's), else it is stretched.
+  std::optional<ContentMode> contentMode;
   // ProgressView: the track; a live bar also the room of its current-value label.
   std::optional<Rect> track;
   std::optional<Rect> valueLabel;
+
+  // The content layer's primitive as `Kind`, or null.
+  template <typename Kind>
+  const Kind* as() const {
+    return layer == Layer::content ? std::get_if<Kind>(&content) : nullptr;
+  }
 };
 
 // A laid-out widget: the boxes, and the frame they were laid out in.

@@ -46,7 +46,7 @@ LayoutBox ModifierLayout::layoutLayer(const View& view, std::size_t count, Propo
   }
   if (const auto* shadow = modifier.as<modifier::Shadow>()) {
     LayoutBox box = wrap(LayoutBox::Layer::shadow, view, inner(context, proposal), context);
-    box.shadow = ShadowStyle{shadow->color, shadow->radius, shadow->x, shadow->y};
+    box.shadow = *shadow;
     return box;
   }
   if (modifier.as<modifier::IgnoresSafeArea>()) {

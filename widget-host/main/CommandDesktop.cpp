@@ -18,7 +18,7 @@ constexpr const char* kWindowProgram = "widget-host-desktop";
 
 }  // namespace
 
-int runDesktopCommand(const CommandArguments& arguments, std::ostream& /*out*/, std::ostream& err) {
+int runDesktopCommand(const SubcommandFlags& arguments, std::ostream& /*out*/, std::ostream& err) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::string program = (self.parent_path() / kWindowProgram).string();

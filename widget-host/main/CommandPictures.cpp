@@ -1,6 +1,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -11,13 +16,15 @@
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/main/OutputFile.h"
 #include "widget-host/main/WidgetHostCommand.h"
+#include "widget-host/paint/GalleryPainter.h"
 #include "widget-host/paint/WidgetPicture.h"
+#include "widget-host/text/FontConfiguration.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
 namespace platform {
 namespace {
 
-std::optional<int> scaleArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<int> scaleArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--scale");
   if (given == arguments.values.end()) return kDefaultPictureScale;
   if (given->second == "1" || given->second == "2" || given->second == "3")
@@ -38,7 +45,7 @@ bool writePicture(const Data& picture, const std::string& path, std::ostream& ou
   return true;
 }
 
-std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<Date> momentArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("--at");
   if (given == arguments.values.end()) return Date::now();
   if (const auto moment = Date::fromISO8601(given->second)) return moment;
@@ -54,7 +61,7 @@ std::optional<Date> momentArgument(const CommandArguments& arguments, std::ostre
   return std::nullopt;
 }
 
-std::optional<std::string> outputArgument(const CommandArguments& arguments, std::ostream& err) {
+std::optional<std::string> outputArgument(const SubcommandFlags& arguments, std::ostream& err) {
   const auto given = arguments.values.find("-o");
   if (given == arguments.values.end()) {
     err << "widget-host: -o FILE.png is required\n";
@@ -86,15 +93,61 @@ int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
   return 1;
 }
 
+// Views handed from the thread that asks the extension for them to the one
+// that lays them out, in order; a missing view ends them.
+class ArrivingViews {
+ public:
+  struct Arrived {
+    WidgetFamily family;
+    LayoutDirection direction;
+    std::optional<View> view;
+  };
+
+  // Hands one on; false when it was missing, so the asking stops there.
+  bool add(WidgetFamily family, LayoutDirection direction, std::optional<View> view) {
+    const bool present = view.has_value();
+    {
+      const std::lock_guard lock(mutex_);
+      arrived_.push_back(Arrived{family, direction, std::move(view)});
+      ended_ = !present;
+    }
+    changed_.notify_one();
+    return present;
+  }
+  void end() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_one();
+  }
+  // The next view, waiting for it; none once they have ended.
+  std::optional<Arrived> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !arrived_.empty() || ended_; });
+    if (arrived_.empty()) return std::nullopt;
+    Arrived first = std::move(arrived_.front());
+    arrived_.pop_front();
+    return first;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Arrived> arrived_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
-int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runRenderCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto scale = scaleArgument(arguments, err);
   const auto moment = momentArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
   if (!family || !scale || !moment || !output || !device) return 2;
+  const std::jthread fonts(loadFontConfiguration);
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
@@ -107,7 +160,7 @@ int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::
   return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
-int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto scale = scaleArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
@@ -124,6 +177,7 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     also.emplace(*family, *locale);
   }
   if (!scale || !output || !device) return 2;
+  const std::jthread fonts(loadFontConfiguration);
   ExtensionClient client = makeExtensionClient(arguments);
   const auto members = client.bundle();
   if (!members) {
@@ -141,43 +195,51 @@ int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std:
     for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
     if (also) shown.push_back((*device)->family(also->first));
   }
-  // The sheet's wallpaper is the slowest part of its first painting: it is
-  // painted while the extension makes the views and they are laid out.
-  const std::jthread wallpaper(prepareWallpaper,
-                               gallerySheetSize(shown, controls.value->size(), **device), *scale);
+  // The sheet and its wallpaper are the slowest part of its first painting:
+  // they are made, and each widget painted ahead, while the extension makes
+  // the views and they are laid out.
   GalleryContent content;
-  const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
-  for (const auto& member : *members.value) {
-    if (member.type != ExtensionBundleMember::Type::widget) continue;
-    for (const WidgetFamily family : member.families) {
-      const auto drawn =
-          firstEntryView(client, member.kind, family,
-                         ExtensionDisplay::of((*device)->family(family), *scale), err);
-      if (!drawn) return 1;
-      content.widgets.emplace_back(family, *drawn, **device, direction);
+  GalleryPainter painter(gallerySheetSize(shown, controls.value->size(), **device), *scale,
+                         Date::now(), **device);
+  // The views are asked for on a thread of their own, and each is laid out
+  // here as it comes (the first layouts load the fonts) while the extension
+  // makes the next.
+  ArrivingViews arriving;
+  const std::jthread asking([&] {
+    const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
+    for (const auto& member : *members.value) {
+      if (member.type != ExtensionBundleMember::Type::widget) continue;
+      for (const WidgetFamily family : member.families) {
+        auto drawn = firstEntryView(client, member.kind, family,
+                                    ExtensionDisplay::of((*device)->family(family), *scale), err);
+        if (!arriving.add(family, direction, std::move(drawn))) return;
+      }
+      if (also) {
+        // Another extension process, in the other language.
+        SubcommandFlags inOtherLocale = arguments;
+        inOtherLocale.values["--locale"] = also->second.identifier();
+        ExtensionClient other = makeExtensionClient(inOtherLocale);
+        auto drawn =
+            firstEntryView(other, member.kind, also->first,
+                           ExtensionDisplay::of((*device)->family(also->first), *scale), err);
+        if (!arriving.add(also->first, layoutDirectionOf(also->second), std::move(drawn))) return;
+      }
     }
-    if (also) {
-      // Another extension process, in the other language.
-      CommandArguments inOtherLocale = arguments;
-      inOtherLocale.values["--locale"] = also->second.identifier();
-      ExtensionClient other = makeExtensionClient(inOtherLocale);
-      const auto drawn =
-          firstEntryView(other, member.kind, also->first,
-                         ExtensionDisplay::of((*device)->family(also->first), *scale), err);
-      if (!drawn) return 1;
-      content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
-    }
+    arriving.end();
+  });
+  while (auto next = arriving.next()) {
+    if (!next->view) return 1;
+    painter.laidOut(
+        content.widgets.emplace_back(next->family, *next->view, **device, next->direction));
   }
   // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
   for (const auto& control : *controls.value) {
     content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
-  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err)
-             ? 0
-             : 1;
+  return writePicture(painter.picture(content), *output, out, err) ? 0 : 1;
 }
 
-int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runTapCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto device = deviceArgument(arguments, err);
   const auto at = arguments.values.find("--at");

@@ -25,7 +25,7 @@ constexpr int kPictureScale = 2;
 
 }  // namespace
 
-int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const std::string host =
       arguments.values.count("--host") ? arguments.values.at("--host") : "127.0.0.1";
   if (host.empty()) {

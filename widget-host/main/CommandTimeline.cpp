@@ -1,10 +1,11 @@
 #include <ostream>
 
+#include "platform/foundation/LogText.h"
 #include "widget-host/main/WidgetHostCommand.h"
 
 namespace platform {
 
-int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runTimelineCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, WidgetFamily::systemMedium, err);
   if (!family) return 2;
   ExtensionClient client = makeExtensionClient(arguments);
@@ -17,18 +18,11 @@ int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std
   }
   for (const ExtensionTimelineEntry& entry : timeline.value->entries) {
     out << "entry " << entry.date << "\n"
-        << "  snapshot: " << entry.snapshot.dump() << "\n";
-    // The record keeps its seconds for programs; people read the moment.
-    if (const auto updated = entry.snapshot.find("updatedAt");
-        updated != entry.snapshot.end() && updated->is_number()) {
-      out << "  updated at: " << Date(updated->get<double>()).toString() << "\n";
-    }
-    out << "  artwork: ";
-    if (entry.artworkBytes) {
-      out << *entry.artworkBytes << " bytes\n";
-    } else {
-      out << "absent\n";
-    }
+        << "  title: " << printableInLog(entry.title) << "\n"
+        << "  subtitle: " << printableInLog(entry.subtitle) << "\n"
+        << "  status:";
+    for (const std::string& word : entry.status) out << " " << printableInLog(word);
+    out << "\n  cover: " << (entry.hasCover ? "yes" : "none") << "\n";
   }
   const TimelineReloadPolicy& policy = timeline.value->policy;
   if (policy.kind() == TimelineReloadPolicy::Kind::after) {

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-int runTreeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runTreeCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   if (!family) return 2;
   ExtensionClient client = makeExtensionClient(arguments);

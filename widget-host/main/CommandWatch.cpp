@@ -19,7 +19,7 @@ constexpr int kLongestWaitMilliseconds = 60000;
 
 }  // namespace
 
-int runWatchCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runWatchCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   const auto family = familyArgument(arguments, std::nullopt, err);
   const auto output = arguments.values.find("-o");
   if (output == arguments.values.end()) err << "widget-host watch: -o FILE.png is required\n";

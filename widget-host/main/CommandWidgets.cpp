@@ -4,7 +4,7 @@
 
 namespace platform {
 
-int runWidgetsCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err) {
+int runWidgetsCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
   ExtensionClient client = makeExtensionClient(arguments);
   const auto members = client.bundle();
   if (!members) {

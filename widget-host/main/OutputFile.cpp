@@ -1,4 +1,5 @@
 #include "widget-host/main/OutputFile.h"
+#include "platform/foundation/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,18 +21,6 @@ std::string failure(const std::string& path, int error) {
 std::string folderOf(const std::string& path) {
   const auto folder = std::filesystem::path(path).parent_path();
   return folder.empty() ? "." : folder.string();
-}
-
-bool writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace

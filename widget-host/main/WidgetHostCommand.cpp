@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ostream>
 
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/StringTables.h"
 
 namespace platform {
@@ -54,47 +55,33 @@ const std::atomic<bool>& stopOnSignals() {
 
 int stopSignalDescriptor() { return stopPipe[0]; }
 
-std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
-                                                      const std::vector<std::string>& words,
-                                                      std::ostream& err) {
-  CommandArguments arguments;
-  arguments.words = words;
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    // "--name=value" as well as "--name value", as the other tools take them.
-    std::string word = words[index];
-    std::optional<std::string> inlineValue;
-    if (const std::size_t equals = word.find('=');
-        word.rfind("--", 0) == 0 && equals != std::string::npos) {
-      inlineValue = word.substr(equals + 1);
-      word.resize(equals);
-    }
-    if (word == "--help" || word == "-h") {
-      arguments.help = true;
-      continue;
-    }
-    const auto flag = std::find_if(command.flags.begin(), command.flags.end(),
-                                   [&](const CommandFlag& each) { return each.name == word; });
-    if (word != "--root" && word != "--locale" && flag == command.flags.end()) {
-      err << "widget-host " << command.name << ": unknown argument " << word << "\n";
-      return std::nullopt;
-    }
-    // A switch is there or not.
-    if (flag != command.flags.end() && flag->value.empty()) {
-      if (inlineValue) {
-        err << "widget-host " << command.name << ": " << word << " takes no value\n";
-        return std::nullopt;
-      }
-      arguments.values[word] = "";
-      continue;
-    }
-    if (!inlineValue && index + 1 >= words.size()) {
-      err << "widget-host " << command.name << ": " << word << " needs a value\n";
-      return std::nullopt;
-    }
-    const std::string value = inlineValue ? *inlineValue : words[++index];
-    arguments.values[word] = value;
-    arguments.allValues[word].push_back(value);
+std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& command,
+                                                    const std::vector<std::string>& words,
+                                                    std::ostream& err) {
+  std::vector<CommandLineFlag> flags{{"--root"}, {"--locale"}};
+  // A flag without a value's name is a switch.
+  for (const CommandFlag& flag : command.flags)
+    flags.push_back({.name = flag.name, .takesValue = !flag.value.empty()});
+  flags.push_back({.name = "--help", .takesValue = false, .shortName = 'h'});
+  std::string problem;
+  std::optional<ReadCommandLine> read = readCommandLine(flags, words, problem);
+  if (!read) {
+    err << "widget-host " << command.name << ": " << problem << "\n";
+    return std::nullopt;
   }
+  // No command takes operands: the first word left is an unknown flag, named without its value.
+  if (!read->rest.empty()) {
+    std::string word = read->rest.front();
+    if (word.rfind("--", 0) == 0) word = word.substr(0, word.find('='));
+    err << "widget-host " << command.name << ": unknown argument " << word << "\n";
+    return std::nullopt;
+  }
+  SubcommandFlags arguments;
+  arguments.help = read->values.erase("--help") > 0;
+  read->allValues.erase("--help");
+  arguments.values = std::move(read->values);
+  arguments.allValues = std::move(read->allValues);
+  arguments.words = words;
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {
     err << "widget-host " << command.name << ": --locale " << locale->second
@@ -104,13 +91,13 @@ std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& c
   return arguments;
 }
 
-Locale localeArgument(const CommandArguments& arguments) {
+Locale localeArgument(const SubcommandFlags& arguments) {
   const auto given = arguments.values.find("--locale");
   if (given == arguments.values.end()) return Locale::fromEnvironment();
   return Locale::fromName(given->second).value_or(Locale::fromEnvironment());
 }
 
-ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
+ExtensionClient makeExtensionClient(const SubcommandFlags& arguments) {
   ExtensionClient::Options options;
   options.executable = ExtensionClient::defaultExecutablePath();
   if (const auto root = arguments.values.find("--root"); root != arguments.values.end()) {
@@ -121,7 +108,7 @@ ExtensionClient makeExtensionClient(const CommandArguments& arguments) {
   return ExtensionClient(std::move(options));
 }
 
-std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
+std::optional<WidgetFamily> familyArgument(const SubcommandFlags& arguments,
                                            std::optional<WidgetFamily> fallback,
                                            std::ostream& err) {
   const auto given = arguments.values.find("--family");
@@ -136,7 +123,7 @@ std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
   return family;
 }
 
-std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments,
+std::optional<const DeviceGeometry*> deviceArgument(const SubcommandFlags& arguments,
                                                     std::ostream& err) {
   const auto given = arguments.values.find("--device");
   if (given == arguments.values.end()) return &DeviceGeometry::standard();
@@ -146,7 +133,7 @@ std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& argu
   return std::nullopt;
 }
 
-std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
+std::optional<std::string> widgetKindArgument(const SubcommandFlags& arguments,
                                               ExtensionClient& client, std::ostream& err) {
   if (const auto given = arguments.values.find("--kind"); given != arguments.values.end()) {
     return given->second;

@@ -15,7 +15,7 @@
 namespace platform {
 
 // The flags of one subcommand, as given: "--name value" pairs and "--help".
-struct CommandArguments {
+struct SubcommandFlags {
   std::map<std::string, std::string> values;                  // the last value of each flag
   std::map<std::string, std::vector<std::string>> allValues;  // every value, for repeatable flags
   std::vector<std::string> words;  // as given, for a command that hands them on
@@ -37,7 +37,7 @@ struct WidgetHostCommand {
   const char* synopsis;
   // Those flags, described.
   std::vector<CommandFlag> flags;
-  int (*run)(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+  int (*run)(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
 };
 
 // Defaults the commands and their help share.
@@ -49,27 +49,27 @@ const std::vector<WidgetHostCommand>& widgetHostCommands();
 
 // Reads "--name value" flags (--root and --locale for every command); nothing,
 // with a message on `err`, for a bad one.
-std::optional<CommandArguments> parseCommandArguments(const WidgetHostCommand& command,
-                                                      const std::vector<std::string>& words,
-                                                      std::ostream& err);
+std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& command,
+                                                    const std::vector<std::string>& words,
+                                                    std::ostream& err);
 
 // The valid values of --family and --device, for help and errors.
 std::string familyNames();
 std::string deviceNames();
 
 // The --locale flag, else the locale of LC_ALL, LC_MESSAGES or LANG.
-Locale localeArgument(const CommandArguments& arguments);
+Locale localeArgument(const SubcommandFlags& arguments);
 // A client for the extension, with --root passed on as its device root and
 // the locale as its language.
-ExtensionClient makeExtensionClient(const CommandArguments& arguments);
+ExtensionClient makeExtensionClient(const SubcommandFlags& arguments);
 // The --family flag, or `fallback` when absent; nothing (message on `err`) when unknown.
-std::optional<WidgetFamily> familyArgument(const CommandArguments& arguments,
+std::optional<WidgetFamily> familyArgument(const SubcommandFlags& arguments,
                                            std::optional<WidgetFamily> fallback, std::ostream& err);
 // The --device flag, or the standard phone when absent; nothing (message on `err`) when unknown.
-std::optional<const DeviceGeometry*> deviceArgument(const CommandArguments& arguments,
+std::optional<const DeviceGeometry*> deviceArgument(const SubcommandFlags& arguments,
                                                     std::ostream& err);
 // The --kind flag, or the first widget the bundle announces; nothing (message on `err`) otherwise.
-std::optional<std::string> widgetKindArgument(const CommandArguments& arguments,
+std::optional<std::string> widgetKindArgument(const SubcommandFlags& arguments,
                                               ExtensionClient& client, std::ostream& err);
 
 // The view of the first entry of the widget's timeline in a family, drawn at
@@ -84,16 +84,16 @@ const std::atomic<bool>& stopOnSignals();
 int stopSignalDescriptor();
 
 // The subcommands themselves, one file each.
-int runWidgetsCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runTimelineCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runTreeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runRenderCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runGalleryCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runTapCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runWatchCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
-int runServeCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runWidgetsCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runTimelineCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runTreeCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runRenderCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runTapCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runWatchCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
 // Defined twice: widget-host's runs the window program beside it, which is
 // widget-host with the GTK window linked in and this defined as the window.
-int runDesktopCommand(const CommandArguments& arguments, std::ostream& out, std::ostream& err);
+int runDesktopCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace platform

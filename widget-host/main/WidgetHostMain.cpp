@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& command : platform::widgetHostCommands()) {
     if (words.front() != command.name) continue;
-    const auto arguments = platform::parseCommandArguments(
+    const auto arguments = platform::parseSubcommandFlags(
         command, std::vector<std::string>(words.begin() + 1, words.end()), std::cerr);
     // A usage error says where the command's flags are described.
     const auto usageError = [&command] {

@@ -5,7 +5,7 @@ namespace platform {
 PreparedBitmaps::PreparedBitmaps(const LayoutTree& tree) { prepare(tree.root); }
 
 void PreparedBitmaps::prepare(const LayoutBox& box) {
-  if (const auto* image = box.view.as<primitive::BitmapImage>(); image && image->bitmap) {
+  if (const auto* image = box.as<primitive::BitmapImage>(); image && image->bitmap) {
     if (!images_.contains(image->bitmap.get())) {
       images_.emplace(image->bitmap.get(), std::pair(image->bitmap, CanvasImage(image->pixels())));
     }

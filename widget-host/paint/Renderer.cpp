@@ -23,15 +23,6 @@ double clampedFraction(double fraction) {
 }
 
 // The content mode of a bitmap image, from its aspectRatio modifier; none: stretched.
-std::optional<ContentMode> contentModeOf(const View& view) {
-  std::optional<ContentMode> mode;
-  for (const Modifier& modifier : view.modifiers()) {
-    if (const auto* aspectRatio = modifier.as<modifier::AspectRatio>())
-      mode = aspectRatio->contentMode;
-  }
-  return mode;
-}
-
 class Painter {
  public:
   Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment,
@@ -69,7 +60,7 @@ class Painter {
         canvas_.beginLayer(box.children.size() == 1 ? boundsOf(box.children.front())
                                                     : std::nullopt);
         paintChildren(box, inherited);
-        const ShadowStyle shadow = box.shadow.value_or(ShadowStyle{});
+        const modifier::Shadow shadow = box.shadow.value_or(modifier::Shadow{});
         canvas_.endLayerWithShadow(
             CanvasShadow{color(shadow.color), shadow.radius, shadow.x, shadow.y});
         return;
@@ -150,7 +141,7 @@ class Painter {
             [&](const primitive::SymbolImage& image) { paintSymbol(box, image, inherited); },
             [&](const primitive::BitmapImage& image) {
               if (const CanvasImage* prepared = bitmaps_.find(image)) {
-                canvas_.drawImage(*prepared, box.frame, contentModeOf(box.view));
+                canvas_.drawImage(*prepared, box.frame, box.contentMode);
               }
             },
             [&](const primitive::LinearProgress& progress) {
@@ -185,7 +176,7 @@ class Painter {
             [&](const primitive::Label& value) { children(value); },
             [&](const primitive::Button& value) { children(value); },
         },
-        box.view.primitive());
+        box.content);
   }
 
   // A hairline (a point thick or less, as a divider and what is laid over

@@ -7,7 +7,7 @@
 #include "widget-host/layout/LayoutTree.h"
 #include "widget-host/paint/Canvas.h"
 #include "widget-host/paint/PreparedBitmaps.h"
-#include "widget-host/paint/SymbolTable.h"
+#include "widget-host/text/SymbolTable.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "widget-host/paint/SymbolTable.h"
+#include "widget-host/text/SymbolTable.h"
 
 namespace platform {
 namespace {
@@ -113,10 +113,11 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
   return WidgetRenderTree(family, tree, device, direction).renderPNG(scale, renderMoment, backdrop);
 }
 
-Data renderControlPNG(const View& label, double scale, const DeviceGeometry& device,
-                      Backdrop backdrop) {
+Data renderControlPNG(const View& label, double scale, CanvasCache& kept,
+                      const DeviceGeometry& device, Backdrop backdrop) {
   Canvas canvas(controlSize(device.control), scale);
-  if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  if (backdrop == Backdrop::wallpaper) paintWallpaper(canvas, Rect{{0, 0}, canvas.size()}, kept);
+  canvas.keepBlursIn(&kept);
   paintControl(label, device.control, canvas);
   return canvas.encodePNG();
 }
@@ -131,7 +132,37 @@ Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t co
   return measureSheet(rows).size;
 }
 
+std::unique_ptr<Canvas> gallerySheet(Size size, int scale) {
+  auto sheet = std::make_unique<Canvas>(size, scale);
+  paintWallpaper(*sheet, Rect{{0, 0}, size});
+  return sheet;
+}
+
+namespace {
+
+Size sheetSizeOf(const GalleryContent& content, const DeviceGeometry& device) {
+  std::vector<FamilyGeometry> widgets;
+  for (const WidgetRenderTree& tree : content.widgets) widgets.push_back(tree.geometry());
+  return gallerySheetSize(widgets, content.controls.size(), device);
+}
+
+}  // namespace
+
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      const DeviceGeometry& device) {
+  const auto sheet = gallerySheet(sheetSizeOf(content, device), scale);
+  return renderGalleryPNG(content, renderMoment, *sheet, device);
+}
+
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      CanvasCache& kept, const DeviceGeometry& device) {
+  Canvas sheet(sheetSizeOf(content, device), scale);
+  paintWallpaper(sheet, Rect{{0, 0}, sheet.size()}, kept);
+  sheet.keepBlursIn(&kept);
+  return renderGalleryPNG(content, renderMoment, sheet, device);
+}
+
+Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& sheet,
                       const DeviceGeometry& device) {
   const auto rows = sheetRows(content, renderMoment, device);
   std::vector<std::vector<Size>> sizes;
@@ -140,8 +171,13 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
     for (const SheetItem& item : row) sizes.back().push_back(item.size);
   }
   const SheetMeasure measure = measureSheet(sizes);
-  Canvas canvas(measure.size, scale);
-  paintWallpaper(canvas, Rect{{0, 0}, canvas.size()});
+  if (measure.size != sheet.size()) {
+    Canvas fitting(measure.size, sheet.scale());
+    paintWallpaper(fitting, Rect{{0, 0}, fitting.size()});
+    fitting.keepBlursIn(sheet.keptBlurs());
+    return renderGalleryPNG(content, renderMoment, fitting, device);
+  }
+  Canvas& canvas = sheet;
   // Each item at its place, top-aligned in its row, captioned.
   double y = kSheetMargin;
   for (std::size_t r = 0; r < rows.size(); ++r) {

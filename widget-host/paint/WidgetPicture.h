@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +25,9 @@ Data renderWidgetPNG(const View& tree, WidgetFamily family, int scale, Date rend
                      LayoutDirection direction = LayoutDirection::leftToRight);
 
 // A control widget's button, drawn from its label (a Label of a title and a
-// symbol) over the backdrop: a PNG of the control's size × scale.
-Data renderControlPNG(const View& label, double scale,
+// symbol) over the backdrop: a PNG of the control's size × scale. What it
+// paints again (its wallpaper, its material's blur) is kept in `kept`.
+Data renderControlPNG(const View& label, double scale, CanvasCache& kept,
                       const DeviceGeometry& device = DeviceGeometry::standard(),
                       Backdrop backdrop = Backdrop::wallpaper);
 
@@ -35,9 +38,10 @@ struct GalleryControl {
   View label;
 };
 
-// What a gallery sheet shows: widgets laid out for their families, then controls.
+// What a gallery sheet shows: widgets laid out for their families, then
+// controls. A widget keeps its place in memory as more are added.
 struct GalleryContent {
-  std::vector<WidgetRenderTree> widgets;
+  std::deque<WidgetRenderTree> widgets;
   std::vector<GalleryControl> controls;
 };
 
@@ -45,10 +49,23 @@ struct GalleryContent {
 // with its family (and "right to left" where it is so) or control name.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
                       const DeviceGeometry& device = DeviceGeometry::standard());
+// The same for a process that paints sheets again: what it paints again (the
+// wallpaper, copied while the sheet's size and scale stay the same, and the
+// controls' blurs) is kept in `kept`.
+Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
+                      CanvasCache& kept, const DeviceGeometry& device = DeviceGeometry::standard());
+// The same painted onto `sheet`, made by gallerySheet for the size gallerySheetSize
+// gives these widgets and controls (a sheet of another size is set aside for one of its own).
+Data renderGalleryPNG(const GalleryContent& content, Date renderMoment, Canvas& sheet,
+                      const DeviceGeometry& device = DeviceGeometry::standard());
 // The size, in points, of the sheet renderGalleryPNG paints for widgets of
 // these families (in any order) and that many controls: known before the
 // widgets are laid out, so its wallpaper can be prepared meanwhile.
 Size gallerySheetSize(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
                       const DeviceGeometry& device = DeviceGeometry::standard());
+// A sheet of that size and scale with the wallpaper painted over it, made on
+// any thread while the widgets are asked for and laid out: its pixels are the
+// largest part of a first painting. Throws std::invalid_argument as Canvas does.
+std::unique_ptr<Canvas> gallerySheet(Size size, int scale);
 
 }  // namespace platform

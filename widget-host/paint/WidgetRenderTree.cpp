@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 void collectLiveBars(const LayoutBox& box, Date moment, double scale, DrawnStep& step) {
-  if (const auto* progress = box.view.as<primitive::TimerProgress>();
+  if (const auto* progress = box.as<primitive::TimerProgress>();
       progress && box.layer == LayoutBox::Layer::content) {
     const LiveBarState state = liveBarState(*progress, moment);
     const Rect track = box.track.value_or(box.frame);
@@ -39,8 +39,15 @@ WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceG
 
 void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) const {
   if (geometry_.isAccessory && backdrop == Backdrop::wallpaper) {
-    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize});
+    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize}, *kept_);
   }
+  // The canvas may outlive this tree: it keeps the tree's blurs only while the tree paints.
+  struct KeptBlurs {
+    Canvas& canvas;
+    CanvasCache* before;
+    ~KeptBlurs() { canvas.keepBlursIn(before); }
+  } const keptBlurs{canvas, canvas.keptBlurs()};
+  canvas.keepBlursIn(kept_.get());
   Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
 }
 

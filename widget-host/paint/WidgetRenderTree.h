@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ class WidgetRenderTree {
   LayoutDirection direction_;
   LayoutTree layout_;
   PreparedBitmaps bitmaps_;
+  // What its pictures paint again: an accessory's wallpaper and the blurs of
+  // its shadows and materials (within the cache's bound), kept from one picture to the next.
+  std::unique_ptr<CanvasCache> kept_ = std::make_unique<CanvasCache>();
 };
 
 }  // namespace platform

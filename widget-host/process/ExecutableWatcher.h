@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "widget-host/screen/DirectoryWatch.h"
+#include "platform/foundation/DirectoryWatch.h"
 
 namespace platform {
 

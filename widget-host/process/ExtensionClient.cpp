@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/foundation/JSONError.h"
+#include "platform/widgets/WidgetProtocolCoding.h"
 
 namespace platform {
 namespace {
@@ -25,18 +26,16 @@ ExtensionClient::ExtensionClient(Options options) : options_(std::move(options))
 // The request's time limit runs from sending it (once the extension has
 // started) to the end of decoding what came back, so however the time is
 // spent, the caller has its answer within the limit.
-template <typename T, typename Decode>
-ExtensionResult<T> ExtensionClient::ask(Properties body, const char* key, Decode decode) {
+template <typename T, typename R, typename Convert>
+ExtensionResult<T> ExtensionClient::ask(R asked, Convert convert) {
   std::string error;
   if (!ensureStarted(error)) return ExtensionResult<T>::failure(error);
   const Deadline until = deadline();
-  const ExtensionResult<Properties> reply = request(std::move(body), until);
+  const ExtensionResult<Properties> reply = request(asked, until);
   if (!reply) return ExtensionResult<T>::failure(reply.error);
   std::optional<T> value;
   try {
-    const auto found = reply.value->find(key);
-    if (found == reply.value->end()) throw UnreadableReply(std::string("it lacks \"") + key + "\"");
-    value.emplace(decode(*found, until));
+    value.emplace(convert(readResult<R>(*reply.value), until));
   } catch (const UnreadableReply& unreadable) {
     error = std::string("extension sent an unreadable reply: ") + unreadable.what();
   }
@@ -73,24 +72,25 @@ ExtensionResult<std::vector<ExtensionBundleMember>> ExtensionClient::bundle() {
 ExtensionResult<ExtensionTimelineEntry> ExtensionClient::placeholder(const std::string& kind,
                                                                      WidgetFamily family) {
   return ask<ExtensionTimelineEntry>(
-      {{"op", "placeholder"}, {"kind", kind}, {"family", toString(family)}}, "entry",
-      [this](const Properties& json, Deadline) { return ofThisRun(decodeTimelineEntry(json)); });
+      protocol::PlaceholderRequest{.kind = kind, .family = family},
+      [this](protocol::Entry entry, Deadline) { return ofThisRun(entryOf(std::move(entry))); });
 }
 
 ExtensionResult<ExtensionTimelineEntry> ExtensionClient::snapshot(const std::string& kind,
                                                                   WidgetFamily family) {
   return ask<ExtensionTimelineEntry>(
-      {{"op", "snapshot"}, {"kind", kind}, {"family", toString(family)}}, "entry",
-      [this](const Properties& json, Deadline) { return ofThisRun(decodeTimelineEntry(json)); });
+      protocol::SnapshotRequest{.kind = kind, .family = family},
+      [this](protocol::Entry entry, Deadline) { return ofThisRun(entryOf(std::move(entry))); });
 }
 
 ExtensionResult<ExtensionTimeline> ExtensionClient::timeline(const std::string& kind,
                                                              WidgetFamily family) {
-  return ask<ExtensionTimeline>({{"op", "timeline"}, {"kind", kind}, {"family", toString(family)}},
-                                "timeline", [this](const Properties& json, Deadline) {
-                                  ExtensionTimeline timeline = decodeTimeline(json);
-                                  for (auto& entry : timeline.entries)
+  return ask<ExtensionTimeline>(protocol::TimelineRequest{.kind = kind, .family = family},
+                                [this](protocol::Timeline sent, Deadline) {
+                                  ExtensionTimeline timeline = timelineOf(std::move(sent));
+                                  for (auto& entry : timeline.entries) {
                                     entry = ofThisRun(std::move(entry));
+                                  }
                                   return timeline;
                                 });
 }
@@ -103,17 +103,18 @@ ExtensionResult<View> ExtensionClient::view(const std::string& kind, WidgetFamil
   const double side =
       std::ceil(std::max(display.widthPoints, display.heightPoints) * display.scale - 1e-6);
   const auto maxBitmapSide = static_cast<std::size_t>(std::clamp(side, 1.0, 1e6));
-  return ask<View>({{"op", "view"},
-                    {"kind", kind},
-                    {"family", toString(family)},
-                    {"entry", entry.id},
-                    {"scale", display.scale},
-                    {"size", {{"width", display.widthPoints}, {"height", display.heightPoints}}}},
-                   "view", [this, maxBitmapSide](const Properties& json, Deadline until) {
-                     ViewArchiveLimits limits = archiveLimitsUntil(until);
-                     limits.maxBitmapSide = std::min(limits.maxBitmapSide, maxBitmapSide);
-                     return decodeView(json, limits);
-                   });
+  return ask<View>(
+      protocol::ViewRequest{.kind = kind,
+                            .family = family,
+                            .entry = entry.id,
+                            .scale = display.scale,
+                            .size = protocol::DisplaySize{.width = display.widthPoints,
+                                                          .height = display.heightPoints}},
+      [this, maxBitmapSide](const Properties& archive, Deadline until) {
+        ViewArchiveLimits limits = archiveLimitsUntil(until);
+        limits.maxBitmapSide = std::min(limits.maxBitmapSide, maxBitmapSide);
+        return viewOf(archive, limits);
+      });
 }
 
 ExtensionTimelineEntry ExtensionClient::ofThisRun(ExtensionTimelineEntry entry) const {
@@ -123,25 +124,23 @@ ExtensionTimelineEntry ExtensionClient::ofThisRun(ExtensionTimelineEntry entry) 
 
 ExtensionResult<std::vector<ExtensionControl>> ExtensionClient::controls() {
   return ask<std::vector<ExtensionControl>>(
-      {{"op", "controls"}}, "controls", [this](const Properties& json, Deadline until) {
-        return decodeControls(json, archiveLimitsUntil(until));
+      protocol::ControlsRequest{}, [this](std::vector<protocol::Control> controls, Deadline until) {
+        return controlsOf(std::move(controls), archiveLimitsUntil(until));
       });
 }
 
 ExtensionResult<std::vector<ExtensionIntent>> ExtensionClient::intents() {
-  return ask<std::vector<ExtensionIntent>>(
-      {{"op", "intents"}}, "intents",
-      [](const Properties& json, Deadline) { return decodeIntents(json); });
+  return ask<std::vector<ExtensionIntent>>(protocol::IntentsRequest{},
+                                           [](std::vector<protocol::Intent> intents, Deadline) {
+                                             return intentsOf(std::move(intents));
+                                           });
 }
 
 ExtensionResult<ExtensionPerformResult> ExtensionClient::perform(
     const std::string& intentTypeName) {
-  const auto delivered = [](const Properties& json, Deadline) {
-    if (!json.is_string()) throw UnreadableReply("the delivered intent is not text");
-    return ExtensionPerformResult{json.get<std::string>()};
-  };
-  return ask<ExtensionPerformResult>({{"op", "perform"}, {"intent", intentTypeName}}, "delivered",
-                                     delivered);
+  return ask<ExtensionPerformResult>(
+      protocol::PerformRequest{.intent = intentTypeName},
+      [](std::string delivered, Deadline) { return ExtensionPerformResult{std::move(delivered)}; });
 }
 
 ExtensionResult<Properties> ExtensionClient::exchange(const std::string& line) {
@@ -193,11 +192,10 @@ bool ExtensionClient::ensureStarted(std::string& error) {
   return true;
 }
 
-ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline until) {
+ExtensionResult<Properties> ExtensionClient::request(const protocol::Request& asked,
+                                                     Deadline until) {
   const std::int64_t id = nextId_++;
-  Properties line{{"id", id}};
-  line.update(body);
-  const std::string text = line.dump();
+  const std::string text = protocol::encodeRequest(id, asked).dump();
   if (!process_->writeLine(text, until)) {
     // The extension was gone before it could read a byte of the request, so nothing of it ran:
     // a fresh one is asked at once, without waiting for anything to fail again.
@@ -205,13 +203,15 @@ ExtensionResult<Properties> ExtensionClient::request(Properties body, Deadline u
     std::string error;
     if (!ensureStarted(error)) return ExtensionResult<Properties>::failure(error);
     // An entry's id means nothing to the fresh one.
-    if (body.contains("entry")) return ExtensionResult<Properties>::failure(kRestartedMessage);
+    if (std::holds_alternative<protocol::ViewRequest>(asked)) {
+      return ExtensionResult<Properties>::failure(kRestartedMessage);
+    }
     if (!process_->writeLine(text, until))
       return ExtensionResult<Properties>::failure(abandon("could not send the request"));
   }
   ExtensionResult<Properties> reply = readReply(id, until);
-  if (reply && !reply.value->value("ok", false)) {
-    const auto why = reply.value->find("error");
+  if (reply && !reply.value->value(protocol::kOkKey, false)) {
+    const auto why = reply.value->find(protocol::kErrorKey);
     return ExtensionResult<Properties>::failure("extension refused the request: " +
                                                 (why != reply.value->end() && why->is_string()
                                                      ? why->get<std::string>()
@@ -245,13 +245,13 @@ ExtensionResult<Properties> ExtensionClient::readReply(std::int64_t id, Deadline
   try {
     Properties reply = parseReplyLine(next.line, until);
     if (id > 0) {
-      const auto replyId = reply.find("id");
+      const auto replyId = reply.find(protocol::kIdKey);
       if (replyId == reply.end() || !replyId->is_number_integer() ||
           replyId->get<std::int64_t>() != id) {
         throw UnreadableReply("its id does not match request " + std::to_string(id));
       }
     }
-    if (id != 0 && !reply.value("ok", Properties()).is_boolean()) {
+    if (id != 0 && !reply.value(protocol::kOkKey, Properties()).is_boolean()) {
       throw UnreadableReply("it lacks a true or false \"ok\"");
     }
     return ExtensionResult<Properties>::success(std::move(reply));

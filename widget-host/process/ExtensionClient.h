@@ -68,11 +68,11 @@ class ExtensionClient {
 
   bool ensureStarted(std::string& error);
   ExtensionTimelineEntry ofThisRun(ExtensionTimelineEntry entry) const;
-  // Sends a request and reads its `key` with `decode(json, deadline)`.
-  template <typename T, typename Decode>
-  ExtensionResult<T> ask(Properties body, const char* key, Decode decode);
+  // Sends a request and makes its result a `T` with `convert(result, deadline)`.
+  template <typename T, typename R, typename Convert>
+  ExtensionResult<T> ask(R asked, Convert convert);
   // With the extension started: sends one request and reads its reply.
-  ExtensionResult<Properties> request(Properties body, Deadline until);
+  ExtensionResult<Properties> request(const protocol::Request& asked, Deadline until);
   ExtensionResult<Properties> readReply(std::int64_t id, Deadline until);
   // Stops the extension after a broken exchange and gives the reason.
   std::string abandon(const std::string& reason);

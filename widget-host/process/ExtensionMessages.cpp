@@ -1,150 +1,101 @@
 #include "widget-host/process/ExtensionMessages.h"
 
-#include "platform/foundation/Base64.h"
 #include "platform/foundation/JSONError.h"
 #include "platform/foundation/JSONParser.h"
 #include "platform/widgets/WidgetProtocol.h"
+#include "platform/widgets/WidgetProtocolCoding.h"
 
 namespace platform {
-namespace {
 
-const Properties& field(const Properties& object, const char* key, const char* where) {
-  if (!object.is_object()) throw UnreadableReply(std::string(where) + " is not an object");
-  const auto found = object.find(key);
-  if (found == object.end()) {
-    throw UnreadableReply(std::string(where) + " lacks \"" + key + "\"");
+std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& json) {
+  protocol::Announcement announcement;
+  try {
+    announcement = protocol::decodeAnnouncement(json);
+  } catch (const protocol::ProtocolError& error) {
+    throw UnreadableReply(error.what());
   }
-  return *found;
-}
-
-std::string text(const Properties& object, const char* key, const char* where) {
-  const Properties& value = field(object, key, where);
-  if (!value.is_string()) {
-    throw UnreadableReply(std::string(where) + "'s \"" + key + "\" is not text");
-  }
-  return value.get<std::string>();
-}
-
-double number(const Properties& object, const char* key, const char* where) {
-  const Properties& value = field(object, key, where);
-  if (!value.is_number()) {
-    throw UnreadableReply(std::string(where) + "'s \"" + key + "\" is not a number");
-  }
-  return value.get<double>();
-}
-
-const Properties& array(const Properties& object, const char* key, const char* where) {
-  const Properties& value = field(object, key, where);
-  if (!value.is_array()) {
-    throw UnreadableReply(std::string(where) + "'s \"" + key + "\" is not a list");
-  }
-  return value;
-}
-
-// A name or text as the extension shows it: its translation when it sent one, else its key.
-std::string shown(const Properties& json, const char* key, const char* localizedKey,
-                  const char* what) {
-  const auto localized = json.find(localizedKey);
-  if (localized != json.end() && localized->is_string()) return localized->get<std::string>();
-  return text(json, key, what);
-}
-
-}  // namespace
-
-std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement) {
-  const double version = number(announcement, "protocol", "the announcement");
-  if (version != kWidgetProtocolVersion) {
+  if (announcement.protocol != kWidgetProtocolVersion) {
     throw UnreadableReply("the announcement speaks protocol " +
-                          field(announcement, "protocol", "").dump() + ", not " +
+                          std::to_string(announcement.protocol) + ", not " +
                           std::to_string(kWidgetProtocolVersion));
   }
   std::vector<ExtensionBundleMember> members;
-  for (const Properties& json : array(announcement, "members", "the announcement")) {
-    const std::string type = text(json, "type", "a member");
-    if (type != "widget" && type != "control") {
-      throw UnreadableReply("a member's type \"" + type + "\" is neither widget nor control");
-    }
-    ExtensionBundleMember member{
-        .kind = text(json, "kind", "a member"),
-        .type = type == "widget" ? ExtensionBundleMember::Type::widget
-                                 : ExtensionBundleMember::Type::control,
-        .displayName = shown(json, "displayName", "localizedDisplayName", "a member"),
-        .description = shown(json, "description", "localizedDescription", "a member"),
-        .families = {}};
-    if (member.type == ExtensionBundleMember::Type::widget) {
-      for (const Properties& name : array(json, "families", "a widget")) {
-        const auto family =
-            name.is_string() ? widgetFamilyFromString(name.get<std::string>()) : std::nullopt;
-        if (!family) throw UnreadableReply("a widget names an unknown family " + name.dump());
-        member.families.push_back(*family);
-      }
-    }
-    members.push_back(std::move(member));
+  for (protocol::Member& member : announcement.members) {
+    const bool isWidget = member.type == protocol::Member::Type::widget;
+    members.push_back(ExtensionBundleMember{
+        .kind = std::move(member.kind),
+        .type =
+            isWidget ? ExtensionBundleMember::Type::widget : ExtensionBundleMember::Type::control,
+        .displayName = member.localizedDisplayName.value_or(member.displayName),
+        .description = member.localizedDescription.value_or(member.description),
+        .families = std::move(member.families)});
   }
   return members;
 }
 
-ExtensionTimelineEntry decodeTimelineEntry(const Properties& json) {
-  const Properties& id = field(json, "id", "an entry");
-  if (!id.is_number_integer()) throw UnreadableReply("an entry's id is not an integer");
-  ExtensionTimelineEntry entry{.id = id.get<std::int64_t>(),
-                               .date = Date(number(json, "date", "an entry")),
-                               .snapshot = field(json, "snapshot", "an entry"),
-                               .artworkBytes = std::nullopt};
-  if (!entry.snapshot.is_object()) throw UnreadableReply("an entry's snapshot is not an object");
-  if (const auto artwork = json.find("artworkBytes"); artwork != json.end()) {
-    if (!artwork->is_number_unsigned()) {
-      throw UnreadableReply("an entry's artworkBytes is not a byte count");
-    }
-    entry.artworkBytes = artwork->get<std::uint64_t>();
+template <typename R>
+typename R::Result readResult(const Properties& reply) {
+  try {
+    return protocol::decodeResult<R>(reply);
+  } catch (const protocol::ProtocolError& error) {
+    throw UnreadableReply(error.what());
   }
-  return entry;
+}
+template protocol::Entry readResult<protocol::PlaceholderRequest>(const Properties&);
+template protocol::Entry readResult<protocol::SnapshotRequest>(const Properties&);
+template protocol::Timeline readResult<protocol::TimelineRequest>(const Properties&);
+template Properties readResult<protocol::ViewRequest>(const Properties&);
+template std::vector<protocol::Control> readResult<protocol::ControlsRequest>(const Properties&);
+template std::vector<protocol::Intent> readResult<protocol::IntentsRequest>(const Properties&);
+template std::string readResult<protocol::PerformRequest>(const Properties&);
+
+ExtensionTimelineEntry entryOf(protocol::Entry sent) {
+  // An extension that cut nothing is cut here, so the host keeps its bound whatever it is sent.
+  protocol::Entry entry = std::move(sent).cutToShownBound();
+  return ExtensionTimelineEntry{.id = entry.id,
+                                .date = Date(entry.date),
+                                .title = std::move(entry.title),
+                                .subtitle = std::move(entry.subtitle),
+                                .status = std::move(entry.status),
+                                .hasCover = entry.hasCover};
 }
 
-ExtensionTimeline decodeTimeline(const Properties& json) {
+ExtensionTimeline timelineOf(protocol::Timeline timeline) {
   std::vector<ExtensionTimelineEntry> entries;
-  for (const Properties& entry : array(json, "entries", "the timeline")) {
-    entries.push_back(decodeTimelineEntry(entry));
-  }
-  const std::string policy = text(json, "policy", "the timeline");
-  if (policy == "after") {
-    return {std::move(entries),
-            TimelineReloadPolicy::after(Date(number(json, "reloadDate", "the timeline")))};
-  }
-  if (policy == "atEnd") return {std::move(entries), TimelineReloadPolicy::atEnd()};
-  if (policy == "never") return {std::move(entries), TimelineReloadPolicy::never()};
-  throw UnreadableReply("the timeline's policy \"" + policy + "\" is unknown");
+  entries.reserve(timeline.entries.size());
+  for (protocol::Entry& entry : timeline.entries) entries.push_back(entryOf(std::move(entry)));
+  return {std::move(entries), timeline.reloadPolicy()};
 }
 
-View decodeView(const Properties& json, const ViewArchiveLimits& limits) {
-  ViewArchiveResult result = decodeViewArchive(json, limits);
+View viewOf(const Properties& archive, const ViewArchiveLimits& limits) {
+  ViewArchiveResult result = decodeViewArchive(archive, limits);
   if (!result.view) throw UnreadableReply("the view is refused: " + result.error);
   return *result.view;
 }
 
-std::vector<ExtensionControl> decodeControls(const Properties& json,
-                                             const ViewArchiveLimits& limits) {
-  if (!json.is_array()) throw UnreadableReply("the controls are not a list");
-  std::vector<ExtensionControl> controls;
-  for (const Properties& control : json) {
-    controls.push_back(ExtensionControl{
-        .kind = text(control, "kind", "a control"),
-        .displayName = shown(control, "displayName", "localizedDisplayName", "a control"),
-        .description = shown(control, "description", "localizedDescription", "a control"),
-        .intentTypeName = text(control, "intent", "a control"),
-        .label = decodeView(field(control, "label", "a control"), limits)});
+std::vector<ExtensionControl> controlsOf(std::vector<protocol::Control> controls,
+                                         const ViewArchiveLimits& limits) {
+  std::vector<ExtensionControl> shown;
+  shown.reserve(controls.size());
+  for (protocol::Control& control : controls) {
+    shown.push_back(
+        ExtensionControl{.kind = std::move(control.kind),
+                         .displayName = control.localizedDisplayName.value_or(control.displayName),
+                         .description = control.localizedDescription.value_or(control.description),
+                         .intentTypeName = std::move(control.intent),
+                         .label = viewOf(control.label, limits)});
   }
-  return controls;
+  return shown;
 }
 
-std::vector<ExtensionIntent> decodeIntents(const Properties& json) {
-  if (!json.is_array()) throw UnreadableReply("the intents are not a list");
-  std::vector<ExtensionIntent> intents;
-  for (const Properties& intent : json) {
-    intents.push_back(ExtensionIntent{.typeName = text(intent, "type", "an intent"),
-                                      .title = text(intent, "title", "an intent")});
+std::vector<ExtensionIntent> intentsOf(std::vector<protocol::Intent> intents) {
+  std::vector<ExtensionIntent> shown;
+  shown.reserve(intents.size());
+  for (protocol::Intent& intent : intents) {
+    shown.push_back(
+        ExtensionIntent{.typeName = std::move(intent.type), .title = std::move(intent.title)});
   }
-  return intents;
+  return shown;
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member) {
@@ -161,9 +112,14 @@ std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member)
 
 std::ostream& operator<<(std::ostream& out, const ExtensionTimelineEntry& entry) {
   out << "ExtensionTimelineEntry{id: " << entry.id << " of run " << entry.run
-      << ", date: " << entry.date << ", snapshot: " << entry.snapshot.dump() << ", artworkBytes: ";
-  if (entry.artworkBytes) return out << *entry.artworkBytes << "}";
-  return out << "absent}";
+      << ", date: " << entry.date << ", \"" << entry.title << "\", \"" << entry.subtitle
+      << "\", status: [";
+  const char* separator = "";
+  for (const std::string& word : entry.status) {
+    out << separator << word;
+    separator = ", ";
+  }
+  return out << "], " << (entry.hasCover ? "a cover" : "no cover") << "}";
 }
 
 std::ostream& operator<<(std::ostream& out, const ExtensionTimeline& timeline) {

@@ -16,6 +16,7 @@
 #include "platform/toolkit/ViewArchive.h"
 #include "platform/widgets/TimelineReloadPolicy.h"
 #include "platform/widgets/WidgetFamily.h"
+#include "platform/widgets/WidgetProtocolMessages.h"
 
 namespace platform {
 
@@ -47,13 +48,16 @@ struct ExtensionBundleMember {
 std::ostream& operator<<(std::ostream& out, const ExtensionBundleMember& member);
 
 // One timeline entry as the extension shows it: the id it keeps the entry
-// under (views are asked for by it), its date, the snapshot in its JSON form
-// and the cover's size. The cover's bytes stay in the extension.
+// under (views are asked for by it), its date, what the host names it by and
+// whether it has a cover. What the views draw stays in the extension.
 struct ExtensionTimelineEntry {
   std::int64_t id = 0;
   Date date;
-  Properties snapshot;
-  std::optional<std::uint64_t> artworkBytes;
+  // Cut to what the host shows (kShownEntryTextBytes).
+  std::string title;
+  std::string subtitle;
+  std::vector<std::string> status;
+  bool hasCover = false;
   // The run of the extension process that gave it: an id means nothing to another.
   std::uint64_t run = 0;
   bool operator==(const ExtensionTimelineEntry&) const = default;
@@ -118,13 +122,18 @@ using ReplyDeadline = std::chrono::steady_clock::time_point;
 // as the store reads its records and keeping the keys' order; throws
 // UnreadableReply, or DecodingTimedOut once the deadline passes.
 Properties parseReplyLine(const std::string& line, std::optional<ReplyDeadline> deadline = {});
-// Readers of the parts of the extension's messages; each throws UnreadableReply.
+// The members an announcement names, as the host shows them; throws UnreadableReply.
 std::vector<ExtensionBundleMember> decodeAnnouncement(const Properties& announcement);
-ExtensionTimelineEntry decodeTimelineEntry(const Properties& json);
-ExtensionTimeline decodeTimeline(const Properties& json);
-View decodeView(const Properties& json, const ViewArchiveLimits& limits);
-std::vector<ExtensionControl> decodeControls(const Properties& json,
-                                             const ViewArchiveLimits& limits);
-std::vector<ExtensionIntent> decodeIntents(const Properties& json);
+// The result a reply to a request of type `R` carries; throws UnreadableReply.
+template <typename R>
+typename R::Result readResult(const Properties& reply);
+// The host's values of the results; each throws UnreadableReply.
+ExtensionTimelineEntry entryOf(protocol::Entry entry);
+ExtensionTimeline timelineOf(protocol::Timeline timeline);
+// An archived view, decoded within `limits`.
+View viewOf(const Properties& archive, const ViewArchiveLimits& limits);
+std::vector<ExtensionControl> controlsOf(std::vector<protocol::Control> controls,
+                                         const ViewArchiveLimits& limits);
+std::vector<ExtensionIntent> intentsOf(std::vector<protocol::Intent> intents);
 
 }  // namespace platform

@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "platform/foundation/LogText.h"
+#include "platform/foundation/TextPrefix.h"
 #include "platform/intents/IntentDeliveryClient.h"
 #include "platform/intents/IntentDeliverySocket.h"
+#include "platform/widgets/WidgetProtocol.h"
 #include "widget-host/layout/HitTest.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/screen/LockScreenClock.h"
-#include "widget-host/text/TextBound.h"
 
 namespace platform {
 namespace {
@@ -28,25 +29,21 @@ TapOutcome openingURL(const std::string& url) {
           {}};
 }
 
-// More of one text than anyone listens to or reads in a log; the page's state carries
-// every label, log line and the status's title each time it changes, so a title of a
-// megabyte is not sent whole.
-constexpr std::size_t kPageTextBytes = 1024;
+// A text as the page shows it outside the pictures: the page's state carries every
+// label and log line each time it changes, so a title of a megabyte is not sent
+// whole, but cut as the extension cuts an entry's texts.
+constexpr std::size_t kPageTextBytes = kShownEntryTextBytes;
 
 // A log line holds at most a few such texts.
 constexpr std::size_t kLogLineBytes = 4 * kPageTextBytes;
 
-// A text as the page shows it outside the pictures: up to the bound, then an ellipsis.
-std::string cutForPage(std::string text) {
-  if (text.size() > kPageTextBytes) text = std::string(codePointPrefix(text, kPageTextBytes)) + "…";
-  return text;
-}
+std::string cutForPage(std::string_view text) { return cutWithEllipsis(text, kPageTextBytes); }
 
 // The texts a screen reader speaks for a widget, in reading order: every text
 // outside its buttons, whole (not as cut to fit) up to the page's bound.
 void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
   if (box.layer == LayoutBox::Layer::content && !box.environment.buttonIntent) {
-    if (const auto* text = box.view.as<primitive::Text>()) {
+    if (const auto* text = box.as<primitive::Text>()) {
       std::string shown = cutForPage(text->shownText());
       if (!shown.empty()) texts.push_back(std::move(shown));
     }
@@ -55,7 +52,7 @@ void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
 }
 
 bool hasLiveBarAt(const LayoutBox& box, Date now) {
-  if (const auto* bar = box.view.as<primitive::TimerProgress>()) {
+  if (const auto* bar = box.as<primitive::TimerProgress>()) {
     if (bar->interval.start <= now && now < bar->interval.end) return true;
   }
   for (const auto& child : box.children) {
@@ -116,7 +113,7 @@ void HomeScreen::showDevice(const DeviceGeometry& device) {
 void HomeScreen::note(Date now, std::string text) {
   ++stateVersion_;
   // Every line is bounded, whatever words of the extension or the host application it holds.
-  if (text.size() > kLogLineBytes) text = std::string(codePointPrefix(text, kLogLineBytes)) + "…";
+  if (text.size() > kLogLineBytes) text = cutWithEllipsis(text, kLogLineBytes);
   if (!log_.empty() && log_.back().text == text) {
     log_.back().time = now;
     ++log_.back().count;
@@ -205,9 +202,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   views_.clear();
   drawn_.clear();
   reloadAt_ = timeline_->policy.date();
-  const auto& snapshot = timeline_->entries.front().snapshot;
-  // The title is the host application's: cut as a label is, and printable on a terminal.
-  const std::string title = printableInLog(cutForPage(snapshot.value("title", "")));
+  // The title is the host application's, cut by the extension: printable on a terminal.
+  const std::string title = printableInLog(timeline_->entries.front().title);
   note(now, "reload (" + reason + "): \"" + title + "\", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
@@ -295,7 +291,7 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGe
                                                double scale) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale, device, Backdrop::transparent);
+  return renderControlPNG(control.label, scale, controlsKept_, device, Backdrop::transparent);
 }
 
 void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
@@ -404,16 +400,14 @@ Properties HomeScreen::state(Date now) {
   refresh(now, false);
   Properties state{{"hasEntry", timeline_.has_value()},
                    {"title", ""},
-                   {"artist", ""},
-                   {"playing", false},
-                   {"starred", false},
+                   {"subtitle", ""},
+                   {"status", Properties::array()},
                    {"reloadAt", reloadAt_ ? reloadAt_->toString() : ""}};
   if (timeline_) {
-    const auto& snapshot = timeline_->entries.front().snapshot;
-    state["title"] = cutForPage(snapshot.value("title", ""));
-    state["artist"] = cutForPage(snapshot.value("artist", ""));
-    state["playing"] = snapshot.value("isPlaying", false);
-    state["starred"] = snapshot.value("isStarred", false);
+    const ExtensionTimelineEntry& entry = timeline_->entries.front();
+    state["title"] = entry.title;
+    state["subtitle"] = entry.subtitle;
+    state["status"] = entry.status;
   }
   Properties devices = Properties::object();
   for (const std::string& name : shownDevices_) {

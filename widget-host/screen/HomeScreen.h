@@ -178,6 +178,8 @@ class HomeScreen {
   // Each slot's writer outlives the entries it draws: a new entry, as a tap
   // makes, mostly changes a few rows too.
   std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;
+  // The controls' material blurs, kept from one picture to the next.
+  CanvasCache controlsKept_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;

@@ -276,8 +276,8 @@ function showState() {
   const status = document.getElementById("status");
   if (state.hasEntry) {
     const title = element("strong", { id: "now-playing-title", textContent: state.title });
-    status.replaceChildren("Now playing: ", title, " — " + state.artist,
-                           element("span", { id: "now-playing-state", textContent: " · " + (state.playing ? "playing" : "paused") + (state.starred ? " · starred" : "") }));
+    status.replaceChildren("Now playing: ", title, " — " + state.subtitle,
+                           element("span", { id: "now-playing-state", textContent: state.status.map((word) => " · " + word).join("") }));
   } else {
     status.textContent = "Nothing yet: the extension has given no timeline.";
   }

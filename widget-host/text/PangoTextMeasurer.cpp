@@ -9,9 +9,9 @@
 #include <pango/pangocairo.h>
 
 #include "platform/toolkit/ArchiveValues.h"
-#include "widget-host/paint/SymbolTable.h"
 #include "widget-host/text/BidiNesting.h"
 #include "widget-host/text/FontTable.h"
+#include "widget-host/text/SymbolTable.h"
 #include "widget-host/text/TextBound.h"
 #include "widget-host/text/VisiblePrefix.h"
 

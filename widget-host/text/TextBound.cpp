@@ -14,10 +14,4 @@ std::string_view boundedText(std::string_view text, std::optional<int> maxLines)
   return codePointPrefix(text, bound);
 }
 
-std::string_view codePointPrefix(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return text.substr(0, bytes);
-}
-
 }  // namespace platform

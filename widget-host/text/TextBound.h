@@ -4,14 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/TextPrefix.h"
+
 namespace platform {
 
 // No line of a widget shows anywhere near 4 KiB of text: longer text is cut
 // before it is shaped or kept, to 4 KiB a line of the line limit (when it has
 // one) and 16 KiB in all, between code points.
 std::string_view boundedText(std::string_view text, std::optional<int> maxLines);
-
-// The longest prefix of at most `bytes` bytes that ends between code points.
-std::string_view codePointPrefix(std::string_view text, std::size_t bytes);
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/imaging/UIImage.h"
 #include "shared/NowPlayingWidgetStore.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -62,12 +63,15 @@ TEST_F(DemoPlayerTest, PublishFromFlagsStoresTheRecordDatedNow) {
            "--elapsed=12.5", "--duration", "200", "--starred", "--badge", "Hi-Res", "--up-next",
            "Salt Lines|The Lanterns", "--up-next", "Tin Roof|Ada Fenwick|Trio"});
   ASSERT_EQ(published.status, kExitSuccess) << published.err;
-  EXPECT_EQ(
-      NowPlayingWidgetStore::load(),
-      NowPlayingWidgetSnapshot("Glass Harbour", "The Lanterns", "", false, 12.5, 200, kNow, true,
-                               {UpcomingTrackSnapshot("Salt Lines", "The Lanterns"),
-                                UpcomingTrackSnapshot("Tin Roof", "Ada Fenwick|Trio")},
-                               "Hi-Res"));
+  EXPECT_EQ(NowPlayingWidgetStore::load(),
+            testsupport::makeSnapshot(
+                {.album = "",
+                 .elapsed = 12.5,
+                 .updatedAt = kNow,
+                 .isStarred = true,
+                 .upcomingTracks = {UpcomingTrackSnapshot("Salt Lines", "The Lanterns"),
+                                    UpcomingTrackSnapshot("Tin Roof", "Ada Fenwick|Trio")},
+                 .formatBadge = "Hi-Res"}));
 }
 
 TEST_F(DemoPlayerTest, PublishFromTheSampleFileThenShowAndClear) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "apps/mpris-bridge/StarStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
@@ -31,9 +32,15 @@ TEST(PublishedSnapshot, TakesTheReadingAndKeepsThePositionWithinTheTrack) {
     timed.lengthSeconds = row.length;
     const auto snapshot =
         publishedSnapshot({timed, true, row.position, readAt, {{"Next", "Cy"}}, true});
-    EXPECT_EQ(snapshot,
-              NowPlayingWidgetSnapshot("Song", "Ada, Ben", "Album", true, row.elapsed, row.duration,
-                                       readAt, true, {{"Next", "Cy"}}, std::nullopt));
+    EXPECT_EQ(snapshot, testsupport::makeSnapshot({.title = "Song",
+                                                   .artist = "Ada, Ben",
+                                                   .album = "Album",
+                                                   .isPlaying = true,
+                                                   .elapsed = row.elapsed,
+                                                   .duration = row.duration,
+                                                   .updatedAt = readAt,
+                                                   .isStarred = true,
+                                                   .upcomingTracks = {{"Next", "Cy"}}}));
   }
 }
 

@@ -135,7 +135,7 @@ TEST(HitTestTest, AccessoriesOpenNoLink) {
 }
 
 void collectButtons(const LayoutBox& box, std::vector<const LayoutBox*>& buttons) {
-  if (box.layer == LayoutBox::Layer::content && box.view.as<primitive::Button>())
+  if (box.layer == LayoutBox::Layer::content && box.as<primitive::Button>())
     buttons.push_back(&box);
   for (const auto& child : box.children) collectButtons(child, buttons);
 }

@@ -13,9 +13,9 @@
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/paint/Renderer.h"
-#include "widget-host/paint/SymbolTable.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
+#include "widget-host/text/SymbolTable.h"
 
 namespace platform {
 namespace {
@@ -72,7 +72,8 @@ Data picture(const std::string& name, int scale) {
   const LayoutTree tree = laidOutTree(name, measurer);
   const FamilyGeometry& geometry = DeviceGeometry::standard().family(tree.family);
   Canvas canvas(tree.widgetSize, scale);
-  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, tree.widgetSize});
+  CanvasCache wallpaper;
+  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, tree.widgetSize}, wallpaper);
   Renderer().paint(tree, geometry, kTreeMoment, canvas);
   return canvas.encodePNG();
 }
@@ -129,7 +130,7 @@ TEST(ReferencePictureTest, EveryTextAndSymbolHasItsGlyphsAndKeepsItsInkInItsFram
   for (const auto& file : std::filesystem::directory_iterator(treeDirectory())) {
     const std::string name = file.path().stem().string();
     visitBoxes(laidOutTree(name, measurer).root, [&](const LayoutBox& box) {
-      if (const auto* symbol = box.view.as<primitive::SymbolImage>();
+      if (const auto* symbol = box.as<primitive::SymbolImage>();
           symbol && box.layer == LayoutBox::Layer::content) {
         SCOPED_TRACE(name + ": " + symbol->systemName);
         // A symbol the table lacks would be drawn as the placeholder.
@@ -172,8 +173,8 @@ TEST(ReferencePictureTest, RightToLeftTheLargeViewIsMirrored) {
   std::vector<Rect> artists;
   visitBoxes(tree.root, [&](const LayoutBox& box) {
     if (box.layer != LayoutBox::Layer::content) return;
-    if (box.view.as<primitive::BitmapImage>()) artwork = box.frame;
-    if (box.view.as<primitive::Button>() &&
+    if (box.as<primitive::BitmapImage>()) artwork = box.frame;
+    if (box.as<primitive::Button>() &&
         box.environment.buttonIntent == "ToggleStarCurrentTrackIntent") {
       star = box.frame;
     }

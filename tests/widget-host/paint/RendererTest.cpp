@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imaging/UIImage.h"
 #include "tests/support/PngComparison.h"
 #include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/GalleryPainter.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
@@ -414,6 +417,44 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   EXPECT_EQ(png->height, static_cast<int>(std::ceil(expected.height)));
   EXPECT_GT(distinctColours(*png), 200u);
   testsupport::writeBytes(testsupport::pictureOutputPath("gallery", "sheet"), sheet);
+  // A sheet made ahead on another thread paints the same picture, as does one
+  // over a kept wallpaper, painted or copied; one of another size is set aside
+  // for one that fits.
+  std::unique_ptr<Canvas> ahead;
+  std::thread([&] { ahead = gallerySheet(expected, 1); }).join();
+  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *ahead), sheet, 0,
+                                     "gallery-ahead"));
+  CanvasCache wallpaper;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, 1, kMoment, wallpaper), sheet, 0,
+                                       "gallery-kept-wallpaper"))
+        << "round " << round;
+  }
+  const auto otherSize = gallerySheet(Size{100, 60}, 1);
+  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *otherSize), sheet, 0,
+                                     "gallery-other-size"));
+}
+
+// The painter of a new process's gallery paints each widget ahead on its own
+// thread, which fills the trees' kept renditions and blurs: its sheet is the
+// plain one, at the scales pictures are drawn at.
+TEST(RendererTest, AGalleryPaintedAheadIsThePlainOne) {
+  for (const int scale : {1, 3}) {
+    GalleryContent content;
+    std::vector<FamilyGeometry> shown;
+    for (const FamilyCase& row : familyCases()) {
+      content.widgets.emplace_back(row.family, row.tree);
+      shown.push_back(DeviceGeometry::standard().family(row.family));
+    }
+    content.controls = {
+        {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")}};
+    const Data plain = renderGalleryPNG(content, scale, kMoment);
+    GalleryPainter painter(gallerySheetSize(shown, content.controls.size()), scale, kMoment,
+                           DeviceGeometry::standard());
+    for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree);
+    EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content), plain, 0,
+                                       "gallery-ahead-" + std::to_string(scale)));
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/platform/imaging/ImageFixtures.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/process/ExtensionClient.h"
 
@@ -37,9 +38,16 @@ const std::vector<WidgetFamily> kSixFamilies{
 class RealExtensionTest : public ::testing::Test {
  protected:
   RealExtensionTest() : client_(options()) {
-    melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-        "Tidal Lines", "The Harbour Set", "Low Water", true, 12, 200, Date::now(), true,
-        {melodrift::UpcomingTrackSnapshot("Next One", "Someone")}, "Hi-Res"));
+    melodrift::NowPlayingWidgetStore::save(testsupport::makeSnapshot(
+        {.title = "Tidal Lines",
+         .artist = "The Harbour Set",
+         .album = "Low Water",
+         .isPlaying = true,
+         .elapsed = 12,
+         .updatedAt = Date::now(),
+         .isStarred = true,
+         .upcomingTracks = {melodrift::UpcomingTrackSnapshot("Next One", "Someone")},
+         .formatBadge = "Hi-Res"}));
     melodrift::NowPlayingWidgetStore::saveArtworkData(artwork_);
   }
 
@@ -84,10 +92,11 @@ TEST_F(RealExtensionTest, GivesTheTimelineAndAViewOfEachFamily) {
   ASSERT_TRUE(timeline) << timeline.error;
   ASSERT_EQ(timeline.value->entries.size(), 1u);
   const ExtensionTimelineEntry& entry = timeline.value->entries.front();
-  EXPECT_EQ(entry.snapshot.at("title"), "Tidal Lines");
-  EXPECT_EQ(entry.snapshot.at("formatBadge"), "Hi-Res");
-  // The cover stays in the extension: the host learns its size only.
-  EXPECT_EQ(entry.artworkBytes, artwork_.size());
+  EXPECT_EQ(entry.title, "Tidal Lines");
+  EXPECT_EQ(entry.subtitle, "The Harbour Set");
+  EXPECT_EQ(entry.status, (std::vector<std::string>{"playing", "starred"}));
+  // The cover stays in the extension: the host learns that there is one.
+  EXPECT_TRUE(entry.hasCover);
   EXPECT_EQ(timeline.value->policy,
             TimelineReloadPolicy::after(entry.date.addingTimeInterval(300)));
 
@@ -160,7 +169,7 @@ TEST_F(RealExtensionTest, ACoverOfAnySizeGivesADrawnWidgetWithNoMorePixelsThanIt
     const auto timeline = client_.timeline("NowPlayingWidget", WidgetFamily::systemSmall);
     ASSERT_TRUE(timeline) << timeline.error;
     const ExtensionTimelineEntry& entry = timeline.value->entries.at(0);
-    EXPECT_EQ(entry.artworkBytes.has_value(), cover.drawn);
+    EXPECT_EQ(entry.hasCover, cover.drawn);
     for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemLarge}) {
       SCOPED_TRACE(toString(family));
       const FamilyGeometry& geometry = DeviceGeometry::standard().family(family);

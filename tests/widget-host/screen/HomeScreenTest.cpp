@@ -10,6 +10,7 @@
 
 #include "shared/NowPlayingWidgetStore.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/layout/HitTest.h"
 
@@ -42,8 +43,7 @@ class HomeScreenTest : public ::testing::Test {
   HomeScreenTest()
       : client_(extensionAt(builtExtension(), root_.path())),
         screen_(client_, DeviceGeometry::standard(), 1) {
-    melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-        "Tidal Lines", "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
+    melodrift::NowPlayingWidgetStore::save(playing("Tidal Lines"));
   }
 
   Properties mediumButton(const std::string& intent) {
@@ -59,6 +59,16 @@ class HomeScreenTest : public ::testing::Test {
     ASSERT_EQ(tap.result, TapOutcome::Result::deliver) << tap.words;
     ASSERT_TRUE(tap.delivery.has_value());
     screen_.delivered(*tap.delivery, tap.delivery->send(), kNow);
+  }
+
+  // A track of the Harbour Set that plays, published at kNow.
+  static melodrift::NowPlayingWidgetSnapshot playing(const std::string& title) {
+    return testsupport::makeSnapshot({.title = title,
+                                      .artist = "The Harbour Set",
+                                      .album = "",
+                                      .isPlaying = true,
+                                      .elapsed = 12,
+                                      .updatedAt = kNow});
   }
 
   static constexpr Date kNow{800000000};
@@ -107,8 +117,12 @@ TEST_F(HomeScreenTest, ATapIsJudgedOnThePictureItWasMadeOnAndSaysWhatCameOfIt) {
             TapOutcome::Result::deliver);
 
   // A new entry since: the same tap on the picture before it is refused, never run on the new one.
-  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-      "Second Song", "The Harbour Set", "", true, 0, 200, kNow, true, {}, std::nullopt));
+  melodrift::NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = "Second Song",
+                                                                    .artist = "The Harbour Set",
+                                                                    .album = "",
+                                                                    .isPlaying = true,
+                                                                    .updatedAt = kNow,
+                                                                    .isStarred = true}));
   screen_.refresh(kNow, /*sharedStateChanged=*/true);
   const auto stale = screen_.tapWidget(WidgetFamily::systemMedium, device, onStar, kNow, seen);
   EXPECT_EQ(stale.result, TapOutcome::Result::stale);
@@ -156,8 +170,7 @@ TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
   // "é" is two bytes: the cut falls between characters, never inside one.
   std::string title = "Tx";
   for (int i = 0; i < 100000; ++i) title += "é";
-  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-      title, "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
+  melodrift::NowPlayingWidgetStore::save(playing(title));
   const std::string label =
       screen_.state(kNow)["devices"]["phone-390"]["families"]["systemMedium"]["label"];
   EXPECT_LT(label.size(), 1200u);
@@ -173,8 +186,7 @@ TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersAsQuestion
   // watch prints the log on a terminal; the page's state carries it whole each time.
   std::string title = "\x1b[31mRed\x07\n";
   for (int i = 0; i < 100000; ++i) title += "é";
-  melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-      title, "The Harbour Set", "", true, 12, 200, kNow, false, {}, std::nullopt));
+  melodrift::NowPlayingWidgetStore::save(playing(title));
   screen_.refresh(kNow, true);
   ASSERT_FALSE(screen_.log().empty());
   const std::string& line = screen_.log().back().text;
@@ -214,8 +226,12 @@ TEST_F(HomeScreenTest, ALiveBarRetagsItsPicturesAsItMovesAndAPausedOneNever) {
   // The extension draws the bar live against its own clock, the real one.
   const Date start{std::floor(Date::now().timeIntervalSinceReferenceDate())};
   const auto publish = [start](bool playing) {
-    melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-        "Tidal Lines", "The Harbour Set", "", playing, 12, 200, start, false, {}, std::nullopt));
+    melodrift::NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = "Tidal Lines",
+                                                                      .artist = "The Harbour Set",
+                                                                      .album = "",
+                                                                      .isPlaying = playing,
+                                                                      .elapsed = 12,
+                                                                      .updatedAt = start}));
   };
   publish(true);
   screen_.refresh(start, /*sharedStateChanged=*/true);

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 
 namespace platform {
@@ -31,8 +32,11 @@ bool reportsAChangeWithin(SharedSuiteWatcher& watcher, std::chrono::milliseconds
 }
 
 melodrift::NowPlayingWidgetSnapshot playing(const std::string& title) {
-  return melodrift::NowPlayingWidgetSnapshot(title, "Artist", "", true, 0, 200, Date(800000000),
-                                             false, {}, std::nullopt);
+  return testsupport::makeSnapshot({.title = title,
+                                    .artist = "Artist",
+                                    .album = "",
+                                    .isPlaying = true,
+                                    .updatedAt = Date(800000000)});
 }
 
 TEST(SharedSuiteWatcherTest, ReportsEachPublishAtOnceAndNothingElse) {
@@ -67,6 +71,20 @@ TEST(SharedSuiteWatcherTest, ReportsEachPublishAtOnceAndNothingElse) {
     // Whatever was reported was reported once.
     EXPECT_FALSE(reportsAChangeWithin(watcher, 30ms));
   }
+}
+
+TEST(SharedSuiteWatcherTest, ACoverAndItsRecordPublishedTogetherAreOneChange) {
+  testsupport::TemporaryDeviceRoot root;
+  melodrift::NowPlayingWidgetStore::save(playing("One"));
+  melodrift::NowPlayingWidgetStore::saveArtworkData(Data(std::vector<std::uint8_t>{9}));
+  SharedSuiteWatcher watcher;
+  // As a player changes tracks: the cover first, which waits for its record, then the record.
+  melodrift::NowPlayingWidgetStore::saveArtworkData(Data(std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(reportsAChangeWithin(watcher, SharedSuiteWatcher::kCoverWait / 4));
+  melodrift::NowPlayingWidgetStore::save(playing("Two"));
+  EXPECT_TRUE(reportsAChangeWithin(watcher, 2000ms));
+  EXPECT_FALSE(reportsAChangeWithin(watcher, SharedSuiteWatcher::kCoverWait + 100ms))
+      << "the cover was reported on its own too";
 }
 
 TEST(SharedSuiteWatcherTest, AnIdleWatcherTouchesNoFile) {

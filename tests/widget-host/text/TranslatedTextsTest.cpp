@@ -7,6 +7,7 @@
 #include "platform/foundation/StringTables.h"
 #include "shared/NowPlayingWidgetSnapshot.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/SnapshotFields.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/layout/LayoutEngine.h"
@@ -67,8 +68,11 @@ TEST(TranslatedTextsTest,
     SCOPED_TRACE(row.locale);
     testsupport::TemporaryDeviceRoot root;
     // Snapshot texts that happen to be keys are data: never translated.
-    melodrift::NowPlayingWidgetStore::save(melodrift::NowPlayingWidgetSnapshot(
-        "Up Next", "Now Playing", "", false, 12, 200, Date::now(), false, {}, std::nullopt));
+    melodrift::NowPlayingWidgetStore::save(testsupport::makeSnapshot({.title = "Up Next",
+                                                                      .artist = "Now Playing",
+                                                                      .album = "",
+                                                                      .elapsed = 12,
+                                                                      .updatedAt = Date::now()}));
     ExtensionClient::Options options;
     options.executable = testsupport::binaryDirectory() + "/extension/melodrift-widget";
     options.environment = {{"MELODRIFT_DEVICE_ROOT", root.path()}, {kLocaleVariable, row.locale}};

@@ -1,4 +1,4 @@
-#include "widget-host/paint/SymbolTable.h"
+#include "widget-host/text/SymbolTable.h"
 
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>

@@ -1,4 +1,4 @@
-#include "widget-host/paint/SymbolTable.h"
+#include "widget-host/text/SymbolTable.h"
 
 #include <array>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "widget-host/screen/DirectoryWatch.h"
+#include "platform/foundation/DirectoryWatch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
