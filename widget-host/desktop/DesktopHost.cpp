@@ -44,9 +44,15 @@ DesktopHost::DesktopHost(ExtensionClient& client, const DeviceGeometry& device,
        {watcher_.descriptor(), extensionBinary_.descriptor(), deliveries_.descriptor()}) {
     sources_.push_back(g_unix_fd_add(descriptor, G_IO_IN, woken, this));
   }
+  // Moved to a screen of another scale: the pictures are painted afresh for it.
+  g_signal_connect_swapped(window(), "notify::scale-factor", G_CALLBACK(scaleChanged), this);
 }
 
+void DesktopHost::scaleChanged(gpointer self) { static_cast<DesktopHost*>(self)->update(); }
+
 DesktopHost::~DesktopHost() {
+  // The window outlives this body a moment: nothing it signals reaches the host after it.
+  g_signal_handlers_disconnect_by_data(window(), this);
   for (const guint source : sources_) g_source_remove(source);
   if (timer_ != 0) g_source_remove(timer_);
 }

@@ -36,6 +36,7 @@ class DesktopHost {
  private:
   static gboolean woken(gint descriptor, GIOCondition condition, gpointer self);
   static gboolean timedOut(gpointer self);
+  static void scaleChanged(gpointer self);
   // Takes in whatever happened, redraws what changed and sets the next wake.
   void update();
   void tap(WidgetFamily family, Point point, std::uint64_t shownEntry);
