@@ -25,31 +25,59 @@ gboolean takeFlag(const gchar* given, const gchar* value, gpointer data, GError*
     const bool asLong = name == "--" + longNameOf(flag);
     const bool asShort = flag.shortName != 0 && name == std::string("-") + flag.shortName;
     if (name == flag.name || asLong || asShort) {
-      reading.read.values[flag.name] = value != nullptr ? value : "";
-      reading.read.allValues[flag.name].emplace_back(value != nullptr ? value : "");
+      const std::string given = value != nullptr ? value : "";
+      reading.read.values[flag.name] = given;
+      reading.read.inOrder.emplace_back(flag.name, given);
       return TRUE;
     }
   }
   return TRUE;
 }
 
+// The flag `word` names ("--root", "--root=/a", "-o"), or none.
+const CommandLineFlag* named(const std::vector<CommandLineFlag>& flags, const std::string& word) {
+  const std::string name = word.rfind("--", 0) == 0 ? word.substr(0, word.find('=')) : word;
+  for (const CommandLineFlag& flag : flags) {
+    if (name == flag.name || (flag.shortName != 0 && name == std::string("-") + flag.shortName)) {
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+// What GOption would take other than the tools do, said in their words first.
+std::optional<std::string> problemOf(const std::vector<CommandLineFlag>& flags,
+                                     std::vector<std::string>::const_iterator begin,
+                                     std::vector<std::string>::const_iterator end,
+                                     CommandLineRules rules) {
+  for (auto word = begin; word != end; ++word) {
+    const CommandLineFlag* flag = named(flags, *word);
+    if (flag == nullptr) continue;
+    const bool inlineValue = word->find('=') != std::string::npos;
+    if (!flag->takesValue) {
+      if (inlineValue) return flag->name + " takes no value";
+      continue;
+    }
+    if (inlineValue) continue;
+    const auto value = word + 1;
+    if (value == end || (rules.flagLikeValuesAreMissing && value->rfind("--", 0) == 0)) {
+      return flag->name + " needs a value";
+    }
+    word = value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ReadCommandLine> readCommandLine(const std::vector<CommandLineFlag>& flags,
                                                const std::vector<std::string>& words,
-                                               std::string& problem) {
+                                               std::string& problem, CommandLineRules rules) {
   // GOption would drop "--"; the tools take none, so it and what follows are left over.
   const auto end = std::find(words.begin(), words.end(), "--");
-  if (end != words.begin()) {
-    const std::string& last = *(end - 1);
-    const auto lacking = std::find_if(flags.begin(), flags.end(), [&](const CommandLineFlag& flag) {
-      return flag.takesValue && (last == flag.name || (flag.shortName != 0 &&
-                                                       last == std::string("-") + flag.shortName));
-    });
-    if (lacking != flags.end()) {
-      problem = lacking->name + " needs a value";
-      return std::nullopt;
-    }
+  if (const auto found = problemOf(flags, words.begin(), end, rules)) {
+    problem = *found;
+    return std::nullopt;
   }
 
   Reading reading{&flags, {}};
@@ -66,8 +94,10 @@ std::optional<ReadCommandLine> readCommandLine(const std::vector<CommandLineFlag
                            : flags[i].name.rfind("--", 0) != 0 ? flags[i].name.back()
                                                                : char(0);
     entries.push_back({longNames[i].c_str(), shortName,
-                       flags[i].takesValue ? 0 : G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
-                       callback, nullptr, nullptr});
+                       // Values as given: GOption would otherwise convert them from the
+                       // locale's encoding, and refuse a title the C locale cannot spell.
+                       flags[i].takesValue ? G_OPTION_FLAG_FILENAME : G_OPTION_FLAG_NO_ARG,
+                       G_OPTION_ARG_CALLBACK, callback, nullptr, nullptr});
   }
   entries.push_back({});
 

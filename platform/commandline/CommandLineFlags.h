@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,21 +17,28 @@ struct CommandLineFlag {
 };
 
 // What was read: each flag given, under its name, with its last value (a
-// switch's is empty), and the words that are no flag it knows, in order (an
-// unknown flag among them as it was given; "--" and all after it).
+// switch's is empty), every flag in the order given (for flags that repeat),
+// and the words that are no flag it knows, in order (an unknown flag among
+// them as it was given; "--" and all after it).
 struct ReadCommandLine {
   std::map<std::string, std::string> values;
-  // Every value of each flag given, in order, for a flag that may be repeated.
-  std::map<std::string, std::vector<std::string>> allValues;
+  std::vector<std::pair<std::string, std::string>> inOrder;
   std::vector<std::string> rest;
 };
 
+struct CommandLineRules {
+  // A flag that takes a value, followed by a word that starts with "--", lacks
+  // its value ("--title=--x" still gives one).
+  bool flagLikeValuesAreMissing = false;
+};
+
 // Reads `words` with GLib's GOption: "--name value", "--name=value", "-o value";
-// a flag's value is the next word, whatever it is. Nothing, with `problem`
-// set ("--root needs a value"), when the last word is a flag that lacks one.
-// GOption's own help and words are not used: the tools keep theirs.
+// a flag's value is the next word, whatever it is (unless `rules` say
+// otherwise). Nothing, with `problem` set in the tools' words, when a flag
+// lacks its value ("--root needs a value") or a switch is given one
+// ("--playing takes no value"). GOption's own help and words are not used.
 std::optional<ReadCommandLine> readCommandLine(const std::vector<CommandLineFlag>& flags,
                                                const std::vector<std::string>& words,
-                                               std::string& problem);
+                                               std::string& problem, CommandLineRules rules = {});
 
 }  // namespace platform

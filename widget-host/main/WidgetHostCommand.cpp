@@ -78,9 +78,10 @@ std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& com
   }
   SubcommandFlags arguments;
   arguments.help = read->values.erase("--help") > 0;
-  read->allValues.erase("--help");
   arguments.values = std::move(read->values);
-  arguments.allValues = std::move(read->allValues);
+  for (auto& [flag, value] : read->inOrder) {
+    if (flag != "--help") arguments.allValues[flag].push_back(std::move(value));
+  }
   arguments.words = words;
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {

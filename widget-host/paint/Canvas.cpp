@@ -175,7 +175,8 @@ void Canvas::stroke(const CanvasShape& shape, const RGBAColor& color, double lin
 }
 
 void Canvas::fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
-                                const std::vector<RGBAColor>& colors) {
+                                const std::vector<RGBAColor>& colors,
+                                const std::vector<double>& locations) {
   if (colors.empty()) return;
   if (colors.size() == 1) return fill(shape, colors.front());
   const Rect& f = shape.frame;
@@ -184,8 +185,10 @@ void Canvas::fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitP
       f.minX() + end.x * f.size.width, f.minY() + end.y * f.size.height);
   for (std::size_t i = 0; i < colors.size(); ++i) {
     const RGBAColor& c = colors[i];
-    cairo_pattern_add_color_stop_rgba(gradient, static_cast<double>(i) / (colors.size() - 1), c.red,
-                                      c.green, c.blue, c.alpha);
+    const double location = locations.size() == colors.size()
+                                ? locations[i]
+                                : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+    cairo_pattern_add_color_stop_rgba(gradient, location, c.red, c.green, c.blue, c.alpha);
   }
   appendPath(shape);
   cairo_set_source(cairo_, gradient);
@@ -218,26 +221,29 @@ Size Canvas::drawText(const TextParagraph& paragraph, Point origin, const RGBACo
 }
 
 void Canvas::drawTextInBox(std::string_view text, Rect box, const Font& font,
-                           const RGBAColor& color, TextAlignment alignment) {
+                           const RGBAColor& color, TextAlignment alignment, int maxLines) {
   LayoutPointer layout = makeLayout(cairo_);
-  shapeParagraph(
-      layout.get(),
-      TextParagraph{
-          .text = std::string(text), .font = font, .wrapWidth = box.size.width, .maxLines = 1});
+  shapeParagraph(layout.get(), TextParagraph{.text = std::string(text),
+                                             .font = font,
+                                             .wrapWidth = box.size.width,
+                                             .maxLines = std::max(1, maxLines)});
   pango_layout_set_alignment(layout.get(), alignment == TextAlignment::leading ? PANGO_ALIGN_LEFT
                                            : alignment == TextAlignment::center
                                                ? PANGO_ALIGN_CENTER
                                                : PANGO_ALIGN_RIGHT);
+  tightenEllipses(layout.get());
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+  const bool wrapped = pango_layout_get_line_count(layout.get()) > 1;
   setSource(color);
-  cairo_move_to(cairo_, box.minX(), box.minY() + (box.size.height - height) / 2);
+  cairo_move_to(cairo_, box.minX(), box.minY() + (wrapped ? 0 : (box.size.height - height) / 2));
   pango_cairo_show_layout(cairo_, layout.get());
   cairo_new_path(cairo_);
 }
 
-void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color) {
+void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color,
+                              bool mirrored) {
   // Shaped large, then scaled: the glyph's outline keeps its shape at any size.
   constexpr double kReferenceSize = 100;
   LayoutPointer layout = makeLayout(cairo_);
@@ -250,6 +256,10 @@ void Canvas::drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor
   cairo_save(cairo_);
   cairo_translate(cairo_, ink.minX() + (ink.size.width - width * factor) / 2,
                   ink.minY() + (ink.size.height - height * factor) / 2);
+  if (mirrored) {
+    cairo_translate(cairo_, width * factor, 0);
+    cairo_scale(cairo_, -1, 1);
+  }
   cairo_scale(cairo_, factor, factor);
   setSource(color);
   cairo_move_to(cairo_, -static_cast<double>(extents.x) / PANGO_SCALE,

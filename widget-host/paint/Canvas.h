@@ -70,10 +70,11 @@ class Canvas {
 
   void fill(const CanvasShape& shape, const RGBAColor& color);
   void stroke(const CanvasShape& shape, const RGBAColor& color, double lineWidth);
-  // Fills the shape with evenly spaced colours from `start` to `end`, unit
-  // points of the shape's frame.
+  // Fills the shape with colours from `start` to `end`, unit points of the
+  // shape's frame: at `locations` (0...1, one per colour), or evenly spaced.
   void fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
-                          const std::vector<RGBAColor>& colors);
+                          const std::vector<RGBAColor>& colors,
+                          const std::vector<double>& locations = {});
   // The ultra-thin material: what is already painted under the shape, blurred,
   // under a light white tint, inside the shape.
   void fillUltraThinMaterial(const CanvasShape& shape);
@@ -87,17 +88,24 @@ class Canvas {
   void beginLayer(std::optional<Rect> bounds = std::nullopt);
   // Ends the innermost layer, painting its shadow first and then the layer.
   void endLayerWithShadow(const CanvasShadow& shadow);
+  // Ends the innermost layer, its pixels passed first row by row, premultiplied
+  // ARGB32, through `recolour`, which changes them in place.
+  void endLayerRecoloured(const std::function<void(std::uint32_t* row, int width)>& recolour);
 
   // Text is drawn in the text font families by the text engine the measurer
   // uses, and is plain characters, never markup.
   // A paragraph shaped as the measurer laid it out, its box at `origin`;
   // returns the size of that box as drawn.
   Size drawText(const TextParagraph& paragraph, Point origin, const RGBAColor& color);
-  // One line of text in a box, centred vertically and cut with "…" when wider.
+  // Text in a box, wrapped at word boundaries on up to `maxLines` lines, the
+  // last cut with "…" when the text is longer: one line is centred vertically
+  // in the box, more fill it from the top.
   void drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
-                     TextAlignment alignment);
-  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in it.
-  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color);
+                     TextAlignment alignment, int maxLines = 1);
+  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in
+  // it; `mirrored`: flipped left to right within it.
+  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color,
+                        bool mirrored = false);
   // A rectangle moved and sized to whole device pixels (at least one high and wide),
   // so a hairline covers whole pixel rows instead of smearing over a partial one.
   Rect snappedToPixels(Rect rect) const;
@@ -113,6 +121,9 @@ class Canvas {
   // nothing for this frame yet, and copied from it otherwise.
   void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
 
+  // What is painted under `frame` so far: the straight colours of a grid of
+  // pixels, `across` by `across`, spread over it (fewer where it has fewer pixels).
+  std::vector<RGBAColor> sampledColors(Rect frame, int across) const;
   // The pixel at column x, row y as straight {r, g, b, a}.
   std::array<std::uint8_t, 4> pixel(int x, int y) const;
   // The pixels as Cairo holds them, for a display to show as they are:

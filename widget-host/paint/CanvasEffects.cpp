@@ -162,4 +162,29 @@ void Canvas::endLayerWithShadow(const CanvasShadow& shadow) {
   cairo_pattern_destroy(layer);
 }
 
+void Canvas::endLayerRecoloured(
+    const std::function<void(std::uint32_t* row, int width)>& recolour) {
+  cairo_pattern_t* layer = cairo_pop_group(cairo_);
+  cairo_restore(cairo_);
+  cairo_surface_t* layerSurface = nullptr;
+  cairo_pattern_get_surface(layer, &layerSurface);
+  if (layerSurface != nullptr) {
+    cairo_surface_flush(layerSurface);
+    cairo_surface_t* image = cairo_surface_map_to_image(layerSurface, nullptr);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::uint8_t* pixels = cairo_image_surface_get_data(image);
+    for (int y = 0; y < height; ++y) {
+      recolour(reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride),
+               width);
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_surface_unmap_image(layerSurface, image);
+  }
+  cairo_set_source(cairo_, layer);
+  cairo_paint(cairo_);
+  cairo_pattern_destroy(layer);
+}
+
 }  // namespace platform

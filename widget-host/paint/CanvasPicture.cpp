@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
@@ -49,6 +50,27 @@ Canvas::PixelRows Canvas::pixelRows() const {
   cairo_surface_flush(surface_);
   return PixelRows{cairo_image_surface_get_data(surface_), pixelWidth(), pixelHeight(),
                    cairo_image_surface_get_stride(surface_)};
+}
+
+std::vector<RGBAColor> Canvas::sampledColors(Rect frame, int across) const {
+  double x0 = frame.minX(), y0 = frame.minY(), x1 = frame.maxX(), y1 = frame.maxY();
+  cairo_user_to_device(cairo_, &x0, &y0);
+  cairo_user_to_device(cairo_, &x1, &y1);
+  const auto place = [](double from, double to, int step, int steps, int limit) {
+    const double at = from + (to - from) * (step + 0.5) / steps;
+    return std::clamp(static_cast<int>(std::floor(at)), 0, limit - 1);
+  };
+  std::vector<RGBAColor> colors;
+  const int columns = std::clamp(static_cast<int>(std::fabs(x1 - x0)), 1, across);
+  const int rows = std::clamp(static_cast<int>(std::fabs(y1 - y0)), 1, across);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const auto value = pixel(place(x0, x1, column, columns, pixelWidth()),
+                               place(y0, y1, row, rows, pixelHeight()));
+      colors.push_back(RGBAColor::fromBytes(value[0], value[1], value[2], value[3] / 255.0));
+    }
+  }
+  return colors;
 }
 
 std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {

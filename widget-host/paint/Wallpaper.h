@@ -11,8 +11,9 @@ void paintWallpaper(Canvas& canvas, Rect frame);
 // phase stay the same.
 void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache);
 
-// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
-// (transparent) for a page that shows its own lock screen behind it.
-enum class Backdrop { wallpaper, transparent };
+// What lies under a lock-screen picture: the stand-in wallpaper, nothing
+// (transparent) for a page that shows its own lock screen behind it, or what
+// the canvas holds already (a sheet that is the wallpaper).
+enum class Backdrop { wallpaper, transparent, painted };
 
 }  // namespace platform

@@ -28,6 +28,11 @@ TEST(CommandLineFlagsTest, ReadsEveryFormAndLeavesWhatItDoesNotKnow) {
       {"switches", {"-h"}, {{"--help", ""}}, {}},
       {"a value that looks like a flag", {"--root", "--help"}, {{"--root", "--help"}}, {}},
       {"an empty inline value", {"--root="}, {{"--root", ""}}, {}},
+      // Whatever the locale: the tests run in the C one.
+      {"values as given, in any encoding",
+       {"--root", "Lanterns \u00e9 \xff", "--up-next=\xfe"},
+       {{"--root", "Lanterns \u00e9 \xff"}, {"--up-next", "\xfe"}},
+       {}},
       {"unknown flags and operands stay as given",
        {"--bogus=1", "x", "--root", "/a"},
        {{"--root", "/a"}},
