@@ -58,6 +58,10 @@ std::string ExtensionClient::defaultExecutablePath() {
   // In the build tree the extension sits in extension/, beside widget-host/.
   const std::filesystem::path built = directory / ".." / "extension" / kExecutableName;
   if (std::filesystem::exists(built, error)) return built.lexically_normal().string();
+  // Installed, it sits with its catalogues in libexec/melodrift/, beside bin/.
+  const std::filesystem::path installed =
+      directory / ".." / "libexec" / "melodrift" / kExecutableName;
+  if (std::filesystem::exists(installed, error)) return installed.lexically_normal().string();
   return beside.string();
 }
 

@@ -238,8 +238,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   drawn_.clear();
   reloadAt_ = timeline_->policy.date();
   // The title is the host application's, cut by the extension: printable on a terminal.
-  const std::string title = printableInLog(timeline_->entries.front().title);
-  note(now, "reload (" + reason + "): \"" + title + "\", next at " +
+  const std::string title = quotedForLog(timeline_->entries.front().title, kLogLineBytes);
+  note(now, "reload (" + reason + "): " + title + ", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 
