@@ -8,7 +8,7 @@ namespace platform {
 
 // The calls the home screen's server makes into libmicrohttpd, resolved when a server first
 // starts: the commands that serve nothing (render, gallery, tree, ...) then never map the library
-// nor GnuTLS and the eight others under it.
+// nor GnuTLS and the seven libraries under it.
 struct MicroHttpd {
   decltype(&MHD_start_daemon) startDaemon;
   decltype(&MHD_stop_daemon) stopDaemon;

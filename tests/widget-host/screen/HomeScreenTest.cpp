@@ -154,7 +154,7 @@ TEST_F(HomeScreenTest, AfterTheExtensionRestartsItAsksForATimelineBeforeAView) {
 TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   const auto next = mediumButton("SkipNextIntent");
   ASSERT_FALSE(next.is_null());
-  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["appAway"].get<bool>());
   deliver(screen_.tapWidget(
       WidgetFamily::systemMedium,
       Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow));
@@ -163,7 +163,7 @@ TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
             1);
   deliver(screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow));
   EXPECT_EQ(logLinesMentioning(screen_, "deep link myapp://now-playing: not delivered"), 1);
-  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["appAway"].get<bool>());
 }
 
 TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
