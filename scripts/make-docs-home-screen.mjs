@@ -1,6 +1,7 @@
 // Regenerates docs/home-screen.png, the page of `widget-host serve` in the
-// README: the demo player plays the bundled playlist, headless Chromium opens
-// the page and takes the picture. Usage: node scripts/make-docs-home-screen.mjs
+// README, and docs/lock-screen-light.png, its lock screen on the light
+// wallpaper: the demo player plays the bundled playlist, headless Chromium
+// opens the page and takes the pictures. Usage: node scripts/make-docs-home-screen.mjs
 // (after a build in build/, or with MELODRIFT_BUILD_DIR set).
 import { createRequire } from "node:module";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -29,6 +30,10 @@ try {
   // Some seconds in, so the live bars show progress.
   await page.waitForTimeout(6000);
   await page.screenshot({ path: join(sourceDir, "docs/home-screen.png") });
+  // The lock screen on the light wallpaper, for docs/rendering.md: its texts in the dark tone.
+  await page.selectOption("#wallpaper", "light");
+  await page.waitForTimeout(1500);
+  await page.locator("#lock").screenshot({ path: join(sourceDir, "docs/lock-screen-light.png") });
 } finally {
   await browser?.close().catch(() => {});
   await host?.stop();

@@ -9,8 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "apps/demo-player/CommandArguments.h"
 #include "apps/demo-player/PublishFlags.h"
+#include "apps/demo-player/UsageError.h"
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONEncoder.h"
@@ -171,25 +172,39 @@ const char* commandUsage(const std::string& command) {
   return usage == kUsages.end() ? nullptr : usage->second;
 }
 
-int runCommand(const std::string& command, CommandArguments& arguments, std::ostream& out) {
+int runCommand(const std::string& command, const std::vector<std::string>& arguments,
+               std::ostream& out) {
   const char* usage = commandUsage(command);
   if (usage == nullptr) throw UsageError("unknown command '" + command + "'");
 
+  std::vector<platform::CommandLineFlag> flags{
+      {"--root"}, {.name = "--help", .takesValue = false, .shortName = 'h'}};
+  if (command == "publish") {
+    flags.insert(flags.end(), PublishFlags::flags().begin(), PublishFlags::flags().end());
+  }
+  std::string problem;
+  const auto read =
+      platform::readCommandLine(flags, arguments, problem, {.flagLikeValuesAreMissing = true});
+  if (!read) throw UsageError(problem);
+  if (read->values.contains("--help")) {
+    out << usage;
+    return kExitSuccess;
+  }
+  std::vector<std::string> operands;
+  for (const std::string& word : read->rest) {
+    if (word.rfind("--", 0) == 0) {
+      throw UsageError("unknown flag " + word.substr(0, word.find('=')) + " for " + command);
+    }
+    operands.push_back(word);
+  }
   std::optional<std::string> root;
   PublishFlags publishFlags;
-  std::vector<std::string> operands;
-  while (!arguments.atEnd()) {
-    const auto flag = arguments.nextFlag();
-    if (!flag) {
-      operands.push_back(arguments.operand("operand"));
-    } else if (*flag == "--help" || *flag == "-h") {
-      out << usage;
-      return kExitSuccess;
-    } else if (*flag == "--root") {
-      root = arguments.flagValue();
+  for (const auto& [flag, value] : read->inOrder) {
+    if (flag == "--root") {
+      root = value;
       if (root->empty()) throw UsageError("--root needs a directory");
-    } else if (command != "publish" || !publishFlags.take(*flag, arguments)) {
-      throw UsageError("unknown flag " + *flag + " for " + command);
+    } else {
+      publishFlags.take(flag, value);
     }
   }
   const std::size_t wantedOperands = command == "artwork" ? 1 : 0;
@@ -241,9 +256,9 @@ int runDemoPlayer(const std::vector<std::string>& arguments, std::ostream& out, 
   if (command == "run") {
     return runPlayer(std::vector<std::string>(arguments.begin() + 1, arguments.end()), out, err);
   }
-  CommandArguments rest(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   try {
-    return runCommand(command, rest, out);
+    return runCommand(command, std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+                      out);
   } catch (const UsageError& error) {
     err << "demo-player: " << error.what() << "\n"
         << "Try 'demo-player " << (commandUsage(command) ? command + " " : "") << "--help'.\n";

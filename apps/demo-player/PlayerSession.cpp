@@ -4,8 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "apps/demo-player/CommandArguments.h"
 #include "apps/demo-player/DemoPlayer.h"
+#include "apps/demo-player/UsageError.h"
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "shared/NowPlayingWidgetStoreWrites.h"
 
@@ -151,24 +152,28 @@ void PlayerSession::run(const std::atomic<bool>& stop) {
 int runPlayer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   std::optional<std::string> playlistPath;
   try {
-    CommandArguments args(arguments);
-    while (!args.atEnd()) {
-      const auto flag = args.nextFlag();
-      if (flag == "--playlist") {
-        playlistPath = args.flagValue();
-      } else if (flag == "--root") {
-        platform::DeviceRoot::override(args.flagValue());
-      } else if (flag == "--help" || flag == "-h") {
-        out << "usage: demo-player run --playlist FILE [--root DIR]\n"
-               "Plays the playlist, obeys the widget's intents and publishes every change.\n"
-               "An intent is answered ok only once its change is published; when the\n"
-               "store cannot take it, the player stays as it was and answers refused.\n"
-               "Tracks shorter than 0.5 s play for 0.5 s.\n"
-               "Stops on Ctrl-C (SIGINT) or SIGTERM, leaving the last state published.\n";
-        return kExitSuccess;
-      } else {
-        throw UsageError("run: unknown argument " + (flag ? *flag : args.operand("argument")));
-      }
+    std::string problem;
+    const auto read = platform::readCommandLine(
+        {{"--playlist"}, {"--root"}, {.name = "--help", .takesValue = false, .shortName = 'h'}},
+        arguments, problem, {.flagLikeValuesAreMissing = true});
+    if (!read) throw UsageError(problem);
+    if (read->values.contains("--help")) {
+      out << "usage: demo-player run --playlist FILE [--root DIR]\n"
+             "Plays the playlist, obeys the widget's intents and publishes every change.\n"
+             "An intent is answered ok only once its change is published; when the\n"
+             "store cannot take it, the player stays as it was and answers refused.\n"
+             "Tracks shorter than 0.5 s play for 0.5 s.\n"
+             "Stops on Ctrl-C (SIGINT) or SIGTERM, leaving the last state published.\n";
+      return kExitSuccess;
+    }
+    if (!read->rest.empty()) {
+      const std::string& word = read->rest.front();
+      throw UsageError("run: unknown argument " +
+                       (word.rfind("--", 0) == 0 ? word.substr(0, word.find('=')) : word));
+    }
+    for (const auto& [flag, value] : read->inOrder) {
+      if (flag == "--playlist") playlistPath = value;
+      if (flag == "--root") platform::DeviceRoot::override(value);
     }
     if (!playlistPath) throw UsageError("run: --playlist FILE is required");
   } catch (const UsageError& error) {

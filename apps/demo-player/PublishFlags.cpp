@@ -57,41 +57,54 @@ void setSwitch(std::optional<bool>& field, bool value, const char* flag, const c
 
 }  // namespace
 
-bool PublishFlags::take(const std::string& flag, CommandArguments& arguments) {
+const std::vector<platform::CommandLineFlag>& PublishFlags::flags() {
+  static const std::vector<platform::CommandLineFlag> kFlags{
+      {"--from"},
+      {"--title"},
+      {"--artist"},
+      {"--album"},
+      {.name = "--playing", .takesValue = false},
+      {.name = "--paused", .takesValue = false},
+      {"--elapsed"},
+      {"--duration"},
+      {"--updated-at"},
+      {.name = "--starred", .takesValue = false},
+      {.name = "--unstarred", .takesValue = false},
+      {"--badge"},
+      {.name = "--no-badge", .takesValue = false},
+      {"--up-next"}};
+  return kFlags;
+}
+
+void PublishFlags::take(const std::string& flag, const std::string& value) {
   if (flag == "--from") {
-    from = arguments.flagValue();
+    from = value;
   } else if (flag == "--title") {
-    title = arguments.flagValue();
+    title = value;
   } else if (flag == "--artist") {
-    artist = arguments.flagValue();
+    artist = value;
   } else if (flag == "--album") {
-    album = arguments.flagValue();
+    album = value;
   } else if (flag == "--playing" || flag == "--paused") {
-    arguments.expectNoValue();
     setSwitch(isPlaying, flag == "--playing", "--playing", "--paused");
   } else if (flag == "--elapsed") {
-    elapsed = seconds(flag, arguments.flagValue());
+    elapsed = seconds(flag, value);
   } else if (flag == "--duration") {
-    duration = seconds(flag, arguments.flagValue());
+    duration = seconds(flag, value);
   } else if (flag == "--updated-at") {
-    updatedAt = moment(flag, arguments.flagValue());
+    updatedAt = moment(flag, value);
   } else if (flag == "--starred" || flag == "--unstarred") {
-    arguments.expectNoValue();
     setSwitch(isStarred, flag == "--starred", "--starred", "--unstarred");
   } else if (flag == "--badge") {
     if (formatBadge && !*formatBadge) throw UsageError("--badge and --no-badge exclude each other");
-    formatBadge = arguments.flagValue();
+    formatBadge = value;
   } else if (flag == "--no-badge") {
-    arguments.expectNoValue();
     if (formatBadge && *formatBadge) throw UsageError("--badge and --no-badge exclude each other");
     formatBadge = std::optional<std::string>();
   } else if (flag == "--up-next") {
     if (!upcomingTracks) upcomingTracks.emplace();
-    upcomingTracks->push_back(upcomingTrack(arguments.flagValue()));
-  } else {
-    return false;
+    upcomingTracks->push_back(upcomingTrack(value));
   }
-  return true;
 }
 
 NowPlayingWidgetSnapshot PublishFlags::snapshot(

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/demo-player/CommandArguments.h"
+#include "apps/demo-player/UsageError.h"
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/Date.h"
 #include "shared/NowPlayingWidgetSnapshot.h"
 
@@ -26,8 +27,11 @@ struct PublishFlags {
   // Present with nothing inside: --no-badge.
   std::optional<std::optional<std::string>> formatBadge;
 
-  // Takes `flag` and its value if it is one of publish's; false otherwise.
-  bool take(const std::string& flag, CommandArguments& arguments);
+  // publish's own flags, for the command line's reader.
+  static const std::vector<platform::CommandLineFlag>& flags();
+  // Takes one of them with its value (empty for a switch); throws UsageError
+  // for a value it cannot take.
+  void take(const std::string& flag, const std::string& value);
   // The record to publish, built over `base` (from --from); updatedAt is
   // the moment of publishing unless --updated-at says otherwise.
   NowPlayingWidgetSnapshot snapshot(const std::optional<NowPlayingWidgetSnapshot>& base) const;

@@ -3,8 +3,10 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/mpris-bridge/MprisBridge.h"
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/DeviceRoot.h"
 
 namespace {
@@ -24,48 +26,46 @@ constexpr const char* kUsage =
     "                  else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device)\n"
     "  --help          this text\n";
 
-// "--name value" or "--name=value"; nothing (with a message) when the value is missing.
-std::optional<std::string> flagValue(int argc, char** argv, int& index, const std::string& flag) {
-  const std::string argument = argv[index];
-  if (argument.size() > flag.size() && argument[flag.size()] == '=')
-    return argument.substr(flag.size() + 1);
-  if (index + 1 >= argc || std::string(argv[index + 1]).empty()) {
-    std::cerr << "mpris-bridge: " << flag << " needs a value\nTry 'mpris-bridge --help'.\n";
-    return std::nullopt;
-  }
-  return std::string(argv[++index]);
-}
-
-bool isFlag(const std::string& argument, const std::string& flag) {
-  return argument == flag || argument.rfind(flag + "=", 0) == 0;
+int usageError(const std::string& problem) {
+  std::cerr << "mpris-bridge: " << problem << "\nTry 'mpris-bridge --help'.\n";
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  std::string problem;
+  const auto read =
+      platform::readCommandLine({{"--player"},
+                                 {"--root"},
+                                 {.name = "--help", .takesValue = false, .shortName = 'h'},
+                                 {.name = "--version", .takesValue = false}},
+                                words, problem);
+  if (!read) return usageError(problem);
+  const auto given = [&](const char* flag) { return read->values.find(flag); };
+  if (given("--help") != read->values.end()) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (given("--version") != read->values.end()) {
+    std::cout << "mpris-bridge " << MELODRIFT_VERSION << "\n";
+    return 0;
+  }
+  if (!read->rest.empty()) return usageError("unknown argument " + read->rest.front());
+  // An empty word after a flag is a forgotten value.
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if ((words[i] == "--player" || words[i] == "--root") && words[i + 1].empty()) {
+      return usageError(words[i] + " needs a value");
+    }
+  }
   melodrift::MprisBridge::Options options;
-  for (int index = 1; index < argc; ++index) {
-    const std::string argument = argv[index];
-    if (argument == "--help" || argument == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (argument == "--version") {
-      std::cout << "mpris-bridge " << MELODRIFT_VERSION << "\n";
-      return 0;
-    }
-    if (isFlag(argument, "--player")) {
-      options.player = flagValue(argc, argv, index, "--player");
-      if (!options.player) return 2;
-    } else if (isFlag(argument, "--root")) {
-      const auto root = flagValue(argc, argv, index, "--root");
-      if (!root) return 2;
-      platform::DeviceRoot::override(std::filesystem::absolute(*root).lexically_normal().string());
-    } else {
-      std::cerr << "mpris-bridge: unknown argument " << argument
-                << "\nTry 'mpris-bridge --help'.\n";
-      return 2;
-    }
+  if (const auto player = given("--player"); player != read->values.end()) {
+    options.player = player->second;
+  }
+  if (const auto root = given("--root"); root != read->values.end()) {
+    platform::DeviceRoot::override(
+        std::filesystem::absolute(root->second).lexically_normal().string());
   }
   auto bridge = melodrift::MprisBridge::start(std::move(options), std::cerr);
   if (!bridge) return 1;

@@ -11,6 +11,11 @@
 // fewer (--processors, 2 by default: what CI machines have), and with
 // --before BUILD also the gallery of another build, run by run in turn, so
 // both sides come from the same sitting.
+//
+// With --bare-read PROGRAM (a bare C reader: start, read each named file
+// whole, exit), the extension's start to its first timeline is also timed in
+// interleaved pairs with that reader spawned on every file under the device
+// root, on every processor and pinned, and the ratio of the medians printed.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/types.h>
@@ -79,6 +84,7 @@ struct Options {
   int processors = 2;  // the gallery is also timed pinned to this many processors
   fs::path buildDir;
   fs::path beforeBuildDir;  // empty: no before side
+  fs::path bareRead;        // empty: no pairs against a bare reader
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -314,6 +320,8 @@ Options parseOptions(int argc, char** argv) {
       options.processors = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--before" && hasValue) {
       options.beforeBuildDir = argv[++i];
+    } else if (arg == "--bare-read" && hasValue) {
+      options.bareRead = argv[++i];
     } else if (arg == "--build" && hasValue) {
       options.buildDir = argv[++i];
     } else {
@@ -322,7 +330,7 @@ Options parseOptions(int argc, char** argv) {
              "                        [--cover-bytes N] [--queue N] [--title-bytes N] "
              "[--no-gallery]\n"
              "                        [--gallery-only] [--gallery-runs N] [--processors N]\n"
-             "                        [--build DIR] [--before DIR]\n"
+             "                        [--build DIR] [--before DIR] [--bare-read PROGRAM]\n"
              "  --cover-side   publish a generated baseline JPEG of that side instead of the "
              "sample cover\n"
              "  --cover-noise  add noise of that amplitude (1-255) to the generated cover, so its\n"
@@ -332,7 +340,9 @@ Options parseOptions(int argc, char** argv) {
              "  --title-bytes  publish a title of N bytes\n"
              "  --gallery-only time only widget-host gallery (default: 3 runs; --gallery-runs N)\n"
              "  --processors   also time the gallery pinned to N processors (default 2)\n"
-             "  --before       also time the gallery of the build in DIR, in turn with this one\n";
+             "  --before       also time the gallery of the build in DIR, in turn with this one\n"
+             "  --bare-read    also time the first timeline in pairs with PROGRAM reading every\n"
+             "                 file under the device root\n";
       std::exit(arg == "--help" ? 0 : 2);
     }
   }
@@ -460,6 +470,9 @@ int main(int argc, char** argv) {
   }
   if (sharedFiles.size() < 2)
     fail("the published suite or cover is missing under " + device.string());
+  std::vector<std::string> deviceFiles;
+  for (const auto& item : fs::recursive_directory_iterator(device))
+    if (item.is_regular_file()) deviceFiles.push_back(item.path());
 
   const std::vector<std::string> environment{"MELODRIFT_DEVICE_ROOT=" + device.string(),
                                              "MELODRIFT_WIDGET_EXTENSION=" + extension.string()};
@@ -471,11 +484,15 @@ int main(int argc, char** argv) {
   Figures readOnly{"reference: cold-start-reference reads the same files", {}};
   Figures cat{"reference: cat of the same files", {}};
   Figures gallery{"widget-host gallery (the host's own peak)", {}};
+  Figures pairedTimeline{"pairs: melodrift-widget to first timeline", {}};
+  Figures bareRead{"pairs: the bare reader of every file under the root", {}};
   Figures largeView{"melodrift-widget: one systemLarge view request", {}};
 
   const std::string pinnedName =
       ", pinned to " + std::to_string(options.processors) + " processors";
   Figures galleryPinned{gallery.name + pinnedName, {}};
+  Figures pairedTimelinePinned{pairedTimeline.name + pinnedName, {}};
+  Figures bareReadPinned{bareRead.name + pinnedName, {}};
   Figures galleryBefore{"before: widget-host gallery", {}};
   Figures galleryBeforePinned{galleryBefore.name + pinnedName, {}};
   const cpu_set_t pinned = firstProcessors(options.processors);
@@ -500,6 +517,26 @@ int main(int argc, char** argv) {
                   << peakResidentKiB(child.pid) / 1024.0 << " MiB\n";
       }
       finish(child, "melodrift-widget");
+    }
+    if (!options.bareRead.empty() && refusal.empty()) {
+      // Pairs: the first timeline, then the bare reader; on every processor, then pinned.
+      for (const cpu_set_t* affinity : {static_cast<const cpu_set_t*>(nullptr), &pinned}) {
+        const auto start = Clock::now();
+        Child child = spawn({extension}, environment, true, affinity);
+        announcement(readLine(child));
+        writeLine(child, timelineRequest);
+        okReply(readLine(child), "timeline");
+        const double elapsed = millisecondsSince(start);
+        (affinity ? pairedTimelinePinned : pairedTimeline)
+            .samples.push_back({elapsed, peakResidentKiB(child.pid)});
+        finish(child, "melodrift-widget");
+        std::vector<std::string> argv{options.bareRead.string()};
+        argv.insert(argv.end(), deviceFiles.begin(), deviceFiles.end());
+        const auto readStart = Clock::now();
+        Child reader = spawn(argv, {}, false, affinity);
+        finish(reader, "the bare reader");
+        (affinity ? bareReadPinned : bareRead).samples.push_back({millisecondsSince(readStart), 0});
+      }
     }
     if (refusal.empty()) {
       const auto start = Clock::now();
@@ -594,6 +631,14 @@ int main(int argc, char** argv) {
   for (const auto* figures : {&timeline, &views, &largeView, &readOnly, &cat, &gallery,
                               &galleryPinned, &galleryBefore, &galleryBeforePinned})
     print(*figures);
+  if (!bareRead.samples.empty()) {
+    for (const auto* figures : {&pairedTimeline, &bareRead, &pairedTimelinePinned, &bareReadPinned})
+      print(*figures);
+    std::cout << std::setprecision(2) << "first timeline p50 / bare reader p50: "
+              << median(pairedTimeline) / median(bareRead) << " on every processor, "
+              << median(pairedTimelinePinned) / median(bareReadPinned) << pinnedName << " ("
+              << deviceFiles.size() << " files under the root)\n";
+  }
   if (!galleryBefore.samples.empty()) {
     std::cout << "before: the build in " << options.beforeBuildDir.string() << "\n"
               << std::setprecision(2)

@@ -14,9 +14,52 @@ namespace {
 
 constexpr std::array<const char*, 7> kEnglishWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                       "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 7> kEnglishShortWeekdays{"Sun", "Mon", "Tue", "Wed",
+                                                           "Thu", "Fri", "Sat"};
 constexpr std::array<const char*, 12> kEnglishMonths{
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
+
+// The names in the languages the widgets are translated into, as the C
+// library's locale data has them: a system without that data (a fresh one
+// has only C.UTF-8) still names the lock screen's date in the host's language.
+struct BuiltInNames {
+  const char* language;
+  std::array<const char*, 7> weekdays;
+  std::array<const char*, 7> shortWeekdays;
+  std::array<const char*, 12> months;
+};
+constexpr BuiltInNames kBuiltInNames[] = {
+    {"de",
+     {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
+     {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"},
+     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
+      "November", "Dezember"}},
+    {"fr",
+     {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"},
+     {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."},
+     {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
+      "octobre", "novembre", "décembre"}},
+    {"es",
+     {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"},
+     {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"},
+     {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+      "octubre", "noviembre", "diciembre"}},
+    {"ja",
+     {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"},
+     {"日", "月", "火", "水", "木", "金", "土"},
+     {"1月", "2月", "3月", "4月", "5月", "6月", "7月", "8月", "9月", "10月", "11月", "12月"}},
+    {"ar",
+     {"الأحد", "الاثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"},
+     {"ح", "ن", "ث", "ر", "خ", "ج", "س"},
+     {"يناير", "فبراير", "مارس", "أبريل", "مايو", "يونيو", "يوليو", "أغسطس", "سبتمبر", "أكتوبر",
+      "نوفمبر", "ديسمبر"}},
+    {"he",
+     {"ראשון", "שני", "שלישי", "רביעי", "חמישי", "שישי", "שבת"},
+     {"א׳", "ב׳", "ג׳", "ד׳", "ה׳", "ו׳", "ש׳"},
+     {"ינואר", "פברואר", "מרץ", "אפריל", "מאי", "יוני", "יולי", "אוגוסט", "ספטמבר", "אוקטובר",
+      "נובמבר", "דצמבר"}},
+};
 
 // The system's name for the locale in UTF-8: "de_DE.UTF-8"; a language alone
 // takes the region of its own name ("fr": "fr_FR"), as most systems name them.
@@ -75,11 +118,23 @@ locale_t openNames(const Locale& locale) {
 
 DateNames::DateNames(const Locale& locale) {
   std::copy(kEnglishWeekdays.begin(), kEnglishWeekdays.end(), weekdays_.begin());
+  std::copy(kEnglishShortWeekdays.begin(), kEnglishShortWeekdays.end(), shortWeekdays_.begin());
   std::copy(kEnglishMonths.begin(), kEnglishMonths.end(), months_.begin());
   if (locale.languageCode() == "en") return;
   const locale_t names = openNames(locale);
-  if (names == locale_t{}) return;
-  for (int day = 0; day < 7; ++day) weekdays_[day] = ::nl_langinfo_l(DAY_1 + day, names);
+  if (names == locale_t{}) {
+    for (const BuiltInNames& builtIn : kBuiltInNames) {
+      if (locale.languageCode() != builtIn.language) continue;
+      std::copy(builtIn.weekdays.begin(), builtIn.weekdays.end(), weekdays_.begin());
+      std::copy(builtIn.shortWeekdays.begin(), builtIn.shortWeekdays.end(), shortWeekdays_.begin());
+      std::copy(builtIn.months.begin(), builtIn.months.end(), months_.begin());
+    }
+    return;
+  }
+  for (int day = 0; day < 7; ++day) {
+    weekdays_[day] = ::nl_langinfo_l(DAY_1 + day, names);
+    shortWeekdays_[day] = ::nl_langinfo_l(ABDAY_1 + day, names);
+  }
   for (int month = 0; month < 12; ++month) months_[month] = ::nl_langinfo_l(MON_1 + month, names);
   ::freelocale(names);
 }

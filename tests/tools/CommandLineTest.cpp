@@ -145,6 +145,9 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        "err",
        "unknown argument --bogus\nTry 'widget-host render --help'\\.\n$"},
       {"widget-host", {"timeline", "--root={device}", "--family=systemSmall"}, 0, "out", "^entry "},
+      {"widget-host", {"timeline", "--family"}, 2, "err", "timeline: --family needs a value\n"},
+      {"widget-host", {"timeline", "--", "x"}, 2, "err", "timeline: unknown argument --\n"},
+      {"widget-host", {"timeline", "--bogus=1"}, 2, "err", "timeline: unknown argument --bogus\n"},
       {"widget-host",
        {"render", "--root", "{device}", "--family", "systemSmall", "--scale", "4", "-o", "x.png"},
        2,
@@ -254,7 +257,18 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        {"gallery", "--root", "{device}", "--also", "systemMedium", "-o", "x.png"},
        2,
        "err",
-       "--also takes FAMILY@LOCALE"},
+       "--also takes FAMILY@LOCALE or FAMILY@MODE"},
+      {"widget-host",
+       {"gallery", "--root", "{device}", "--also", "systemSmall@tinted@vibrant", "-o", "x.png"},
+       2,
+       "err",
+       "--also takes FAMILY@LOCALE or FAMILY@MODE"},
+      {"widget-host",
+       {"render", "--root", "{device}", "--family", "systemSmall", "--mode", "Vibrant", "-o",
+        "x.png"},
+       2,
+       "err",
+       "--mode takes fullColor, vibrant, tinted, not 'Vibrant'"},
       {"run", {"--help"}, 0, "out", "^usage: ./run COMMAND[^]*doctor"},
       {"run",
        {"demo", "--help"},
@@ -497,7 +511,7 @@ TEST_F(CommandLine, TheWidgetsLanguageIsTheFlagsElseThatOfThePosixVariables) {
   }
 }
 
-TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguage) {
+TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguageOrMode) {
   // A PNG's width is the first word of its header chunk.
   const auto width = [this](const std::string& name) {
     const std::string png = testsupport::readFile(root.path() + "/" + name);
@@ -507,7 +521,9 @@ TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguage) {
     return value;
   };
   for (const auto& [name, also] :
-       {std::pair{"plain.png", ""}, std::pair{"also.png", "systemMedium@ar"}}) {
+       {std::pair{"plain.png", ""}, std::pair{"also.png", "systemMedium@ar"},
+        std::pair{"tinted.png", "systemMedium@tinted"},
+        std::pair{"both.png", "systemMedium@ar@fullColor"}}) {
     std::vector<std::string> arguments{"gallery", "--root", device(), "--scale", "1", "-o", name};
     if (*also != '\0') arguments.insert(arguments.end(), {"--also", also});
     const Outcome outcome = run("widget-host", arguments, root.path());
@@ -515,6 +531,8 @@ TEST_F(CommandLine, TheGalleryCanShowAFamilyOnceMoreInAnotherLanguage) {
   }
   // The medium family (338 pt wide on the standard phone) and a gap more on the home-screen row.
   EXPECT_EQ(width("also.png"), width("plain.png") + 338 + 24);
+  EXPECT_EQ(width("tinted.png"), width("also.png"));
+  EXPECT_EQ(width("both.png"), width("also.png"));
 }
 
 TEST_F(CommandLine, TimesAreShownInISO8601BesideTheStoredSeconds) {

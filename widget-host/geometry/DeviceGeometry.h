@@ -36,8 +36,16 @@ struct ControlGeometry {
   double labelGapPoints;
   double labelSizePoints;
 
+  // A title's line is this many times its size; a title takes up to two.
+  static constexpr double kLabelLineHeight = 1.3;
+  static constexpr int kLabelLines = 2;
+
   // The width the control takes on its surface: its button or its label, the wider.
   double widthPoints() const { return std::max(buttonDiameterPoints, labelWidthPoints); }
+  // Its height: the button, the gap and room for the title's lines.
+  double heightPoints() const {
+    return buttonDiameterPoints + labelGapPoints + kLabelLines * labelSizePoints * kLabelLineHeight;
+  }
 
   bool operator==(const ControlGeometry&) const = default;
 };

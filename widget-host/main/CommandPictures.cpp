@@ -1,6 +1,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -11,7 +16,9 @@
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/main/OutputFile.h"
 #include "widget-host/main/WidgetHostCommand.h"
+#include "widget-host/paint/GalleryPainter.h"
 #include "widget-host/paint/WidgetPicture.h"
+#include "widget-host/text/FontConfiguration.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
 namespace platform {
@@ -69,6 +76,50 @@ std::optional<std::string> outputArgument(const SubcommandFlags& arguments, std:
   return given->second;
 }
 
+// The --mode flag; none when absent (the family's own), nothing (message on `err`) when unknown.
+std::optional<std::optional<RenderingMode>> modeArgument(const SubcommandFlags& arguments,
+                                                         std::ostream& err) {
+  const auto given = arguments.values.find("--mode");
+  if (given == arguments.values.end()) return std::optional<RenderingMode>();
+  if (const auto mode = renderingModeFromString(given->second))
+    return std::optional<RenderingMode>(mode);
+  err << "widget-host: --mode takes " << renderingModeNames() << ", not '" << given->second
+      << "'\n";
+  return std::nullopt;
+}
+
+// What --also asks for: a family, drawn once more in a locale, a mode or both.
+struct AlsoDrawn {
+  WidgetFamily family;
+  std::optional<Locale> locale;
+  std::optional<RenderingMode> mode;
+};
+
+// FAMILY@X or FAMILY@X@Y, each of X and Y a mode or a locale (the modes' names are no locale's).
+std::optional<AlsoDrawn> parseAlso(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  const auto family = widgetFamilyFromString(parts.front());
+  if (!family || parts.size() < 2 || parts.size() > 3) return std::nullopt;
+  AlsoDrawn also{*family, std::nullopt, std::nullopt};
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (const auto mode = renderingModeFromString(parts[i]); mode && !also.mode) {
+      also.mode = mode;
+    } else if (const auto locale = Locale::fromName(parts[i]);
+               locale && !also.locale && !parts[i].empty()) {
+      also.locale = locale;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return also;
+}
+
 // A tap the host application did not carry out is a failure, said so on `err` with what to do.
 int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
   switch (outcome.status) {
@@ -86,6 +137,53 @@ int tapStatus(const DeliveryOutcome& outcome, std::ostream& err) {
   return 1;
 }
 
+// Views handed from the thread that asks the extension for them to the one
+// that lays them out, in order; a missing view ends them.
+class ArrivingViews {
+ public:
+  struct Arrived {
+    WidgetFamily family;
+    LayoutDirection direction;
+    std::optional<RenderingMode> mode;  // none: the family's own
+    std::optional<View> view;
+  };
+
+  // Hands one on; false when it was missing, so the asking stops there.
+  bool add(WidgetFamily family, LayoutDirection direction, std::optional<RenderingMode> mode,
+           std::optional<View> view) {
+    const bool present = view.has_value();
+    {
+      const std::lock_guard lock(mutex_);
+      arrived_.push_back(Arrived{family, direction, mode, std::move(view)});
+      ended_ = !present;
+    }
+    changed_.notify_one();
+    return present;
+  }
+  void end() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_one();
+  }
+  // The next view, waiting for it; none once they have ended.
+  std::optional<Arrived> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !arrived_.empty() || ended_; });
+    if (arrived_.empty()) return std::nullopt;
+    Arrived first = std::move(arrived_.front());
+    arrived_.pop_front();
+    return first;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Arrived> arrived_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
 int runRenderCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {
@@ -94,16 +192,18 @@ int runRenderCommand(const SubcommandFlags& arguments, std::ostream& out, std::o
   const auto moment = momentArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
-  if (!family || !scale || !moment || !output || !device) return 2;
+  const auto mode = modeArgument(arguments, err);
+  if (!family || !scale || !moment || !output || !device || !mode) return 2;
+  const std::jthread fonts(loadFontConfiguration);
   ExtensionClient client = makeExtensionClient(arguments);
   const auto kind = widgetKindArgument(arguments, client, err);
   if (!kind) return 1;
   const auto drawn = firstEntryView(client, *kind, *family,
                                     ExtensionDisplay::of((*device)->family(*family), *scale), err);
   if (!drawn) return 1;
-  const Data picture =
-      renderWidgetPNG(*drawn, *family, *scale, *moment, **device, Backdrop::wallpaper,
-                      layoutDirectionOf(localeArgument(arguments)));
+  const Data picture = renderWidgetPNG(*drawn, *family, *scale, *moment, **device,
+                                       PictureStyle(Backdrop::wallpaper, *mode),
+                                       layoutDirectionOf(localeArgument(arguments)));
   return writePicture(picture, *output, out, err) ? 0 : 1;
 }
 
@@ -111,19 +211,19 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
   const auto scale = scaleArgument(arguments, err);
   const auto output = outputArgument(arguments, err);
   const auto device = deviceArgument(arguments, err);
-  std::optional<std::pair<WidgetFamily, Locale>> also;
+  std::optional<AlsoDrawn> also;
   if (const auto given = arguments.values.find("--also"); given != arguments.values.end()) {
-    const std::size_t at = given->second.find('@');
-    const auto family = widgetFamilyFromString(given->second.substr(0, at));
-    const auto locale =
-        at == std::string::npos ? std::nullopt : Locale::fromName(given->second.substr(at + 1));
-    if (!family || !locale) {
-      err << "widget-host gallery: --also takes FAMILY@LOCALE, e.g. systemMedium@ar\n";
+    also = parseAlso(given->second);
+    if (!also) {
+      err << "widget-host gallery: --also takes FAMILY@LOCALE or FAMILY@MODE (a mode: "
+          << renderingModeNames()
+          << "), or both, e.g. systemMedium@ar, systemSmall@tinted or "
+             "accessoryInline@ar@fullColor\n";
       return 2;
     }
-    also.emplace(*family, *locale);
   }
   if (!scale || !output || !device) return 2;
+  const std::jthread fonts(loadFontConfiguration);
   ExtensionClient client = makeExtensionClient(arguments);
   const auto members = client.bundle();
   if (!members) {
@@ -139,42 +239,55 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
   for (const auto& member : *members.value) {
     if (member.type != ExtensionBundleMember::Type::widget) continue;
     for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
-    if (also) shown.push_back((*device)->family(also->first));
+    if (also) shown.push_back((*device)->family(also->family));
   }
-  // The sheet's wallpaper is the slowest part of its first painting: it is
-  // painted while the extension makes the views and they are laid out.
-  const std::jthread wallpaper(prepareWallpaper,
-                               gallerySheetSize(shown, controls.value->size(), **device), *scale);
+  // The sheet and its wallpaper are the slowest part of its first painting:
+  // they are made, and each widget painted ahead, while the extension makes
+  // the views and they are laid out.
   GalleryContent content;
-  const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
-  for (const auto& member : *members.value) {
-    if (member.type != ExtensionBundleMember::Type::widget) continue;
-    for (const WidgetFamily family : member.families) {
-      const auto drawn =
-          firstEntryView(client, member.kind, family,
-                         ExtensionDisplay::of((*device)->family(family), *scale), err);
-      if (!drawn) return 1;
-      content.widgets.emplace_back(family, *drawn, **device, direction);
+  GalleryPainter painter(gallerySheetSize(shown, controls.value->size(), **device), *scale,
+                         Date::now(), **device);
+  // The views are asked for on a thread of their own, and each is laid out
+  // here as it comes (the first layouts load the fonts) while the extension
+  // makes the next.
+  ArrivingViews arriving;
+  const std::jthread asking([&] {
+    const LayoutDirection direction = layoutDirectionOf(localeArgument(arguments));
+    for (const auto& member : *members.value) {
+      if (member.type != ExtensionBundleMember::Type::widget) continue;
+      for (const WidgetFamily family : member.families) {
+        auto drawn = firstEntryView(client, member.kind, family,
+                                    ExtensionDisplay::of((*device)->family(family), *scale), err);
+        if (!arriving.add(family, direction, std::nullopt, std::move(drawn))) return;
+      }
+      if (also) {
+        // In another language, another extension process.
+        SubcommandFlags inOtherLocale = arguments;
+        if (also->locale) inOtherLocale.values["--locale"] = also->locale->identifier();
+        std::optional<ExtensionClient> other;
+        if (also->locale) other.emplace(makeExtensionClient(inOtherLocale));
+        auto drawn =
+            firstEntryView(other ? *other : client, member.kind, also->family,
+                           ExtensionDisplay::of((*device)->family(also->family), *scale), err);
+        if (!arriving.add(also->family, also->locale ? layoutDirectionOf(*also->locale) : direction,
+                          also->mode, std::move(drawn)))
+          return;
+      }
     }
-    if (also) {
-      // Another extension process, in the other language.
-      SubcommandFlags inOtherLocale = arguments;
-      inOtherLocale.values["--locale"] = also->second.identifier();
-      ExtensionClient other = makeExtensionClient(inOtherLocale);
-      const auto drawn =
-          firstEntryView(other, member.kind, also->first,
-                         ExtensionDisplay::of((*device)->family(also->first), *scale), err);
-      if (!drawn) return 1;
-      content.widgets.emplace_back(also->first, *drawn, **device, layoutDirectionOf(also->second));
-    }
+    arriving.end();
+  });
+  while (auto next = arriving.next()) {
+    if (!next->view) return 1;
+    painter.laidOut(
+        content.widgets.emplace_back(next->family, *next->view, **device, next->direction));
+    content.widgetModes.resize(content.widgets.size());
+    content.widgetModes.back() = next->mode;
   }
   // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
   for (const auto& control : *controls.value) {
     content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
-  return writePicture(renderGalleryPNG(content, *scale, Date::now(), **device), *output, out, err)
-             ? 0
-             : 1;
+  return writePicture(painter.picture(content), *output, out, err) ? 0 : 1;
 }
 
 int runTapCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ostream>
 
+#include "platform/commandline/CommandLineFlags.h"
 #include "platform/foundation/StringTables.h"
 
 namespace platform {
@@ -57,37 +58,25 @@ int stopSignalDescriptor() { return stopPipe[0]; }
 std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& command,
                                                     const std::vector<std::string>& words,
                                                     std::ostream& err) {
-  SubcommandFlags arguments;
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    // "--name=value" as well as "--name value", as the other tools take them.
-    std::string word = words[index];
-    std::optional<std::string> inlineValue;
-    if (const std::size_t equals = word.find('=');
-        word.rfind("--", 0) == 0 && equals != std::string::npos) {
-      inlineValue = word.substr(equals + 1);
-      word.resize(equals);
-    }
-    if (word == "--help" || word == "-h") {
-      arguments.help = true;
-      continue;
-    }
-    const bool known = word == "--root" || word == "--locale" ||
-                       std::any_of(command.flags.begin(), command.flags.end(),
-                                   [&](const CommandFlag& flag) { return flag.name == word; });
-    if (!known) {
-      err << "widget-host " << command.name << ": unknown argument " << word << "\n";
-      return std::nullopt;
-    }
-    if (inlineValue) {
-      arguments.values[word] = *inlineValue;
-      continue;
-    }
-    if (index + 1 >= words.size()) {
-      err << "widget-host " << command.name << ": " << word << " needs a value\n";
-      return std::nullopt;
-    }
-    arguments.values[word] = words[++index];
+  std::vector<CommandLineFlag> flags{{"--root"}, {"--locale"}};
+  for (const CommandFlag& flag : command.flags) flags.push_back({flag.name});
+  flags.push_back({.name = "--help", .takesValue = false, .shortName = 'h'});
+  std::string problem;
+  std::optional<ReadCommandLine> read = readCommandLine(flags, words, problem);
+  if (!read) {
+    err << "widget-host " << command.name << ": " << problem << "\n";
+    return std::nullopt;
   }
+  // No command takes operands: the first word left is an unknown flag, named without its value.
+  if (!read->rest.empty()) {
+    std::string word = read->rest.front();
+    if (word.rfind("--", 0) == 0) word = word.substr(0, word.find('='));
+    err << "widget-host " << command.name << ": unknown argument " << word << "\n";
+    return std::nullopt;
+  }
+  SubcommandFlags arguments;
+  arguments.help = read->values.erase("--help") > 0;
+  arguments.values = std::move(read->values);
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {
     err << "widget-host " << command.name << ": --locale " << locale->second

@@ -48,7 +48,7 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
        runTreeCommand},
       {"render",
        "one family's picture as a PNG",
-       "--family F [--kind K] [--scale 1|2|3] [--at WHEN] [--device NAME] -o FILE.png",
+       "--family F [--kind K] [--scale 1|2|3] [--at WHEN] [--device NAME] [--mode M] -o FILE.png",
        {familyFlag(nullptr),
         kindFlag(),
         scaleFlag(),
@@ -56,16 +56,20 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
          "the moment drawn: ISO 8601 (2026-05-01T12:00:00Z) or seconds since 2001-01-01 UTC "
          "(default now)"},
         deviceFlag(),
+        {"--mode", "M",
+         "how it is coloured: fullColor, vibrant (the lock screen's one tone) or tinted "
+         "(default: vibrant for accessories, fullColor at home)"},
         outputFlag()},
        runRenderCommand},
       {"gallery",
        "every family and control on one sheet",
-       "[--scale 1|2|3] [--device NAME] [--also FAMILY@LOCALE] -o FILE.png",
+       "[--scale 1|2|3] [--device NAME] [--also FAMILY@LOCALE|MODE] -o FILE.png",
        {scaleFlag(),
         deviceFlag(),
-        {"--also", "FAMILY@LOCALE",
-         "that family once more, in that locale's language and layout direction (e.g. "
-         "systemMedium@ar)"},
+        {"--also", "FAMILY@LOCALE|MODE",
+         "that family once more, in that locale's language and layout direction, or in that "
+         "mode: fullColor, vibrant, tinted (e.g. systemMedium@ar, systemSmall@tinted, "
+         "accessoryInline@ar@fullColor)"},
         outputFlag()},
        runGalleryCommand},
       {"tap",

@@ -14,6 +14,9 @@
 #include "widget-host/geometry/Point.h"
 #include "widget-host/geometry/Rect.h"
 #include "widget-host/geometry/Size.h"
+#include "widget-host/paint/BoxBlur.h"
+#include "widget-host/paint/CanvasCache.h"
+#include "widget-host/paint/CanvasImage.h"
 #include "widget-host/paint/CanvasShape.h"
 #include "widget-host/paint/RGBAColor.h"
 #include "widget-host/text/TextMeasurer.h"
@@ -27,8 +30,6 @@ class PngFrameWriter;
 
 namespace platform {
 
-class UIImage;
-
 // A drop shadow: the content's alpha blurred, offset and painted in `color`.
 struct CanvasShadow {
   RGBAColor color;
@@ -41,41 +42,11 @@ struct CanvasShadow {
 // Where a line sits in its box: leading is the left side, trailing the right.
 enum class TextAlignment { leading, center, trailing };
 
-// Pixels painted once and drawn again as a copy for as long as they are drawn
-// over the same frame at the same scale and pixel phase.
-class CanvasCache {
- public:
-  CanvasCache();
-  ~CanvasCache();
-  CanvasCache(const CanvasCache&) = delete;
-  CanvasCache& operator=(const CanvasCache&) = delete;
-
- private:
-  friend class Canvas;
-  struct Store;
-  std::unique_ptr<Store> store_;
-};
-
-// A bitmap made ready to draw: premultiplied into a surface once, then drawn
-// any number of times. It also keeps its last scaled rendition, so drawing it
-// again at the same size and pixel phase is a copy. Copies share both.
-class CanvasImage {
- public:
-  explicit CanvasImage(const UIImage& image);
-
-  int width() const;
-  int height() const;
-
- private:
-  friend class Canvas;
-  struct Store;
-  std::shared_ptr<Store> store_;
-};
-
 // A pixel surface measured in points: an ARGB32 image at a scale up to 3
 // (1, 2 and 3 as a phone's screen has them; a page shown at another zoom
 // asks for pixels between), transparent when made. Everything it draws goes through Cairo and
-// Pango.
+// Pango: its primitives in Canvas.cpp, its shadows and blurs in CanvasEffects.cpp, what is kept
+// to draw again in CanvasCache.cpp and CanvasImage.cpp, its pixels read back in CanvasPicture.cpp.
 class Canvas {
  public:
   static constexpr int kDefaultScale = 3;
@@ -99,10 +70,11 @@ class Canvas {
 
   void fill(const CanvasShape& shape, const RGBAColor& color);
   void stroke(const CanvasShape& shape, const RGBAColor& color, double lineWidth);
-  // Fills the shape with evenly spaced colours from `start` to `end`, unit
-  // points of the shape's frame.
+  // Fills the shape with colours from `start` to `end`, unit points of the
+  // shape's frame: at `locations` (0...1, one per colour), or evenly spaced.
   void fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
-                          const std::vector<RGBAColor>& colors);
+                          const std::vector<RGBAColor>& colors,
+                          const std::vector<double>& locations = {});
   // The ultra-thin material: what is already painted under the shape, blurred,
   // under a light white tint, inside the shape.
   void fillUltraThinMaterial(const CanvasShape& shape);
@@ -116,30 +88,42 @@ class Canvas {
   void beginLayer(std::optional<Rect> bounds = std::nullopt);
   // Ends the innermost layer, painting its shadow first and then the layer.
   void endLayerWithShadow(const CanvasShadow& shadow);
+  // Ends the innermost layer, its pixels passed first row by row, premultiplied
+  // ARGB32, through `recolour`, which changes them in place.
+  void endLayerRecoloured(const std::function<void(std::uint32_t* row, int width)>& recolour);
 
   // Text is drawn in the text font families by the text engine the measurer
   // uses, and is plain characters, never markup.
   // A paragraph shaped as the measurer laid it out, its box at `origin`;
   // returns the size of that box as drawn.
   Size drawText(const TextParagraph& paragraph, Point origin, const RGBAColor& color);
-  // One line of text in a box, centred vertically and cut with "…" when wider.
+  // Text in a box, wrapped at word boundaries on up to `maxLines` lines, the
+  // last cut with "…" when the text is longer: one line is centred vertically
+  // in the box, more fill it from the top.
   void drawTextInBox(std::string_view text, Rect box, const Font& font, const RGBAColor& color,
-                     TextAlignment alignment);
-  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in it.
-  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color);
+                     TextAlignment alignment, int maxLines = 1);
+  // Glyphs of the symbol font, their ink scaled to fit `ink` and centred in
+  // it; `mirrored`: flipped left to right within it.
+  void drawSymbolGlyphs(std::string_view glyphs, Rect ink, const RGBAColor& color,
+                        bool mirrored = false);
   // A rectangle moved and sized to whole device pixels (at least one high and wide),
   // so a hairline covers whole pixel rows instead of smearing over a partial one.
   Rect snappedToPixels(Rect rect) const;
   // A bitmap placed in `frame`, cut to it: `fill` covers the frame, `fit`
   // fits inside it, and no mode stretches the image to it.
   void drawImage(const CanvasImage& image, Rect frame, std::optional<ContentMode> mode);
+  // Blurs of shadows and materials drawn from now on are kept in `cache` and
+  // taken from it when the same pixels are blurred again (with none, each is
+  // blurred); the cache's owner outlives the canvas's use of it.
+  void keepBlursIn(CanvasCache* cache) { blurs_ = cache; }
+  CanvasCache* keptBlurs() const { return blurs_; }
   // What `paint` draws inside `frame`, painted into the cache when it holds
   // nothing for this frame yet, and copied from it otherwise.
   void drawCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
-  // Paints the cache as drawCached would, drawing nothing on this canvas: a
-  // first picture can have its cache filled ahead, on another thread.
-  void prepareCached(CanvasCache& cache, Rect frame, const std::function<void(Canvas&)>& paint);
 
+  // What is painted under `frame` so far: the straight colours of a grid of
+  // pixels, `across` by `across`, spread over it (fewer where it has fewer pixels).
+  std::vector<RGBAColor> sampledColors(Rect frame, int across) const;
   // The pixel at column x, row y as straight {r, g, b, a}.
   std::array<std::uint8_t, 4> pixel(int x, int y) const;
   // The surface as PNG bytes, written for speed rather than size.
@@ -163,11 +147,14 @@ class Canvas {
   void fillCacheLocked(CanvasCache& cache, const CachedPlace& place,
                        const std::function<void(Canvas&)>& paint) const;
   void setSource(const RGBAColor& color);
+  // gaussianBoxBlur, through the kept blurs when there are any.
+  void blur(const BlurBuffer& buffer, double sigmaPixels, BlurEdge edge) const;
 
   Size size_;
   double scale_;
   cairo_surface_t* surface_;
   cairo_t* cairo_;
+  CanvasCache* blurs_ = nullptr;
 };
 
 // The canvas's clip and translation saved while the guard lives, and restored

@@ -26,12 +26,13 @@ double clampedFraction(double fraction) {
 class Painter {
  public:
   Painter(Canvas& canvas, const PreparedBitmaps& bitmaps, SymbolTable& symbols, Date moment,
-          bool accessory)
+          bool showsWallpaper, bool vibrant)
       : canvas_(canvas),
         bitmaps_(bitmaps),
         symbols_(symbols),
         moment_(moment),
-        accessory_(accessory) {}
+        showsWallpaper_(showsWallpaper),
+        vibrant_(vibrant) {}
 
   // `inherited`: the nearest colour foreground around the box, which the
   // hierarchical levels take.
@@ -67,7 +68,7 @@ class Painter {
       }
       case LayoutBox::Layer::containerBackground:
         // A lock screen shows the wallpaper instead of a container background.
-        for (std::size_t i = accessory_ ? 1 : 0; i < box.children.size(); ++i) {
+        for (std::size_t i = showsWallpaper_ ? 1 : 0; i < box.children.size(); ++i) {
           paintBox(box.children[i], inherited);
         }
         return;
@@ -95,10 +96,12 @@ class Painter {
     for (const LayoutBox& child : box.children) paintBox(child, inherited);
   }
 
-  // A colour as drawn: a lock screen draws everything white, keeping the alpha.
+  // A colour as drawn. In the vibrant mode the accent is the tone itself, at full strength, as a
+  // lock screen fills its bars; every other colour counts by its luminance.
   RGBAColor color(const Color& value) const {
-    const RGBAColor resolved = ColorPalette::resolve(value);
-    return accessory_ ? RGBAColor{1, 1, 1, resolved.alpha} : resolved;
+    if (vibrant_ && value.name() == Color::Name::accent)
+      return ColorPalette::kDefaultForeground.multipliedAlpha(value.opacityValue());
+    return ColorPalette::resolve(value);
   }
 
   RGBAColor styleColor(const ShapeStyle& style, RGBAColor inherited) const {
@@ -196,7 +199,9 @@ class Painter {
   void paintSymbol(const LayoutBox& box, const primitive::SymbolImage& image, RGBAColor inherited) {
     const SymbolGlyph glyph = symbols_.glyphFor(image.systemName);
     canvas_.drawSymbolGlyphs(glyph.utf8(), box.symbolInk.value_or(box.frame),
-                             foreground(box, inherited));
+                             foreground(box, inherited),
+                             glyph.mirrorsRightToLeft &&
+                                 box.environment.layoutDirection == LayoutDirection::rightToLeft);
   }
 
   void paintGradient(const LayoutBox& box, const primitive::LinearGradient& gradient) {
@@ -275,7 +280,8 @@ class Painter {
   const PreparedBitmaps& bitmaps_;
   SymbolTable& symbols_;
   Date moment_;
-  bool accessory_;
+  bool showsWallpaper_;
+  bool vibrant_;
 };
 
 }  // namespace
@@ -306,21 +312,35 @@ LiveBarState liveBarState(const primitive::TimerProgress& progress, Date moment)
 }
 
 void Renderer::paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment,
-                     Canvas& canvas) const {
-  paint(tree, PreparedBitmaps(tree), geometry, renderMoment, canvas);
+                     Canvas& canvas, std::optional<ModeColors> colors) const {
+  paint(tree, PreparedBitmaps(tree), geometry, renderMoment, canvas, colors);
 }
 
 void Renderer::paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps,
-                     const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas) const {
+                     const FamilyGeometry& geometry, Date renderMoment, Canvas& canvas,
+                     std::optional<ModeColors> colors) const {
+  const ModeColors mode = colors.value_or(defaultRenderingMode(geometry) == RenderingMode::vibrant
+                                              ? ModeColors::vibrant(RGBAColor{1, 1, 1, 1})
+                                              : ModeColors::fullColor());
   const CanvasStateGuard state(canvas);
+  // Recoloured as a whole: what the view draws in full colour, then each pixel in the mode.
+  if (mode.mode != RenderingMode::fullColor) canvas.beginLayer(Rect{{0, 0}, tree.widgetSize});
   // A home-screen widget is cut to its continuous corners, background and all.
   if (!geometry.isAccessory && geometry.cornerRadiusPoints > 0) {
     canvas.clip(CanvasShape::roundedRectangle(Rect{{0, 0}, tree.widgetSize},
                                               geometry.cornerRadiusPoints,
                                               RoundedCornerStyle::continuous));
   }
-  Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory);
+  // The vibrant mode draws over the wallpaper, as the lock screen does, and so without a
+  // container background.
+  const bool vibrant = mode.mode == RenderingMode::vibrant;
+  Painter painter(canvas, bitmaps, symbols_, renderMoment, geometry.isAccessory || vibrant,
+                  vibrant);
   painter.paintBox(tree.root, ColorPalette::kDefaultForeground);
+  if (mode.mode != RenderingMode::fullColor) {
+    canvas.endLayerRecoloured(
+        [&mode](std::uint32_t* row, int width) { recolourRow(mode, row, width); });
+  }
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "widget-host/layout/LayoutTree.h"
 #include "widget-host/paint/Canvas.h"
 #include "widget-host/paint/PreparedBitmaps.h"
+#include "widget-host/paint/RenderingMode.h"
 #include "widget-host/text/SymbolTable.h"
 
 namespace platform {
@@ -30,13 +31,15 @@ class Renderer {
   explicit Renderer(SymbolTable& symbols = SymbolTable::shared()) : symbols_(symbols) {}
 
   // Paints the widget with its top-leading corner at the canvas's current
-  // origin; clock-driven bars show the moment `renderMoment`.
+  // origin; clock-driven bars show the moment `renderMoment`. In `colors`, or
+  // else in its family's own mode (vibrant in white on the lock screen).
   void paint(const LayoutTree& tree, const FamilyGeometry& geometry, Date renderMoment,
-             Canvas& canvas) const;
+             Canvas& canvas, std::optional<ModeColors> colors = std::nullopt) const;
   // The same with the tree's bitmaps prepared beforehand, as a picture painted again prepares them
   // once.
   void paint(const LayoutTree& tree, const PreparedBitmaps& bitmaps, const FamilyGeometry& geometry,
-             Date renderMoment, Canvas& canvas) const;
+             Date renderMoment, Canvas& canvas,
+             std::optional<ModeColors> colors = std::nullopt) const;
 
  private:
   SymbolTable& symbols_;

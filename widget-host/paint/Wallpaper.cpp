@@ -1,15 +1,7 @@
 #include "widget-host/paint/Wallpaper.h"
 
-#include <exception>
-
 namespace platform {
 namespace {
-
-// A gradient is slow to fill, and pictures of one size share their wallpaper.
-CanvasCache& wallpaperCache() {
-  static CanvasCache cache;
-  return cache;
-}
 
 std::function<void(Canvas&)> wallpaperPainter(Rect frame) {
   return [frame](Canvas& into) {
@@ -23,19 +15,10 @@ std::function<void(Canvas&)> wallpaperPainter(Rect frame) {
 
 }  // namespace
 
-void paintWallpaper(Canvas& canvas, Rect frame) {
-  canvas.drawCached(wallpaperCache(), frame, wallpaperPainter(frame));
-}
+void paintWallpaper(Canvas& canvas, Rect frame) { wallpaperPainter(frame)(canvas); }
 
-void prepareWallpaper(Size canvasSize, int scale) noexcept {
-  try {
-    // Its pixels are never touched, so it costs no memory.
-    Canvas untouched(canvasSize, scale);
-    const Rect whole{{0, 0}, canvasSize};
-    untouched.prepareCached(wallpaperCache(), whole, wallpaperPainter(whole));
-  } catch (const std::exception&) {
-    // Nothing is lost: the first paintWallpaper paints it, and meets the same fault.
-  }
+void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache) {
+  canvas.drawCached(cache, frame, wallpaperPainter(frame));
 }
 
 }  // namespace platform

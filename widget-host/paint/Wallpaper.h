@@ -6,12 +6,14 @@ namespace platform {
 
 // The lock screen's stand-in wallpaper, painted over `frame`.
 void paintWallpaper(Canvas& canvas, Rect frame);
-// Paints the wallpaper of a whole canvas of that size and scale ahead of its
-// first picture, on any thread: paintWallpaper over such a canvas is then a copy.
-void prepareWallpaper(Size canvasSize, int scale) noexcept;
+// The same for pictures painted again: a gradient is slow to fill, so it is
+// kept in the caller's cache and copied while the frame, scale and pixel
+// phase stay the same.
+void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache);
 
-// What lies under a lock-screen picture: the stand-in wallpaper, or nothing
-// (transparent) for a page that shows its own lock screen behind it.
-enum class Backdrop { wallpaper, transparent };
+// What lies under a lock-screen picture: the stand-in wallpaper, nothing
+// (transparent) for a page that shows its own lock screen behind it, or what
+// the canvas holds already (a sheet that is the wallpaper).
+enum class Backdrop { wallpaper, transparent, painted };
 
 }  // namespace platform

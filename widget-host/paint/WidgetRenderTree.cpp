@@ -37,23 +37,40 @@ WidgetRenderTree::WidgetRenderTree(WidgetFamily family, View view, const DeviceG
       layout_(LayoutEngine(measurer).layoutWidget(view_, family, geometry_, direction)),
       bitmaps_(layout_) {}
 
-void WidgetRenderTree::paint(Date moment, Canvas& canvas, Backdrop backdrop) const {
-  if (geometry_.isAccessory && backdrop == Backdrop::wallpaper) {
-    paintWallpaper(canvas, Rect{{0, 0}, layout_.widgetSize});
+void WidgetRenderTree::paint(Date moment, Canvas& canvas, const PictureStyle& style) const {
+  const RenderingMode mode = style.mode.value_or(defaultRenderingMode(geometry_));
+  const Rect frame{{0, 0}, layout_.widgetSize};
+  const bool showsWallpaper = geometry_.isAccessory || mode == RenderingMode::vibrant;
+  if (showsWallpaper && style.backdrop == Backdrop::wallpaper)
+    paintWallpaper(canvas, frame, *kept_);
+  ModeColors colors = ModeColors::fullColor();
+  if (mode == RenderingMode::tinted) colors = ModeColors::tinted();
+  if (mode == RenderingMode::vibrant) {
+    colors = ModeColors::vibrant(style.backdrop != Backdrop::transparent
+                                     ? vibrantTone(BackdropColors::under(canvas, frame))
+                                 : style.shownOver ? vibrantTone(*style.shownOver)
+                                                   : kToneOverStandInWallpaper);
   }
-  Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas);
+  // The canvas may outlive this tree: it keeps the tree's blurs only while the tree paints.
+  struct KeptBlurs {
+    Canvas& canvas;
+    CanvasCache* before;
+    ~KeptBlurs() { canvas.keepBlursIn(before); }
+  } const keptBlurs{canvas, canvas.keptBlurs()};
+  canvas.keepBlursIn(kept_.get());
+  Renderer().paint(layout_, bitmaps_, geometry_, moment, canvas, colors);
 }
 
-Data WidgetRenderTree::renderPNG(double scale, Date moment, Backdrop backdrop) const {
+Data WidgetRenderTree::renderPNG(double scale, Date moment, const PictureStyle& style) const {
   Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
-  paint(moment, canvas, backdrop);
+  paint(moment, canvas, style);
   return canvas.encodePNG();
 }
 
-Data WidgetRenderTree::renderPNG(double scale, Date moment, Backdrop backdrop,
+Data WidgetRenderTree::renderPNG(double scale, Date moment, const PictureStyle& style,
                                  imaging::PngFrameWriter& writer) const {
   Canvas canvas(Size{geometry_.widthPoints, geometry_.heightPoints}, scale);
-  paint(moment, canvas, backdrop);
+  paint(moment, canvas, style);
   return canvas.encodePNG(writer);
 }
 

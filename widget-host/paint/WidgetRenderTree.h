@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "widget-host/layout/LayoutTree.h"
 #include "widget-host/paint/Canvas.h"
 #include "widget-host/paint/PreparedBitmaps.h"
+#include "widget-host/paint/RenderingMode.h"
+#include "widget-host/paint/VibrantTone.h"
 #include "widget-host/paint/Wallpaper.h"
 #include "widget-host/text/TextMeasurer.h"
 
@@ -24,6 +28,24 @@ struct LiveBarStep {
   bool operator==(const LiveBarStep&) const = default;
 };
 using DrawnStep = std::vector<LiveBarStep>;
+
+// How a picture is drawn beyond its tree: what lies under it and its mode.
+struct PictureStyle {
+  Backdrop backdrop = Backdrop::wallpaper;
+  // None: the family's own mode.
+  std::optional<RenderingMode> mode;
+  // Where nothing lies under a vibrant picture (a page draws its own lock
+  // screen behind it): the wallpaper it is shown on, that its tone is chosen
+  // for. None: the dark stand-in wallpaper's white.
+  std::optional<BackdropColors> shownOver;
+
+  PictureStyle() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): a backdrop alone is a style in the family's mode.
+  PictureStyle(Backdrop under) : backdrop(under) {}
+  PictureStyle(Backdrop under, std::optional<RenderingMode> drawnIn,
+               std::optional<BackdropColors> over = std::nullopt)
+      : backdrop(under), mode(drawnIn), shownOver(over) {}
+};
 
 // A widget's tree laid out once for its family on a device, with its bitmaps
 // ready to draw: made once per entry, family and device, painted for every
@@ -43,13 +65,14 @@ class WidgetRenderTree {
   const LayoutTree& layout() const { return layout_; }
   LayoutDirection direction() const { return direction_; }
 
-  // Paints the widget at the canvas's origin at a moment; accessories get the backdrop under them.
-  void paint(Date moment, Canvas& canvas, Backdrop backdrop = Backdrop::wallpaper) const;
+  // Paints the widget at the canvas's origin at a moment; what shows the
+  // wallpaper (accessories, any family in the vibrant mode) gets the backdrop under it.
+  void paint(Date moment, Canvas& canvas, const PictureStyle& style = {}) const;
   // The widget as a PNG of its family's size × scale (0.5...3).
-  Data renderPNG(double scale, Date moment, Backdrop backdrop = Backdrop::wallpaper) const;
+  Data renderPNG(double scale, Date moment, const PictureStyle& style = {}) const;
   // The same written by the picture slot's writer, which deflates only the
   // rows that differ from its last picture.
-  Data renderPNG(double scale, Date moment, Backdrop backdrop,
+  Data renderPNG(double scale, Date moment, const PictureStyle& style,
                  imaging::PngFrameWriter& writer) const;
   // What changes with time in a picture at `scale`: two moments with equal
   // steps give equal pictures, so one can stand for the other.
@@ -61,6 +84,9 @@ class WidgetRenderTree {
   LayoutDirection direction_;
   LayoutTree layout_;
   PreparedBitmaps bitmaps_;
+  // What its pictures paint again: an accessory's wallpaper and the blurs of
+  // its shadows and materials (within the cache's bound), kept from one picture to the next.
+  std::unique_ptr<CanvasCache> kept_ = std::make_unique<CanvasCache>();
 };
 
 }  // namespace platform

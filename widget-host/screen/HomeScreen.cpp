@@ -1,6 +1,8 @@
 #include "widget-host/screen/HomeScreen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -9,6 +11,7 @@
 #include "platform/intents/IntentDeliveryClient.h"
 #include "platform/intents/IntentDeliverySocket.h"
 #include "platform/widgets/WidgetProtocol.h"
+#include "widget-host/geometry/LockScreenLayout.h"
 #include "widget-host/layout/HitTest.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/screen/LockScreenClock.h"
@@ -49,6 +52,27 @@ void collectTexts(const LayoutBox& box, std::vector<std::string>& texts) {
     }
   }
   for (const auto& child : box.children) collectTexts(child, texts);
+}
+
+// Where a widget's texts and symbols are drawn: the union of their frames; none when it has none.
+std::optional<Rect> drawnContent(const LayoutBox& box) {
+  std::optional<Rect> content;
+  if (box.layer == LayoutBox::Layer::content && (box.paragraph || box.symbolInk))
+    content = box.frame;
+  for (const LayoutBox& child : box.children) {
+    const auto inner = drawnContent(child);
+    if (!inner) continue;
+    if (!content) {
+      content = inner;
+      continue;
+    }
+    const double x0 = std::min(content->minX(), inner->minX());
+    const double y0 = std::min(content->minY(), inner->minY());
+    content = Rect{{x0, y0},
+                   {std::max(content->maxX(), inner->maxX()) - x0,
+                    std::max(content->maxY(), inner->maxY()) - y0}};
+  }
+  return content;
 }
 
 bool hasLiveBarAt(const LayoutBox& box, Date now) {
@@ -93,6 +117,17 @@ constexpr int kFinestScale = 3;
 // Pages at a few zooms at once are served from memory; a page that asks for
 // every scale there is costs no more than that.
 constexpr std::size_t kScalesKept = 4;
+
+// "#rrggbb", for a style sheet.
+std::string cssColor(const RGBAColor& color) {
+  char text[8];
+  const auto byte = [](double value) {
+    return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+  };
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(color.red), byte(color.green),
+                byte(color.blue));
+  return text;
+}
 
 double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince1970() * 1000); }
 
@@ -251,16 +286,22 @@ std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, Date now) {
 }
 
 std::optional<Data> HomeScreen::widgetPicture(WidgetFamily family, const DeviceGeometry& device,
-                                              double scale, Date now) {
-  const PictureKey key{family, device.name, scale};
+                                              double scale, Date now,
+                                              WallpaperAppearance wallpaper) {
+  const bool onLockScreen = device.family(family).isAccessory;
+  // At home the picture is the same on either wallpaper.
+  if (!onLockScreen) wallpaper = WallpaperAppearance::dark;
+  const PictureKey key{family, device.name, scale, wallpaper};
   keepScale(DrawnKey{family, device.name}, scale);
   if (Drawn* drawn = drawnFor(family, device, now)) {
     DrawnStep step = drawn->tree.drawnStep(now, scale);
-    auto& picture = drawn->pictures[scale];
+    auto& picture = drawn->pictures[{scale, wallpaper}];
     if (picture.second.empty() || picture.first != step) {
       // The page draws its own lock screen behind the accessories and controls.
-      picture = {std::move(step),
-                 drawn->tree.renderPNG(scale, now, Backdrop::transparent, pictureWriters_[key])};
+      const PictureStyle style(
+          Backdrop::transparent, std::nullopt,
+          onLockScreen ? std::optional(backdropBehind(device, family, wallpaper)) : std::nullopt);
+      picture = {std::move(step), drawn->tree.renderPNG(scale, now, style, pictureWriters_[key])};
     }
     lastGoodPictures_[key] = picture.second;
     return picture.second;
@@ -277,11 +318,32 @@ void HomeScreen::keepScale(const DrawnKey& slot, double scale) {
   if (recent.size() <= kScalesKept) return;
   const double oldest = recent.back();
   recent.pop_back();
-  const PictureKey key{slot.first, slot.second, oldest};
-  pictureWriters_.erase(key);
-  lastGoodPictures_.erase(key);
-  if (const auto drawn = drawn_.find(slot); drawn != drawn_.end())
-    drawn->second.pictures.erase(oldest);
+  for (const WallpaperAppearance wallpaper :
+       {WallpaperAppearance::dark, WallpaperAppearance::light}) {
+    const PictureKey key{slot.first, slot.second, oldest, wallpaper};
+    pictureWriters_.erase(key);
+    lastGoodPictures_.erase(key);
+    if (const auto drawn = drawn_.find(slot); drawn != drawn_.end())
+      drawn->second.pictures.erase({oldest, wallpaper});
+  }
+}
+
+const BackdropColors& HomeScreen::backdropAt(const DeviceGeometry& device, const std::string& place,
+                                             Rect frame, WallpaperAppearance wallpaper) {
+  const auto key = std::make_tuple(device.name, place, wallpaper);
+  if (const auto found = backdrops_.find(key); found != backdrops_.end()) return found->second;
+  const Size screen{device.screenWidthPoints, device.screenHeightPoints};
+  return backdrops_.emplace(key, lockScreenBackdrop(screen, frame, wallpaper)).first->second;
+}
+
+const BackdropColors& HomeScreen::backdropBehind(const DeviceGeometry& device, WidgetFamily family,
+                                                 WallpaperAppearance wallpaper) {
+  const LockScreenLayout layout = LockScreenLayout::of(device, controls_.size(), direction_);
+  // The inline accessory shares the date's line: what lies behind it is that line.
+  const Rect frame = family == WidgetFamily::accessoryCircular      ? layout.circular
+                     : family == WidgetFamily::accessoryRectangular ? layout.rectangular
+                                                                    : layout.dateLine;
+  return backdropAt(device, std::string(toString(family)), frame, wallpaper);
 }
 
 std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
@@ -289,10 +351,14 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index) {
 }
 
 std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGeometry& device,
-                                               double scale) {
+                                               double scale, WallpaperAppearance wallpaper) {
   if (index >= controls_.size()) return std::nullopt;
   const auto& control = controls_[index];
-  return renderControlPNG(control.label, scale, device, Backdrop::transparent);
+  const Rect place = LockScreenLayout::of(device, controls_.size(), direction_).controls.at(index);
+  return renderControlPNG(
+      control.label, scale, controlsKept_, device,
+      PictureStyle(Backdrop::transparent, std::nullopt,
+                   backdropAt(device, "control " + std::to_string(index), place, wallpaper)));
 }
 
 void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
@@ -408,20 +474,44 @@ Properties HomeScreen::state(Date now) {
                                      {"target", rectangle(button.target)}});
       }
       const FamilyGeometry& geometry = device.family(family);
-      families[std::string(toString(family))] = Properties{{"label", label},
-                                                           {"width", geometry.widthPoints},
-                                                           {"height", geometry.heightPoints},
-                                                           {"opensApp", !geometry.isAccessory},
-                                                           {"buttons", std::move(buttons)}};
+      Properties info{{"label", label},
+                      {"width", geometry.widthPoints},
+                      {"height", geometry.heightPoints},
+                      {"opensApp", !geometry.isAccessory},
+                      {"buttons", std::move(buttons)}};
+      // The inline accessory follows the date in its line: the page places what it draws.
+      if (const auto content = drawnContent(drawn->tree.layout().root))
+        info["content"] = rectangle(*content);
+      families[std::string(toString(family))] = std::move(info);
     }
-    devices[name] = Properties{{"width", device.screenWidthPoints},
-                               {"height", device.screenHeightPoints},
-                               {"controlWidth", device.control.widthPoints()},
-                               {"families", std::move(families)}};
+    const LockScreenLayout lock = LockScreenLayout::of(device, controls_.size(), direction_);
+    Properties controlPlaces = Properties::array();
+    for (const Rect& place : lock.controls) controlPlaces.push_back(rectangle(place));
+    // The page's own texts there, its date and clock, take the tone the host draws in there.
+    Properties tones = Properties::object();
+    for (const WallpaperAppearance wallpaper :
+         {WallpaperAppearance::dark, WallpaperAppearance::light}) {
+      tones[std::string(toString(wallpaper))] = Properties{
+          {"dateLine", cssColor(vibrantTone(backdropAt(device, "date", lock.dateLine, wallpaper)))},
+          {"clock", cssColor(vibrantTone(backdropAt(device, "clock", lock.clock, wallpaper)))}};
+    }
+    devices[name] =
+        Properties{{"width", device.screenWidthPoints},
+                   {"height", device.screenHeightPoints},
+                   {"controlWidth", device.control.widthPoints()},
+                   {"families", std::move(families)},
+                   {"lockScreen", Properties{{"dateLine", rectangle(lock.dateLine)},
+                                             {"clock", rectangle(lock.clock)},
+                                             {"accessoryCircular", rectangle(lock.circular)},
+                                             {"accessoryRectangular", rectangle(lock.rectangular)},
+                                             {"controls", std::move(controlPlaces)},
+                                             {"tones", std::move(tones)}}}};
   }
   state["devices"] = std::move(devices);
   // The device the page shows until its user picks one.
   state["device"] = device_.name;
+  // The host's language's direction: right to left, the page mirrors its screens.
+  state["direction"] = direction_ == LayoutDirection::rightToLeft ? "rtl" : "ltr";
   Properties controls = Properties::array();
   for (const auto& control : controls_) {
     controls.push_back({{"kind", control.kind},
@@ -430,7 +520,8 @@ Properties HomeScreen::state(Date now) {
   }
   state["controls"] = std::move(controls);
   const LockScreenClock clock = lockScreenClock(now, dateNames_);
-  state["clock"] = Properties{{"time", clock.time}, {"date", clock.date}};
+  state["clock"] =
+      Properties{{"time", clock.time}, {"date", clock.date}, {"shortDate", clock.shortDate}};
   Properties problems = Properties::object();
   if (extensionProblem_) {
     problems["extension"] =

@@ -19,6 +19,7 @@
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/geometry/Point.h"
 #include "widget-host/layout/LayoutTree.h"
+#include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/WidgetRenderTree.h"
 #include "widget-host/process/ExtensionClient.h"
 #include "widget-host/screen/HostDelivery.h"
@@ -55,12 +56,15 @@ class HomeScreen {
 
   // The family's picture at `now`; while the extension fails, the last good one.
   std::optional<Data> widgetPicture(WidgetFamily family, Date now);
-  // On a device at a scale (0.5...3): a page asks for as many pixels as it shows.
+  // On a device at a scale (0.5...3): a page asks for as many pixels as it shows. A lock-screen
+  // picture is drawn in the tone for its place on the wallpaper the page shows.
   std::optional<Data> widgetPicture(WidgetFamily family, const DeviceGeometry& device, double scale,
-                                    Date now);
+                                    Date now,
+                                    WallpaperAppearance wallpaper = WallpaperAppearance::dark);
   // A control widget's picture, by its place in the bundle.
   std::optional<Data> controlPicture(std::size_t index);
-  std::optional<Data> controlPicture(std::size_t index, const DeviceGeometry& device, double scale);
+  std::optional<Data> controlPicture(std::size_t index, const DeviceGeometry& device, double scale,
+                                     WallpaperAppearance wallpaper = WallpaperAppearance::dark);
   // A tap at a point (in points) of a family's widget: a button (or its
   // enlarged target) runs its intent, anywhere else on a home-screen widget
   // opens the deep link. What the host application is to be told comes back,
@@ -100,14 +104,14 @@ class HomeScreen {
 
  private:
   // A family's view of the current entry laid out on one device once per
-  // entry, and its last picture at each scale with the step it shows: a
-  // picture of the same step is reused.
+  // entry, and its last picture at each scale (and wallpaper) with the step it
+  // shows: a picture of the same step is reused.
   struct Drawn {
     WidgetRenderTree tree;
-    std::map<double, std::pair<DrawnStep, Data>> pictures;
+    std::map<std::pair<double, WallpaperAppearance>, std::pair<DrawnStep, Data>> pictures;
   };
   using DrawnKey = std::pair<WidgetFamily, std::string>;
-  using PictureKey = std::tuple<WidgetFamily, std::string, double>;
+  using PictureKey = std::tuple<WidgetFamily, std::string, double, WallpaperAppearance>;
 
   bool ensureBundle(Date now);
   // Notes that a slot's picture was asked at `scale`; what is held of the
@@ -122,6 +126,13 @@ class HomeScreen {
   void note(Date now, std::string text);
   bool hasLiveBar(Date now) const;
   std::string intentTitle(const std::string& typeName) const;
+  // What lies behind a place of a device's lock screen (named for the cache) on the page's
+  // wallpaper.
+  const BackdropColors& backdropAt(const DeviceGeometry& device, const std::string& place,
+                                   Rect frame, WallpaperAppearance wallpaper);
+  // The same behind a lock-screen family, as the lock screen places it.
+  const BackdropColors& backdropBehind(const DeviceGeometry& device, WidgetFamily family,
+                                       WallpaperAppearance wallpaper);
 
   ExtensionClient& client_;
   const DeviceGeometry& device_;
@@ -150,6 +161,10 @@ class HomeScreen {
   // Each slot's writer outlives the entries it draws: a new entry, as a tap
   // makes, mostly changes a few rows too.
   std::map<PictureKey, imaging::PngFrameWriter> pictureWriters_;
+  // The wallpaper's colours behind each place on each device's lock screen, measured once.
+  std::map<std::tuple<std::string, std::string, WallpaperAppearance>, BackdropColors> backdrops_;
+  // The controls' material blurs, kept from one picture to the next.
+  CanvasCache controlsKept_;
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;

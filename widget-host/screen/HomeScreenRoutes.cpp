@@ -72,6 +72,12 @@ std::optional<double> scale(const HttpRequest& request, int fallback) {
   return value;
 }
 
+// The page's wallpaper: "dark" (also when none is given) or "light"; nothing for anything else.
+std::optional<WallpaperAppearance> wallpaper(const HttpRequest& request) {
+  const std::string* text = parameter(request, "wallpaper");
+  return text == nullptr ? WallpaperAppearance::dark : wallpaperAppearanceFromString(*text);
+}
+
 std::optional<WidgetFamily> family(const HttpRequest& request) {
   const std::string* text = parameter(request, "family");
   return text == nullptr ? std::nullopt : widgetFamilyFromString(*text);
@@ -145,16 +151,19 @@ HttpResponse HomeScreenRoutes::route(const HttpRequest& request, Date now) {
     const auto which = family(request);
     const DeviceGeometry* on = device(request, screen_.device());
     const auto at = scale(request, screen_.scale());
-    if (!which || on == nullptr || !at)
-      return {400, "text/plain", "unknown family, device or scale\n"};
-    return png(screen_.widgetPicture(*which, *on, *at, now));
+    const auto behind = wallpaper(request);
+    if (!which || on == nullptr || !at || !behind)
+      return {400, "text/plain", "unknown family, device, scale or wallpaper\n"};
+    return png(screen_.widgetPicture(*which, *on, *at, now, *behind));
   }
   if (request.method == "GET" && request.path == "/control.png") {
     const auto at = index(request);
     const DeviceGeometry* on = device(request, screen_.device());
     const auto scaled = scale(request, screen_.scale());
-    if (!at || on == nullptr || !scaled) return {400, "text/plain", "bad index, device or scale\n"};
-    return png(screen_.controlPicture(*at, *on, *scaled));
+    const auto behind = wallpaper(request);
+    if (!at || on == nullptr || !scaled || !behind)
+      return {400, "text/plain", "bad index, device, scale or wallpaper\n"};
+    return png(screen_.controlPicture(*at, *on, *scaled, *behind));
   }
   if (request.method == "POST" && request.path == "/tap") {
     const auto which = family(request);

@@ -16,9 +16,10 @@ LockScreenClock lockScreenClock(Date moment, const DateNames& names) {
   const auto seconds = static_cast<std::time_t>(std::floor(moment.timeIntervalSince1970()));
   std::tm local{};
   if (::localtime_r(&seconds, &local) == nullptr) return {};
+  const std::string day = std::to_string(local.tm_mday);
   return LockScreenClock{twoDigits(local.tm_hour) + ":" + twoDigits(local.tm_min),
-                         names.weekday(local.tm_wday) + " " + std::to_string(local.tm_mday) + " " +
-                             names.month(local.tm_mon)};
+                         names.weekday(local.tm_wday) + " " + day + " " + names.month(local.tm_mon),
+                         names.shortWeekday(local.tm_wday) + " " + day};
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <sys/inotify.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -72,6 +73,7 @@ bool SharedSuiteWatcher::suiteCommitted(const std::string& suite) {
 
 bool SharedSuiteWatcher::changed() {
   bool different = false;
+  bool coverChanged = false;
   std::set<std::string> touched;
   for (const DirectoryWatch::Event& event : watch_.take()) {
     if ((event.mask & IN_Q_OVERFLOW) != 0) {
@@ -85,8 +87,8 @@ bool SharedSuiteWatcher::changed() {
       if (const auto suite = suiteOf(event.name)) touched.insert(*suite);
     } else if (event.name.empty() || event.name.front() != '.') {
       // A container's file (not a writer's hidden temporary) was replaced or removed.
-      different = different ||
-                  (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) != 0;
+      coverChanged = coverChanged ||
+                     (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) != 0;
     }
   }
   for (const auto& [suite, looks] : pending_) touched.insert(suite);
@@ -100,12 +102,26 @@ bool SharedSuiteWatcher::changed() {
       pending_.erase(waiting);
     }
   }
-  return different;
+  const auto now = std::chrono::steady_clock::now();
+  if (coverChanged && !coverDue_) coverDue_ = now + kCoverWait;
+  // A record came, or the cover waited long enough for one: the change is whole.
+  if (different || (coverDue_ && now >= *coverDue_)) {
+    coverDue_.reset();
+    return true;
+  }
+  return false;
 }
 
 std::optional<std::chrono::milliseconds> SharedSuiteWatcher::recheckAfter() const {
-  if (pending_.empty()) return std::nullopt;
-  return kRecheckInterval;
+  std::optional<std::chrono::milliseconds> after;
+  if (!pending_.empty()) after = kRecheckInterval;
+  if (coverDue_) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*coverDue_ - std::chrono::steady_clock::now());
+    const auto wait = std::max(left, std::chrono::milliseconds(0));
+    if (!after || wait < *after) after = wait;
+  }
+  return after;
 }
 
 }  // namespace platform

@@ -169,35 +169,35 @@ function layOut() {
   const medium = families.systemMedium;
   const margin = medium ? (screen.width - medium.width) / 2 : 24;
   const gap = screen.width > 400 ? 24 : 22;
+  // Right to left the home screen is mirrored: a small widget sits at the right.
+  const mirrored = state.direction === "rtl";
   let y = 64;
   for (const family of kFamilies.home) {
     const info = families[family];
     if (!info) continue;
     const widget = buildWidget(family, info);
-    place(widget, margin, y, info);
+    place(widget, mirrored ? screen.width - margin - info.width : margin, y, info);
     home.append(widget);
     y += info.height + gap;
   }
+  // The lock screen as the host lays it out: the inline accessory in the date's line, the
+  // others in the row under the clock, the controls above the home indicator.
   const lock = document.getElementById("lock");
+  const places = screen.lockScreen;
   const inline = families.accessoryInline;
   if (inline) {
     const widget = buildWidget("accessoryInline", inline);
-    place(widget, (screen.width - inline.width) / 2, 92, inline);
+    place(widget, (screen.width - inline.width) / 2, places.dateLine.y + (places.dateLine.height - inline.height) / 2, inline);
     lock.append(widget);
   }
-  const row = ["accessoryCircular", "accessoryRectangular"].filter((family) => families[family]);
-  const rowWidth = row.reduce((sum, family) => sum + families[family].width, 0) + 12 * (row.length - 1);
-  let x = (screen.width - rowWidth) / 2;
-  for (const family of row) {
+  for (const family of ["accessoryCircular", "accessoryRectangular"]) {
+    if (!families[family]) continue;
     const widget = buildWidget(family, families[family]);
-    place(widget, x, 226, families[family]);
+    place(widget, places[family].x, places[family].y, families[family]);
     lock.append(widget);
-    x += families[family].width + 12;
   }
-  const controls = state.controls;
-  const controlWidth = screen.controlWidth;
-  const controlsWidth = controls.length * controlWidth + (controls.length - 1) * 16;
-  controls.forEach((control, index) => {
+  state.controls.forEach((control, index) => {
+    const slot = places.controls[index];
     const button = element("button", { type: "button", className: "control", id: "control-" + index });
     button.setAttribute("aria-label", control.displayName);
     const img = element("img", { alt: "" });
@@ -205,11 +205,10 @@ function layOut() {
       const pt = img.naturalWidth / pictureScale();
       button.style.width = img.naturalWidth / window.devicePixelRatio + "px";
       button.style.height = img.naturalHeight / window.devicePixelRatio + "px";
-      button.style.left = px((screen.width - controlsWidth) / 2 + index * (controlWidth + 16) + (controlWidth - pt) / 2);
+      button.style.left = px(slot.x + (slot.width - pt) / 2);
     };
-    fetchPicture(`/control.png?index=${index}&device=${encodeURIComponent(device)}&scale=${pictureScale()}`)
-      .then((url) => { if (url) showPicture(img, url); }, () => {});
-    button.style.top = px(screen.height - 140);
+    img.dataset.control = String(index);
+    button.style.top = px(slot.y);
     button.append(img);
     button.addEventListener("pointerdown", () => press(button, "control"));
     button.addEventListener("click", (event) => {
@@ -227,14 +226,22 @@ let layoutKey = "";
 function structure() {
   const screen = state?.devices?.[device];
   const families = Object.entries(screen?.families ?? {}).map(([family, info]) => [family, info.width, info.height]);
-  return JSON.stringify([device, screen?.width, screen?.controlWidth, families, state?.controls?.map((control) => control.displayName)]);
+  return JSON.stringify([device, state?.direction, screen?.width, screen?.controlWidth, screen?.lockScreen, families, state?.controls?.map((control) => control.displayName)]);
 }
 function showPictures(all) {
   const deviceTags = tags[device] || {};
+  // The lock screen's pictures are drawn in a tone for the wallpaper behind them.
+  const wallpaper = document.body.dataset.wallpaper;
+  for (const img of document.querySelectorAll(".control img")) {
+    const wanted = `/control.png?index=${img.dataset.control}&device=${encodeURIComponent(device)}&scale=${pictureScale()}&wallpaper=${wallpaper}`;
+    if (img.dataset.wanted === wanted) continue;
+    img.dataset.wanted = wanted;
+    fetchPicture(wanted).then((url) => { if (url && img.dataset.wanted === wanted) showPicture(img, url); }, () => {});
+  }
   for (const img of document.querySelectorAll(".widget img")) {
     const family = img.dataset.family;
     const tag = deviceTags[family];
-    const wanted = `/widget.png?family=${encodeURIComponent(family)}&device=${encodeURIComponent(device)}&scale=${pictureScale()}&tag=${encodeURIComponent(tag ?? "")}`;
+    const wanted = `/widget.png?family=${encodeURIComponent(family)}&device=${encodeURIComponent(device)}&scale=${pictureScale()}&wallpaper=${wallpaper}&tag=${encodeURIComponent(tag ?? "")}`;
     if (!all && img.dataset.wanted === wanted) continue;
     img.dataset.wanted = wanted;
     // Loaded aside and swapped in whole, so the widget never flashes empty.
@@ -271,7 +278,8 @@ function showState() {
     }
   }
   document.getElementById("lock-time").textContent = state.clock.time;
-  document.getElementById("lock-date").textContent = state.clock.date;
+  placeDateLine();
+  showLockTones();
   document.querySelector("#home .status-time").textContent = state.clock.time;
   const status = document.getElementById("status");
   if (state.hasEntry) {
@@ -295,6 +303,40 @@ function showState() {
     }
     return item;
   }));
+}
+
+// The date's line: the date alone, centred; with an inline accessory, the date's short form and
+// then what the accessory draws, centred together (right to left, the date at the right).
+function placeDateLine() {
+  const date = document.getElementById("lock-date");
+  const screen = state?.devices?.[device];
+  const inline = screen?.families?.accessoryInline;
+  const widget = document.getElementById("widget-accessoryInline");
+  if (!inline?.content || !widget) {
+    date.textContent = state.clock.date;
+    Object.assign(date.style, { left: "", right: "", textAlign: "" });
+    return;
+  }
+  date.textContent = state.clock.shortDate;
+  const range = document.createRange();
+  range.selectNodeContents(date);
+  const dateWidth = range.getBoundingClientRect().width / shown.pt;
+  const gap = 8;
+  const content = inline.content;
+  const start = Math.max(0, (screen.width - dateWidth - gap - content.width) / 2);
+  const rtl = state.direction === "rtl";
+  Object.assign(date.style, rtl ? { left: "auto", right: px(start), textAlign: "right" } : { left: px(start), right: "auto", textAlign: "left" });
+  const contentStart = rtl ? screen.width - start - dateWidth - gap - content.width : start + dateWidth + gap;
+  widget.style.left = px(contentStart - content.x);
+}
+
+// The lock screen's date, clock and status bar in the tone the host draws the accessories in there.
+function showLockTones() {
+  const tones = state?.devices?.[device]?.lockScreen?.tones?.[document.body.dataset.wallpaper];
+  if (!tones) return;
+  document.getElementById("lock-date").style.color = tones.dateLine;
+  document.getElementById("lock-time").style.color = tones.clock;
+  document.querySelector("#lock .status-bar").style.color = tones.dateLine;
 }
 
 function showProblems() {
@@ -419,6 +461,7 @@ document.body.dataset.wallpaper = wallpaperPicker.value;
 wallpaperPicker.addEventListener("change", () => {
   document.body.dataset.wallpaper = wallpaperPicker.value;
   localStorage.setItem("melodrift.wallpaper", wallpaperPicker.value);
+  if (state?.devices?.[device]) { showPictures(false); showLockTones(); }
 });
 for (const icons of document.querySelectorAll(".status-icons")) icons.innerHTML = kStatusIcons;
 // A new zoom or window width: the screens are laid out again when their points or pictures change.

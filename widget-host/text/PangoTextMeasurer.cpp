@@ -129,31 +129,26 @@ int textFontLineHeight(PangoLayout* layout, const TextParagraph& paragraph) {
 }
 
 // Some fallback fonts make far taller lines than the text font (Noto Sans
-// Arabic's are 1.7 times its size, Inter's 1.2), where the platform's lines stay
-// near the text font's. Such lines are made shorter, evenly above and below,
-// but never so short that their ink leaves them.
-void keepLinesNearTheTextFontsHeight(PangoLayout* layout, const TextParagraph& paragraph) {
+// Arabic's are 1.7 times its size, Inter's 1.2), where the platform's lines
+// keep the height of the text style whichever font draws them, so rows of
+// Latin, Arabic, Thai or Japanese titles are equally far apart. Such lines are
+// made that high, evenly above and below; ink that passes them is drawn.
+void keepLinesAtTheTextFontsHeight(PangoLayout* layout, const TextParagraph& paragraph) {
   const int textFontHeight = textFontLineHeight(layout, paragraph);
-  int tallest = 0;
-  int slack = std::numeric_limits<int>::max();
+  bool taller = false;
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
-    PangoRectangle ink, logical;
-    pango_layout_iter_get_line_extents(iter, &ink, &logical);
-    if (logical.height <= textFontHeight) continue;
-    tallest = std::max(tallest, logical.height);
-    if (ink.height > 0) {
-      slack =
-          std::min({slack, ink.y - logical.y, logical.y + logical.height - (ink.y + ink.height)});
-    }
-  } while (pango_layout_iter_next_line(iter));
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    taller = taller || logical.height > textFontHeight;
+  } while (!taller && pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
-  if (tallest == 0) return;
-  if (slack == std::numeric_limits<int>::max()) slack = tallest;
-  const int height = std::max(textFontHeight, tallest - 2 * std::max(0, slack));
-  if (height >= tallest) return;
-  PangoAttrList* attributes = pango_attr_list_new();
-  pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(height));
+  if (!taller) return;
+  // Beside the paragraph's own (its slant).
+  PangoAttrList* given = pango_layout_get_attributes(layout);
+  PangoAttrList* attributes =
+      given != nullptr ? pango_attr_list_copy(given) : pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(textFontHeight));
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
 }
@@ -180,13 +175,122 @@ void configureTextContext(PangoContext* context) {
   pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+namespace {
+
+// Whether a character is drawn slanted in an italic text: the scripts whose
+// fonts have an italic face. Han, kana, Hangul, Arabic, Hebrew, Thai and the
+// rest have none, and a phone draws them upright rather than slanting them by
+// force; emoji too. Blanks, digits and punctuation go with the script before
+// them (at the start, the one after).
+enum class Slant { italic, upright, asNeighbours };
+Slant slantOf(gunichar character) {
+  switch (g_unichar_get_script(character)) {
+    case G_UNICODE_SCRIPT_LATIN:
+    case G_UNICODE_SCRIPT_GREEK:
+    case G_UNICODE_SCRIPT_CYRILLIC:
+      return Slant::italic;
+    case G_UNICODE_SCRIPT_COMMON:
+    case G_UNICODE_SCRIPT_INHERITED:
+      return character < 0x2000 ? Slant::asNeighbours : Slant::upright;
+    default:
+      return Slant::upright;
+  }
+}
+
+// An italic paragraph's slant, as attributes over the runs of characters that take it.
+PangoAttrList* italicRuns(std::string_view text) {
+  std::vector<std::pair<std::size_t, Slant>> characters;  // byte offset, slant
+  for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
+    characters.emplace_back(at - text.data(), slantOf(g_utf8_get_char(at)));
+  Slant before = Slant::asNeighbours;
+  for (auto& [offset, slant] : characters) {
+    if (slant == Slant::asNeighbours)
+      slant = before;
+    else
+      before = slant;
+  }
+  Slant after = Slant::italic;  // a text of only digits and punctuation slants
+  for (auto character = characters.rbegin(); character != characters.rend(); ++character) {
+    if (character->second == Slant::asNeighbours)
+      character->second = after;
+    else
+      after = character->second;
+  }
+  PangoAttrList* attributes = pango_attr_list_new();
+  for (std::size_t i = 0; i < characters.size();) {
+    std::size_t end = i;
+    while (end < characters.size() && characters[end].second == characters[i].second) ++end;
+    if (characters[i].second == Slant::italic) {
+      PangoAttribute* italic = pango_attr_style_new(PANGO_STYLE_ITALIC);
+      italic->start_index = static_cast<guint>(characters[i].first);
+      italic->end_index =
+          static_cast<guint>(end < characters.size() ? characters[end].first : text.size());
+      pango_attr_list_insert(attributes, italic);
+    }
+    i = end;
+  }
+  return attributes;
+}
+
+}  // namespace
+
+void tightenEllipses(PangoLayout* layout) {
+  // The room an ellipsis keeps from the letter it follows: its own side bearing, at most this.
+  constexpr int kGapUnits = PANGO_SCALE * 3 / 2;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    // The runs of one line in visual order, with their ink.
+    struct Placed {
+      PangoLayoutRun* run;
+      PangoRectangle ink;
+      PangoRectangle logical;
+    };
+    std::vector<Placed> runs;
+    PangoLayoutLine* line = pango_layout_iter_get_line(iter);
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run(iter);
+      if (run == nullptr) break;
+      Placed placed{run, {}, {}};
+      pango_layout_iter_get_run_extents(iter, &placed.ink, &placed.logical);
+      runs.push_back(placed);
+    } while (pango_layout_iter_next_run(iter) && pango_layout_iter_get_line(iter) == line);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const Placed& ellipsis = runs[i];
+      if ((ellipsis.run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0) continue;
+      // It follows the text in its own direction: right to left, the text is on its right.
+      const bool rightToLeft = ellipsis.run->item->analysis.level % 2 == 1;
+      const std::size_t neighbour = rightToLeft ? i + 1 : i - 1;
+      if (rightToLeft ? neighbour >= runs.size() : i == 0) continue;
+      const PangoRectangle& text = runs[neighbour].ink;
+      if (text.width <= 0 || ellipsis.ink.width <= 0) continue;
+      const int bearing = std::clamp(rightToLeft ? ellipsis.logical.x + ellipsis.logical.width -
+                                                       (ellipsis.ink.x + ellipsis.ink.width)
+                                                 : ellipsis.ink.x - ellipsis.logical.x,
+                                     0, kGapUnits);
+      const int shift = rightToLeft ? text.x - bearing - (ellipsis.ink.x + ellipsis.ink.width)
+                                    : text.x + text.width + bearing - ellipsis.ink.x;
+      // Only towards the text: never over it.
+      if (rightToLeft ? shift <= 0 : shift >= 0) continue;
+      PangoGlyphString* glyphs = ellipsis.run->glyphs;
+      for (int g = 0; g < glyphs->num_glyphs; ++g) glyphs->glyphs[g].geometry.x_offset += shift;
+    }
+  } while (!pango_layout_iter_at_last_line(iter) && pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+}
+
 void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutTextShaping shaping) {
   pango_layout_context_changed(layout);
-  pango_layout_set_attributes(layout, nullptr);
-  PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
+  PangoFontDescription* description = createTextFontDescription(paragraph.font, false);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   const std::string text = shapedText(paragraph);
+  if (paragraph.italic) {
+    PangoAttrList* italic = italicRuns(text);
+    pango_layout_set_attributes(layout, italic);
+    pango_attr_list_unref(italic);
+  } else {
+    pango_layout_set_attributes(layout, nullptr);
+  }
   // Each paragraph takes its base direction from its first strong character.
   pango_layout_set_auto_dir(layout, TRUE);
   pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
@@ -217,7 +321,8 @@ void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutText
   if ((paragraph.layoutDirection == LayoutDirection::rightToLeft) != rightToLeftText) {
     pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
   }
-  keepLinesNearTheTextFontsHeight(layout, paragraph);
+  keepLinesAtTheTextFontsHeight(layout, paragraph);
+  tightenEllipses(layout);
 }
 
 double paragraphOriginX(PangoLayout* layout) {

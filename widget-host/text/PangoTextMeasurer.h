@@ -26,6 +26,12 @@ enum class CutTextShaping { fromVisiblePrefix, whole };
 // markup), its base direction taken from the text, wrapped and cut as asked.
 void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph,
                     CutTextShaping shaping = CutTextShaping::fromVisiblePrefix);
+// Moves each ellipsis of a shaped layout against the letter it follows: the
+// engine widens an ellipsis to fill its line and keeps the blank before it,
+// which right to left shows as a hole between the text and the ellipsis.
+// Only glyphs move; lines and boxes stay. shapeParagraph does it; a caller
+// that changes the layout afterwards (its alignment) does it again.
+void tightenEllipses(PangoLayout* layout);
 // The lines and box of a layout that shapeParagraph shaped, as the measurer gives them.
 TextLayout shapedTextLayout(PangoLayout* layout);
 // Where the box of a shaped paragraph starts in its layout's coordinates, in

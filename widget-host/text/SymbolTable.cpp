@@ -11,6 +11,7 @@ struct Row {
   std::string_view iconName;
   std::u32string_view codepoints;
   double inkHeight;
+  bool mirrorsRightToLeft = false;
 };
 
 // Codepoints from the font package's material-design-icons.css. Ink heights:
@@ -29,7 +30,7 @@ constexpr std::array kRows{
     Row{"shuffle", "shuffle", U"\ue043", 0.7},
     Row{"star", "star_border", U"\ue83a", 0.92},
     Row{"star.fill", "star", U"\ue838", 0.92},
-    Row{"list.bullet", "format_list_bulleted", U"\ue241", 0.7},
+    Row{"list.bullet", "format_list_bulleted", U"\ue241", 0.7, true},
     // The font has no combined glyph: play and pause side by side.
     Row{"playpause.fill", "play_arrow+pause", U"\ue037\ue034", 0.7},
 };
@@ -84,7 +85,8 @@ SymbolTable& SymbolTable::shared() {
 std::optional<SymbolGlyph> SymbolTable::lookup(std::string_view systemName) {
   for (const Row& row : kRows) {
     if (row.systemName == systemName) {
-      return SymbolGlyph{std::string(row.iconName), std::u32string(row.codepoints), row.inkHeight};
+      return SymbolGlyph{std::string(row.iconName), std::u32string(row.codepoints), row.inkHeight,
+                         row.mirrorsRightToLeft};
     }
   }
   return std::nullopt;

@@ -17,6 +17,9 @@ struct SymbolGlyph {
   std::u32string codepoints;
   // The platform's ink height of the symbol, as a share of its font's point size.
   double inkHeight = 1;
+  // Whether it points along the text (a list's bullets lead its lines), and so
+  // is drawn mirrored right to left; media symbols keep their direction.
+  bool mirrorsRightToLeft = false;
 
   // The codepoints as UTF-8, ready for the text engine.
   std::string utf8() const;

@@ -7,7 +7,6 @@
 
 #include "tests/support/PngComparison.h"
 #include "widget-host/paint/BoxBlur.h"
-#include "widget-host/paint/RememberedBlur.h"
 
 namespace platform {
 namespace {
@@ -133,7 +132,7 @@ TEST(CanvasTest, PngHasThePixelSizeOfPointsTimesScale) {
   }
 }
 
-TEST(CanvasTest, ACachePreparedOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
+TEST(CanvasTest, ACacheFilledOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
   // Large enough for the surfaces mapped in huge pages.
   const Size size{1200, 900};
   const Rect frame{{0, 0}, size};
@@ -145,8 +144,8 @@ TEST(CanvasTest, ACachePreparedOnAnotherThreadIsDrawnWithoutPaintingItAgain) {
   };
   CanvasCache cache;
   std::thread([&] {
-    Canvas untouched(size, 2);
-    untouched.prepareCached(cache, frame, paint);
+    Canvas first(size, 2);
+    first.drawCached(cache, frame, paint);
   }).join();
   Canvas drawn(size, 2);
   EXPECT_EQ(alphaAt(drawn, 0, 0), 0) << "transparent when made";
@@ -179,6 +178,7 @@ TEST(BoxBlurTest, SpreadsAnImpulseSymmetricallyAndKeepsFlatAreasFlat) {
 }
 
 TEST(BoxBlurTest, ARememberedBlurIsTheBlurOfTheseVeryBytes) {
+  CanvasCache kept;
   // An impulse, and the same with one byte more: a kept result must match all
   // of the buffer, not only its size.
   std::vector<std::uint8_t> impulse(31 * 29, 0);
@@ -189,14 +189,14 @@ TEST(BoxBlurTest, ARememberedBlurIsTheBlurOfTheseVeryBytes) {
     std::vector<std::uint8_t> expected = input;
     gaussianBoxBlur({expected.data(), 31, 29, 31, 1}, 2.5, BlurEdge::transparent);
     std::vector<std::uint8_t> remembered = input;
-    rememberedGaussianBoxBlur({remembered.data(), 31, 29, 31, 1}, 2.5, BlurEdge::transparent);
+    kept.blur({remembered.data(), 31, 29, 31, 1}, 2.5, BlurEdge::transparent);
     EXPECT_EQ(remembered, expected);
   }
   // The same bytes read with another sigma or edge are blurred again.
   std::vector<std::uint8_t> wider = impulse;
   gaussianBoxBlur({wider.data(), 31, 29, 31, 1}, 4, BlurEdge::clamp);
   std::vector<std::uint8_t> remembered = impulse;
-  rememberedGaussianBoxBlur({remembered.data(), 31, 29, 31, 1}, 4, BlurEdge::clamp);
+  kept.blur({remembered.data(), 31, 29, 31, 1}, 4, BlurEdge::clamp);
   EXPECT_EQ(remembered, wider);
 }
 
@@ -208,6 +208,7 @@ TEST(BoxBlurTest, ARememberedBlurOfAPartLeavesTheRestAlone) {
   constexpr int kWidth = kStride - kLeft;
   std::vector<std::uint8_t> picture(kStride * kHeight);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 37);
+  CanvasCache kept;
   for (int round = 0; round < 3; ++round) {
     // The rest of the picture is another each time; the part is the same.
     for (int y = 0; y < kHeight; ++y) {
@@ -217,9 +218,8 @@ TEST(BoxBlurTest, ARememberedBlurOfAPartLeavesTheRestAlone) {
     gaussianBoxBlur({expected.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1},
                     2, BlurEdge::clamp);
     std::vector<std::uint8_t> remembered = picture;
-    rememberedGaussianBoxBlur(
-        {remembered.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1}, 2,
-        BlurEdge::clamp);
+    kept.blur({remembered.data() + kTop * kStride + kLeft, kWidth, kHeight - kTop, kStride, 1}, 2,
+              BlurEdge::clamp);
     EXPECT_EQ(remembered, expected) << "round " << round;
   }
 }

@@ -4,14 +4,20 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include <pango/pangocairo.h>
 
+#include "extension/views/LargeNowPlayingView.h"
+#include "extension/views/MediumNowPlayingView.h"
+#include "platform/foundation/Clock.h"
 #include "platform/toolkit/ViewArchive.h"
 #include "tests/support/PngComparison.h"
 #include "tests/support/TestSupport.h"
 #include "widget-host/geometry/DeviceGeometry.h"
+#include "widget-host/geometry/LockScreenLayout.h"
 #include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/Renderer.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
@@ -72,7 +78,8 @@ Data picture(const std::string& name, int scale) {
   const LayoutTree tree = laidOutTree(name, measurer);
   const FamilyGeometry& geometry = DeviceGeometry::standard().family(tree.family);
   Canvas canvas(tree.widgetSize, scale);
-  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, tree.widgetSize});
+  CanvasCache wallpaper;
+  if (geometry.isAccessory) paintWallpaper(canvas, Rect{{0, 0}, tree.widgetSize}, wallpaper);
   Renderer().paint(tree, geometry, kTreeMoment, canvas);
   return canvas.encodePNG();
 }
@@ -88,6 +95,113 @@ TEST(ReferencePictureTest, RepresentativeWidgetsLookAsTheyDid) {
         std::filesystem::path(testsupport::sourceDirectory()) / "tests/widget-host/paint/expected" /
             (std::string(name) + ".png"),
         kTolerance));
+  }
+}
+
+void visitBoxes(const LayoutBox& box, const std::function<void(const LayoutBox&)>& visit) {
+  visit(box);
+  for (const LayoutBox& child : box.children) visitBoxes(child, visit);
+}
+
+bool matchesReference(const Data& picture, const std::string& name) {
+  return testsupport::matchesGoldenPng(picture,
+                                       std::filesystem::path(testsupport::sourceDirectory()) /
+                                           "tests/widget-host/paint/expected" / (name + ".png"),
+                                       kTolerance);
+}
+
+TEST(ReferencePictureTest, TheModesAndTheTranslatedControlsLookAsTheyDid) {
+  const DeviceGeometry& device = DeviceGeometry::standard();
+  {
+    SCOPED_TRACE("vibrant on the light wallpaper, where the lock screen puts it");
+    const WidgetRenderTree tree(WidgetFamily::accessoryRectangular,
+                                archivedTree("rectangular-playing-live"), device);
+    const Rect place = LockScreenLayout::of(device, 3).rectangular;
+    Canvas canvas(place.size, 2);
+    {
+      const CanvasStateGuard behind(canvas);
+      canvas.translate(-place.minX(), -place.minY());
+      paintLockScreenWallpaper(canvas, Size{device.screenWidthPoints, device.screenHeightPoints},
+                               WallpaperAppearance::light);
+    }
+    tree.paint(kTreeMoment, canvas, PictureStyle(Backdrop::painted, RenderingMode::vibrant));
+    EXPECT_TRUE(matchesReference(canvas.encodePNG(), "rectangular-playing-live-vibrant-light"));
+  }
+  {
+    SCOPED_TRACE("tinted");
+    const WidgetRenderTree tree(WidgetFamily::systemMedium,
+                                archivedTree("medium-playing-starred-badge"), device);
+    EXPECT_TRUE(matchesReference(
+        tree.renderPNG(2, kTreeMoment, PictureStyle(Backdrop::wallpaper, RenderingMode::tinted)),
+        "medium-playing-starred-badge-tinted"));
+  }
+  {
+    SCOPED_TRACE("the controls in German, their titles on two lines where one is too short");
+    GalleryContent content;
+    for (const auto& [name, title, symbol] :
+         {std::tuple{"playPauseControl", "Wiedergabe / Pause", "playpause.fill"},
+          std::tuple{"skipNextControl", "Nächster Titel", "forward.fill"},
+          std::tuple{"shuffleControl", "Zufallswiedergabe", "shuffle"}}) {
+      content.controls.push_back({name, Label(LocalizedStringKey(title), symbol)});
+    }
+    EXPECT_TRUE(matchesReference(renderGalleryPNG(content, 2, kTreeMoment), "controls-german"));
+  }
+}
+
+TEST(ReferencePictureTest, ACutArabicTitleEndsWithItsEllipsisAgainstItsLastLetter) {
+  const platform::ScopedFixedClock clock(kTreeMoment);
+  const View view =
+      melodrift::MediumNowPlayingView{
+          melodrift::NowPlayingWidgetEntry(
+              kTreeMoment,
+              melodrift::NowPlayingWidgetSnapshot("ليالي القاهرة الطويلة في الصيف الحار جدا",
+                                                  "فرقة النيل", "", true, 30, 200, kTreeMoment,
+                                                  false, {}, std::nullopt),
+              std::nullopt)}
+          .body();
+  const WidgetRenderTree tree(WidgetFamily::systemMedium, view, DeviceGeometry::standard(),
+                              LayoutDirection::rightToLeft);
+  EXPECT_TRUE(matchesReference(tree.renderPNG(2, kTreeMoment), "medium-arabic-cut-rtl"));
+}
+
+TEST(ReferencePictureTest, TheQueuesRowsAreEquallyFarApartWhicheverScriptTheirTitlesAreIn) {
+  const platform::ScopedFixedClock clock(kTreeMoment);
+  const PangoTextMeasurer measurer;
+  // The tops of the queue's titles, in whole device pixels at @3x.
+  const auto rowTops = [&](const std::vector<melodrift::UpcomingTrackSnapshot>& queue) {
+    const View view =
+        melodrift::LargeNowPlayingView{
+            melodrift::NowPlayingWidgetEntry(
+                kTreeMoment,
+                melodrift::NowPlayingWidgetSnapshot("Glass Harbour", "The Lanterns", "", true, 30,
+                                                    200, kTreeMoment, false, queue, std::nullopt),
+                std::nullopt)}
+            .body();
+    const LayoutTree tree = LayoutEngine(measurer).layoutWidget(view, WidgetFamily::systemLarge,
+                                                                DeviceGeometry::standard().large);
+    std::vector<long> tops;
+    visitBoxes(tree.root, [&](const LayoutBox& box) {
+      if (!box.paragraph) return;
+      for (const auto& track : queue) {
+        if (box.paragraph->text == track.title()) tops.push_back(std::lround(box.frame.minY() * 3));
+      }
+    });
+    return tops;
+  };
+  // The large view shows three rows: Latin beside each other script, and the others together.
+  const std::vector<std::vector<melodrift::UpcomingTrackSnapshot>> queues{
+      {{"Salt Lines", "The Lanterns"}, {"Low Tide", "Mira Okafor"}, {"Northbound", "Ada Reyes"}},
+      {{"Salt Lines", "The Lanterns"}, {"ليالي القاهرة", "فرقة النيل"}, {"ทะเลยามค่ำ", "วงดนตรี"}},
+      {{"夜の港の灯り", "港のバンド"}, {"Salt Lines", "The Lanterns"}, {"ทะเลยามค่ำ", "วงดนตรี"}},
+      {{"ليالي القاهرة", "فرقة النيل"},
+       {"夜の港の灯り", "港のバンド"},
+       {"Low Tide", "Mira Okafor"}},
+  };
+  const std::vector<long> latin = rowTops(queues.front());
+  ASSERT_EQ(latin.size(), 3u);
+  for (const auto& queue : queues) {
+    SCOPED_TRACE(queue[0].title() + ", " + queue[1].title() + ", " + queue[2].title());
+    EXPECT_EQ(rowTops(queue), latin) << "rows as far apart as Latin ones, to the pixel";
   }
 }
 
@@ -114,11 +228,6 @@ TEST(ReferencePictureTest, EveryArchivedTreeDrawsAPictureOfItsFamilysSize) {
     ++drawn;
   }
   EXPECT_EQ(drawn, 21u);
-}
-
-void visitBoxes(const LayoutBox& box, const std::function<void(const LayoutBox&)>& visit) {
-  visit(box);
-  for (const LayoutBox& child : box.children) visitBoxes(child, visit);
 }
 
 TEST(ReferencePictureTest, EveryTextAndSymbolHasItsGlyphsAndKeepsItsInkInItsFrame) {
@@ -155,8 +264,12 @@ TEST(ReferencePictureTest, EveryTextAndSymbolHasItsGlyphsAndKeepsItsInkInItsFram
                         static_cast<double>(ink.height) / PANGO_SCALE}};
       EXPECT_GE(inked.minX(), box.frame.minX() - kInkTolerance) << inked << " in " << box.frame;
       EXPECT_LE(inked.maxX(), box.frame.maxX() + kInkTolerance) << inked << " in " << box.frame;
-      EXPECT_GE(inked.minY(), box.frame.minY() - kInkTolerance) << inked << " in " << box.frame;
-      EXPECT_LE(inked.maxY(), box.frame.maxY() + kInkTolerance) << inked << " in " << box.frame;
+      // Lines keep their text style's height whichever font draws them: a fallback font's
+      // taller ink may pass above and below, as on the platform, by a part of a line.
+      const double overflow =
+          kInkTolerance + box.frame.size.height / box.paragraph->maxLines.value_or(1) / 3;
+      EXPECT_GE(inked.minY(), box.frame.minY() - overflow) << inked << " in " << box.frame;
+      EXPECT_LE(inked.maxY(), box.frame.maxY() + overflow) << inked << " in " << box.frame;
     });
   }
   g_object_unref(layout);

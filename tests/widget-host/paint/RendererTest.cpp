@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imaging/UIImage.h"
 #include "tests/support/PngComparison.h"
 #include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/GalleryPainter.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
@@ -148,7 +151,7 @@ TEST(RendererTest, HomeScreenWidgetIsBlackInsideItsCornersAndClearOutside) {
   EXPECT_EQ(png->at(4, png->height / 2), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
 }
 
-TEST(RendererTest, AccessoriesShowTheWallpaperAndWhiteInsteadOfAContainer) {
+TEST(RendererTest, AccessoriesShowTheWallpaperAndOneToneInsteadOfAContainer) {
   // The same chrome on an accessory: no black background, the wallpaper shows.
   const View tree = widgetChrome(Circle().frame(20, 20)).foregroundStyle(Color::yellow());
   const auto png =
@@ -157,8 +160,12 @@ TEST(RendererTest, AccessoriesShowTheWallpaperAndWhiteInsteadOfAContainer) {
   const auto corner = png->at(2, 2);
   EXPECT_EQ(corner[3], 255);
   EXPECT_GT(corner[0] + corner[1] + corner[2], 60) << "black container background drawn";
-  EXPECT_EQ(png->at(36, 36), (std::array<std::uint8_t, 4>{255, 255, 255, 255}))
-      << "a lock screen draws colours white";
+  // Over the dark stand-in wallpaper the vibrant tone is a near white, at the yellow's
+  // luminance: the yellow itself is gone (its blue would be near 0).
+  const auto drawn = png->at(36, 36);
+  EXPECT_GT(std::min({drawn[0], drawn[1], drawn[2]}), 180);
+  EXPECT_LT(std::max({drawn[0], drawn[1], drawn[2]}) - std::min({drawn[0], drawn[1], drawn[2]}), 24)
+      << "a lock screen draws colours in one tone";
 }
 
 // Paints a view filling a medium widget's content frame and gives the canvas.
@@ -414,6 +421,85 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   EXPECT_EQ(png->height, static_cast<int>(std::ceil(expected.height)));
   EXPECT_GT(distinctColours(*png), 200u);
   testsupport::writeBytes(testsupport::pictureOutputPath("gallery", "sheet"), sheet);
+  // A sheet made ahead on another thread paints the same picture, as does one
+  // over a kept wallpaper, painted or copied; one of another size is set aside
+  // for one that fits.
+  std::unique_ptr<Canvas> ahead;
+  std::thread([&] { ahead = gallerySheet(expected, 1); }).join();
+  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *ahead), sheet, 0,
+                                     "gallery-ahead"));
+  CanvasCache wallpaper;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, 1, kMoment, wallpaper), sheet, 0,
+                                       "gallery-kept-wallpaper"))
+        << "round " << round;
+  }
+  const auto otherSize = gallerySheet(Size{100, 60}, 1);
+  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *otherSize), sheet, 0,
+                                     "gallery-other-size"));
+}
+
+// The painter of a new process's gallery paints each widget ahead on its own
+// thread, which fills the trees' kept renditions and blurs: its sheet is the
+// plain one, at the scales pictures are drawn at.
+TEST(RendererTest, AGalleryPaintedAheadIsThePlainOne) {
+  for (const int scale : {1, 3}) {
+    GalleryContent content;
+    std::vector<FamilyGeometry> shown;
+    for (const FamilyCase& row : familyCases()) {
+      content.widgets.emplace_back(row.family, row.tree);
+      shown.push_back(DeviceGeometry::standard().family(row.family));
+    }
+    content.controls = {
+        {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")}};
+    const Data plain = renderGalleryPNG(content, scale, kMoment);
+    GalleryPainter painter(gallerySheetSize(shown, content.controls.size()), scale, kMoment,
+                           DeviceGeometry::standard());
+    for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree);
+    EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content), plain, 0,
+                                       "gallery-ahead-" + std::to_string(scale)));
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A symbol alone, centred on a circular accessory, laid out in a direction.
+std::unique_ptr<Canvas> paintSymbol(const char* name, LayoutDirection direction) {
+  const FamilyGeometry& geometry = DeviceGeometry::standard().circular;
+  auto canvas = std::make_unique<Canvas>(Size{geometry.widthPoints, geometry.heightPoints}, 2);
+  PangoTextMeasurer measurer;
+  const View tree = Image::system(name).font(Font::title());
+  Renderer().paint(LayoutEngine(measurer).layoutWidget(tree, WidgetFamily::accessoryCircular,
+                                                       geometry, direction),
+                   geometry, kMoment, *canvas, ModeColors::fullColor());
+  return canvas;
+}
+
+// How many pixels differ between `a` and `b`, or between `a` and `b` mirrored.
+int differingPixels(const Canvas& a, const Canvas& b, bool mirrored) {
+  int differing = 0;
+  for (int y = 0; y < a.pixelHeight(); ++y) {
+    for (int x = 0; x < a.pixelWidth(); ++x) {
+      const auto left = a.pixel(x, y);
+      const auto right = b.pixel(mirrored ? b.pixelWidth() - 1 - x : x, y);
+      if (std::abs(left[3] - right[3]) > 40) ++differing;
+    }
+  }
+  return differing;
+}
+
+TEST(RendererTest, RightToLeftATextDirectionSymbolIsMirroredAndAMediaSymbolIsNot) {
+  const auto listLeft = paintSymbol("list.bullet", LayoutDirection::leftToRight);
+  const auto listRight = paintSymbol("list.bullet", LayoutDirection::rightToLeft);
+  EXPECT_GT(differingPixels(*listLeft, *listRight, false), 50) << "the bullets changed sides";
+  EXPECT_LT(differingPixels(*listLeft, *listRight, true), 10) << "as in a mirror";
+  const auto playLeft = paintSymbol("play.fill", LayoutDirection::leftToRight);
+  const auto playRight = paintSymbol("play.fill", LayoutDirection::rightToLeft);
+  EXPECT_LT(differingPixels(*playLeft, *playRight, false), 10) << "play points the same way";
 }
 
 }  // namespace

@@ -311,6 +311,37 @@ TEST_F(HomeScreenTest, APictureIsDrawnAtTheScaleAskedInEighthsFromAHalfTo3) {
   for (const auto& [scale, width] : cases) EXPECT_EQ(widthAt(scale), width) << scale;
 }
 
+TEST_F(HomeScreenTest, TheLockScreensPicturesTakeTheToneOfThePagesWallpaper) {
+  DeliveryQueue deliveries;
+  HomeScreenRoutes routes(screen_, deliveries);
+  const auto picture = [&](const char* path, std::map<std::string, std::string> query) {
+    const auto response = routes.route(HttpRequest{"GET", path, std::move(query), ""}, kNow);
+    return std::pair{response.status, response.body};
+  };
+  for (const auto& [path, query] :
+       {std::pair{"/widget.png",
+                  std::map<std::string, std::string>{{"family", "accessoryRectangular"}}},
+        std::pair{"/control.png", std::map<std::string, std::string>{{"index", "0"}}}}) {
+    SCOPED_TRACE(path);
+    auto light = query, dark = query, sepia = query;
+    light["wallpaper"] = "light";
+    dark["wallpaper"] = "dark";
+    sepia["wallpaper"] = "sepia";
+    EXPECT_EQ(picture(path, query), picture(path, dark)) << "dark unless the page says otherwise";
+    EXPECT_EQ(picture(path, light).first, 200);
+    EXPECT_NE(picture(path, light).second, picture(path, dark).second);
+    EXPECT_EQ(picture(path, sepia).first, 400);
+  }
+  // At home a picture is the same on either wallpaper.
+  EXPECT_EQ(picture("/widget.png", {{"family", "systemSmall"}, {"wallpaper", "light"}}),
+            picture("/widget.png", {{"family", "systemSmall"}}));
+  // The page's own texts on the lock screen: a dark tone on the light wallpaper, a light one on
+  // the dark.
+  const auto tones = screen_.state(kNow)["devices"]["phone-390"]["lockScreen"]["tones"];
+  EXPECT_LT(tones["light"]["clock"].get<std::string>(), "#40");
+  EXPECT_GT(tones["dark"]["clock"].get<std::string>(), "#c0");
+}
+
 TEST_F(HomeScreenTest, NumbersOutOfRangeInATapAreRefusedBeforeAnythingIsConverted) {
   const std::vector<std::pair<std::string, std::map<std::string, std::string>>> requests{
       {"/tap-control", {{"index", "1e300"}}},

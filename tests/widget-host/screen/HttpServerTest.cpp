@@ -307,6 +307,53 @@ TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilI
   EXPECT_TRUE(second.ended());
 }
 
+TEST(HttpServerEventStreamTest, StreamsAreFewAndAReaderThatDoesNotReadIsCut) {
+  std::string error;
+  auto server = HttpServer::listen("127.0.0.1", 0, HttpServer::Options{}, error);
+  ASSERT_TRUE(server) << error;
+  const HttpServer::Handler handler = [](const HttpRequest&) {
+    return HttpResponse{200, "text/event-stream", "event: state\ndata: 1\n\n", true};
+  };
+  const auto serveUntil = [&](const std::function<bool()>& done) {
+    const auto end = Clock::now() + 5s;
+    while (!done() && Clock::now() < end) server->serveFor(10, handler);
+    return done();
+  };
+  const std::string& secret = server->guard().secret();
+  // Two more streams than are kept: each new one beyond the bound cuts the oldest.
+  std::vector<std::unique_ptr<EventStreamReader>> readers;
+  for (std::size_t i = 0; i < HttpServer::kMaxEventStreams + 2; ++i) {
+    readers.push_back(std::make_unique<EventStreamReader>(server->port(), secret));
+    ASSERT_TRUE(serveUntil([&] { return readers.back()->has("data: 1\n\n"); })) << i;
+  }
+  EXPECT_EQ(server->eventStreamCount(), HttpServer::kMaxEventStreams);
+  EXPECT_TRUE(serveUntil([&] { return readers[0]->ended() && readers[1]->ended(); }));
+  EXPECT_FALSE(readers[2]->ended());
+  for (auto& reader : readers) reader->hangUp();
+  readers.clear();
+  ASSERT_TRUE(serveUntil([&] {
+    server->broadcast(": still there?\n\n");
+    return server->eventStreamCount() == 0;
+  }));
+
+  // A reader that never reads: what waits for it is bounded, and past the bound its stream is cut.
+  LoopbackConnection stalled(server->port());
+  const int small = 4096;
+  ::setsockopt(stalled.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  stalled.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
+               "\r\n" + testsupport::secretHeader(secret) + "\r\n");
+  ASSERT_TRUE(serveUntil([&] { return server->eventStreamCount() == 1; }));
+  const std::string event = "event: state\ndata: " + std::string(60 * 1024, 'x') + "\n\n";
+  bool cut = false;
+  for (int i = 0; i < 200 && !cut; ++i) {
+    server->broadcast(event);
+    server->serveFor(5, handler);
+    cut = server->eventStreamCount() == 0;
+  }
+  EXPECT_TRUE(cut || serveUntil([&] { return server->eventStreamCount() == 0; }))
+      << "12 MB broadcast to a reader that reads nothing, and its stream is still open";
+}
+
 TEST(HttpServerAnswerLaterTest, ARequestAnsweredLaterHoldsUpNoOtherAndGetsItsOwnAnswer) {
   std::string error;
   auto server = HttpServer::listen("127.0.0.1", 0, HttpServer::Options{}, error);

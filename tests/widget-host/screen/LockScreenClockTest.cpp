@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/foundation/Locale.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 
 namespace platform {
 namespace {
@@ -42,12 +44,12 @@ TEST(LockScreenClockTest, ShowsTheHostsLocalTimeAndDate) {
     LockScreenClock expected;
   };
   const Case cases[] = {
-      {"UTC0", 1797625860, {"20:31", "Friday 18 December"}},
+      {"UTC0", 1797625860, {"20:31", "Friday 18 December", "Fri 18"}},
       // Minutes are whole: 09:01:59 is still 09:01, with the leading zero.
-      {"UTC0", 1797584519, {"09:01", "Friday 18 December"}},
+      {"UTC0", 1797584519, {"09:01", "Friday 18 December", "Fri 18"}},
       // Five hours behind, the day before.
-      {"EST5", 1797563940, {"22:19", "Thursday 17 December"}},
-      {"UTC0", 946684800, {"00:00", "Saturday 1 January"}},
+      {"EST5", 1797563940, {"22:19", "Thursday 17 December", "Thu 17"}},
+      {"UTC0", 946684800, {"00:00", "Saturday 1 January", "Sat 1"}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(row.unixTime));
@@ -106,9 +108,38 @@ TEST_F(LockScreenClockLocaleTest, NamesTheDayAndMonthInTheHostsLanguageElseInEng
   };
   for (const auto& [name, date] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(lockScreenClock(friday, DateNames(*Locale::fromName(name))),
-              (LockScreenClock{"20:31", date}));
+    const LockScreenClock clock = lockScreenClock(friday, DateNames(*Locale::fromName(name)));
+    EXPECT_EQ(clock.time, "20:31");
+    EXPECT_EQ(clock.date, date);
   }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(LockScreenClockTest, WithoutTheSystemsLocaleDataTheWidgetsLanguagesAreStillNamed) {
+  ScopedTimeZone zone("UTC0");
+  testsupport::TemporaryDeviceRoot empty;  // a folder with no locales in it
+  ::setenv("LOCPATH", empty.path().c_str(), 1);
+  const Date friday = Date::fromUnixTime(1797625860);
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"de_DE.UTF-8", "Freitag 18 Dezember", "Fr 18"},
+      {"es", "viernes 18 diciembre", "vie 18"},
+      {"ar", "الجمعة 18 ديسمبر", "ج 18"},
+      {"he_IL", "שישי 18 דצמבר", "ו׳ 18"},
+      {"ja", "金曜日 18 12月", "金 18"},
+      {"nl", "Friday 18 December", "Fri 18"},
+  };
+  for (const auto& [name, date, shortDate] : cases) {
+    SCOPED_TRACE(name);
+    const LockScreenClock clock = lockScreenClock(friday, DateNames(*Locale::fromName(name)));
+    EXPECT_EQ(clock.date, date);
+    EXPECT_EQ(clock.shortDate, shortDate);
+  }
+  ::unsetenv("LOCPATH");
 }
 
 }  // namespace

@@ -73,6 +73,20 @@ TEST(SharedSuiteWatcherTest, ReportsEachPublishAtOnceAndNothingElse) {
   }
 }
 
+TEST(SharedSuiteWatcherTest, ACoverAndItsRecordPublishedTogetherAreOneChange) {
+  testsupport::TemporaryDeviceRoot root;
+  melodrift::NowPlayingWidgetStore::save(playing("One"));
+  melodrift::NowPlayingWidgetStore::saveArtworkData(Data(std::vector<std::uint8_t>{9}));
+  SharedSuiteWatcher watcher;
+  // As a player changes tracks: the cover first, which waits for its record, then the record.
+  melodrift::NowPlayingWidgetStore::saveArtworkData(Data(std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(reportsAChangeWithin(watcher, SharedSuiteWatcher::kCoverWait / 4));
+  melodrift::NowPlayingWidgetStore::save(playing("Two"));
+  EXPECT_TRUE(reportsAChangeWithin(watcher, 2000ms));
+  EXPECT_FALSE(reportsAChangeWithin(watcher, SharedSuiteWatcher::kCoverWait + 100ms))
+      << "the cover was reported on its own too";
+}
+
 TEST(SharedSuiteWatcherTest, AnIdleWatcherTouchesNoFile) {
   testsupport::TemporaryDeviceRoot root;
   melodrift::NowPlayingWidgetStore::save(playing("One"));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,13 +196,15 @@ TEST(TextEngineTest, LinesAlignToTheLeadingEdgeOfTheLayoutDirection) {
       } else {
         EXPECT_NEAR(shorter.maxX(), layout.size.width, 0.01);
       }
-      // Drawn where measured: the ink of the shorter line starts on its side.
+      // Drawn where measured: the ink of the shorter line starts on its side. Its middle only:
+      // a fallback font's ink may pass its line's edges into the next.
       Canvas canvas(Size{layout.size.width + 20, layout.size.height + 4}, 2);
       canvas.drawText(paragraph, Point{10, 2}, RGBAColor{1, 1, 1, 1});
       int first = -1, last = -1;
+      const double inset = shorter.size.height * 0.3;
       for (int x = 0; x < canvas.pixelWidth(); ++x) {
-        for (int y = static_cast<int>((2 + shorter.minY()) * 2);
-             y < static_cast<int>((2 + shorter.maxY()) * 2); ++y) {
+        for (int y = static_cast<int>((2 + shorter.minY() + inset) * 2);
+             y < static_cast<int>((2 + shorter.maxY() - inset) * 2); ++y) {
           if (canvas.pixel(x, y)[3] > 100) {
             if (first < 0) first = x;
             last = x;
@@ -416,6 +419,111 @@ TEST(TextEngineTest, ColourEmojiAreDrawnInColour) {
   }
   // The face is yellow, whatever the white foreground says.
   EXPECT_GT(yellow, 200);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The room between a cut line's ellipsis and the nearest ink of the text it
+// ends, in points, as drawn: the ellipsis run's ink found by the engine, the
+// text's found in the pixels beside it.
+double ellipsisGap(const TextParagraph& paragraph) {
+  constexpr double kScale = 3;
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  configureTextContext(context);
+  PangoLayout* layout = pango_layout_new(context);
+  shapeParagraph(layout, paragraph);
+  const double originX = paragraphOriginX(layout);
+  std::optional<std::pair<double, double>> dots;  // its ink, in the paragraph's box
+  bool rightToLeft = false;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (run == nullptr || (run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0)
+      continue;
+    PangoRectangle ink;
+    pango_layout_iter_get_run_extents(iter, &ink, nullptr);
+    dots = {static_cast<double>(ink.x) / PANGO_SCALE - originX,
+            static_cast<double>(ink.x + ink.width) / PANGO_SCALE - originX};
+    rightToLeft = run->item->analysis.level % 2 == 1;
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  g_object_unref(layout);
+  g_object_unref(context);
+  if (!dots) return -1;
+  const TextLayout measured = PangoTextMeasurer().layout(paragraph);
+  Canvas canvas(Size{measured.size.width + 4, measured.size.height + 4}, kScale);
+  canvas.drawText(paragraph, Point{2, 2}, RGBAColor{1, 1, 1, 1});
+  const auto inked = [&](int column) {
+    for (int y = 0; y < canvas.pixelHeight(); ++y) {
+      if (canvas.pixel(column, y)[3] > 40) return true;
+    }
+    return false;
+  };
+  // Outward from the ellipsis's edge on the text's side, past its own antialiasing.
+  const int step = rightToLeft ? 1 : -1;
+  int column =
+      static_cast<int>(std::lround((2 + (rightToLeft ? dots->second : dots->first)) * kScale)) +
+      step * 2;
+  int empty = 0;
+  for (; column >= 0 && column < canvas.pixelWidth() && !inked(column); column += step) ++empty;
+  return (empty + 2) / kScale;
+}
+
+TEST(TextEngineTest, AnEllipsisSitsAgainstTheLastLetterShownInEitherDirection) {
+  struct Row {
+    const char* text;
+    Font font;
+    double width;
+  };
+  const Row rows[] = {
+      {"ليالي القاهرة الطويلة في الصيف الحار جدا", Font::title2().weight(Font::Weight::bold), 200},
+      {"ليالي القاهرة الطويلة في الصيف الحار جدا", Font::title2().weight(Font::Weight::bold), 227},
+      {"שירים ארוכים מאוד על הים התיכון בקיץ", Font::headline(), 180},
+      {"שירים ארוכים מאוד על הים התיכון בקיץ", Font::headline(), 150},
+      {"שיר Hebrew and English mixed line עם סוף ארוך", Font::headline(), 170},
+      {"שיר ארוך מאוד Hebrew and English", Font::headline(), 160},
+      {"Lanterns Over Tidewater and more words here", Font::headline(), 150},
+  };
+  for (const Row& row : rows) {
+    for (const LayoutDirection direction :
+         {LayoutDirection::rightToLeft, LayoutDirection::leftToRight}) {
+      SCOPED_TRACE(std::string(row.text) + " at " + std::to_string(row.width));
+      const double gap = ellipsisGap(TextParagraph{.text = row.text,
+                                                   .font = row.font,
+                                                   .wrapWidth = row.width,
+                                                   .maxLines = 1,
+                                                   .layoutDirection = direction});
+      EXPECT_GE(gap, 0) << "the line is cut";
+      EXPECT_LT(gap, 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(TextEngineTest, ScriptsWithoutAnItalicAreDrawnUprightInAnItalicText) {
+  const auto italicDrawsUpright = [](const std::string& text) {
+    const TextParagraph upright{.text = text, .font = Font::footnote()};
+    TextParagraph italic = upright;
+    italic.italic = true;
+    return drawnAlike(upright, italic);
+  };
+  for (const char* text :
+       {"キューに曲がありません", "אין עוד שירים בתור", "لا توجد مقاطع أخرى", "ไม่มีเพลง", "🎧🎶"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(italicDrawsUpright(text)) << "slanted by force";
+  }
+  EXPECT_FALSE(italicDrawsUpright("No more tracks in queue")) << "Latin has its italic";
+  // In a mixed text only the Latin slants: the Japanese is as it is upright.
+  EXPECT_FALSE(italicDrawsUpright("Tidewater キュー"));
 }
 
 }  // namespace

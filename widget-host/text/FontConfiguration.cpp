@@ -1,0 +1,13 @@
+#include "widget-host/text/FontConfiguration.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace platform {
+
+void loadFontConfiguration() noexcept {
+  // The text engine's font map asks fontconfig for its current configuration,
+  // which this makes and keeps; a failure here is met there again and handled.
+  FcInit();
+}
+
+}  // namespace platform
