@@ -130,8 +130,9 @@ TEST(RenderingModeTest, TheToneReadsEverywhereOnEveryWallpaperAndIsFarFromSatura
         const double contrast =
             std::min(contrastRatio(tone, behind.darkest), contrastRatio(tone, behind.lightest));
         EXPECT_GE(contrast, kTextContrast);
-        if (wallpaper == WallpaperAppearance::light && place.minY() < layout.controls[0].minY())
+        if (wallpaper == WallpaperAppearance::light && place.minY() < layout.controls[0].minY()) {
           EXPECT_GE(contrast, kVibrantToneContrast) << "the accessories' rows reach the aim";
+        }
         EXPECT_LT(chroma(tone), 0.05) << tone;
       }
     }
