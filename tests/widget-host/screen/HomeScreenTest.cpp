@@ -246,7 +246,10 @@ TEST_F(HomeScreenTest, ALiveBarRetagsItsPicturesAsItMovesAndAPausedOneNever) {
   screen_.refresh(start.addingTimeInterval(2), /*sharedStateChanged=*/true);
   ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, start).has_value());
   EXPECT_EQ(tag(3), tag(40));
-  EXPECT_GT(screen_.nextChange(start.addingTimeInterval(2)), start.addingTimeInterval(3));
+  // Paused, nothing moves before the clock's next minute; that minute may be only a second off.
+  const Date paused = start.addingTimeInterval(2);
+  EXPECT_EQ(screen_.nextChange(paused),
+            Date::fromUnixTime((std::floor(paused.timeIntervalSince1970() / 60) + 1) * 60));
 }
 
 TEST(HomeScreenFailureTest, AMissingExtensionIsTriedTwiceThenOncePerWaitAndReportedOnce) {
