@@ -593,7 +593,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
     const next = (await mediumButtons()).find((button) => button.intent === "SkipNextIntent");
     const box = await page.locator(`#widget-${kMedium}`).boundingBox();
     await page.mouse.click(box.x + next.frame.x + next.frame.width / 2, box.y + next.frame.y + next.frame.height / 2);
-    await page.locator("#banner-host").waitFor({ state: "visible", timeout: 5000 });
+    await page.locator("#banner-app").waitFor({ state: "visible", timeout: 5000 });
 
     const port = new URL(baseURL).port;
     const ended = await host.stop();
