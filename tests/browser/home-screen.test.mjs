@@ -500,7 +500,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       `fraction grew ${grown.toFixed(4)} in ${seconds.toFixed(1)} s`);
   });
 
-  test("the workbench shows every family, follows its scrubber and pickers, and publishes an edit", async () => {
+  test("the workbench shows every family, follows its scrubber, pickers and any publish, and publishes an edit", async () => {
     const bench = await page.context().newPage();
     const benchErrors = [];
     bench.on("pageerror", (error) => benchErrors.push(error.message));
@@ -550,6 +550,14 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       await settled();
       // Published through the store, so the home screen follows too.
       await waitFor(`the home screen to show ${title}`, async () => (await state()).title === title);
+
+      // A publish from elsewhere reaches the workbench too.
+      const outside = spawn(executables().demoPlayer,
+        ["publish", "--root", root, "--title", "From Outside", "--artist", "Side Door", "--playing", "--duration", "180"],
+        { env: { ...process.env, ...env }, stdio: "ignore" });
+      await bench.locator("#bench-entry", { hasText: "From Outside" }).waitFor();
+      await new Promise((done) => (outside.exitCode !== null ? done() : outside.on("exit", done)));
+      assert.equal(outside.exitCode, 0, "demo-player publish");
       assert.deepEqual(benchErrors, []);
     } finally {
       await bench.close();

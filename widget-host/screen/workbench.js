@@ -149,4 +149,13 @@ for (const picker of bench.pickers) {
 document.getElementById("bench-record").addEventListener("submit", benchPublish);
 document.getElementById("bench-view").addEventListener("submit", (event) => event.preventDefault());
 window.addEventListener("hashchange", benchShow);
+// A publish from anywhere (the player, the command line) changes what the home screen's status line
+// says: the workbench then asks for the new timeline.
+let benchFollowed = document.getElementById("status").textContent;
+new MutationObserver(() => {
+  const now = document.getElementById("status").textContent;
+  if (now === benchFollowed) return;
+  benchFollowed = now;
+  if (!bench.view.hidden) benchLoad();
+}).observe(document.getElementById("status"), { childList: true, subtree: true, characterData: true });
 benchShow();
