@@ -109,17 +109,11 @@ NowPlayingWidgetSnapshot readSnapshotFile(const std::string& path) {
 
 std::string groupNote() { return " (App Group " + NowPlayingWidgetStore::appGroup() + ")"; }
 
-// A record's text in a message: whole when short, else its first characters
-// and its length, so that a 1 MB title does not flood the terminal; control
-// characters show as '?'.
+// A record's text in a message, quoted: whole when short, else its first
+// characters and its length, so that a 1 MB title does not flood the terminal.
 std::string shownInMessage(const std::string& text) {
   constexpr std::size_t kShownBytes = 80;
-  if (text.size() <= kShownBytes) return platform::printableInLog(text);
-  std::size_t cut = kShownBytes;
-  // Never inside a character: back to the start of the one the cut falls in.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return platform::printableInLog(text.substr(0, cut)) + "\u2026 (" + std::to_string(text.size()) +
-         " bytes)";
+  return platform::quotedForLog(text, kShownBytes);
 }
 
 void publish(const PublishFlags& flags, std::ostream& out) {
@@ -130,8 +124,8 @@ void publish(const PublishFlags& flags, std::ostream& out) {
     throw CommandFailure("could not publish to the shared store under " +
                          platform::DeviceRoot::path() + groupNote() + ": " + *failure);
   }
-  out << "published \"" << shownInMessage(snapshot.title()) << "\" by \""
-      << shownInMessage(snapshot.artist()) << "\"\n";
+  out << "published " << shownInMessage(snapshot.title()) << " by "
+      << shownInMessage(snapshot.artist()) << "\n";
 }
 
 void storeArtwork(const std::string& path, std::ostream& out) {

@@ -47,7 +47,9 @@ std::unique_ptr<PlayerSession> PlayerSession::start(std::vector<PlaylistTrack> t
   session->listener_ = platform::IntentDeliveryListener::listen(
       [&log](const std::string& line) { log << "demo-player: " << line << std::endl; },
       {[](const Message& message) { return check(message); },
-       [self](const Message& message) { return self->perform(message); }},
+       [self](const Message& message, const platform::IntentDeliveryListener::Answer& answer) {
+         answer(self->perform(message));
+       }},
       error);
   if (!session->listener_) {
     log << "demo-player: " << error << std::endl;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/LogText.h"
 #include "platform/foundation/URL.h"
 #include "platform/mpris/GLibHandles.h"
 
@@ -14,22 +15,12 @@ namespace {
 ArtworkReading refused(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
 ArtworkReading readFileURL(std::string_view artUrl, std::size_t maxBytes) {
-  const std::string uri(artUrl);
-  GError* failure = nullptr;
-  char* hostname = nullptr;
-  char* filename = g_filename_from_uri(uri.c_str(), &hostname, &failure);
-  const glib::Error ownedFailure(failure);
-  const std::string host = hostname != nullptr ? hostname : "";
-  g_free(hostname);
-  if (filename == nullptr) return refused("not a usable file URL: " + glib::messageOf(failure));
-  const std::string path = filename;
-  g_free(filename);
-  if (!host.empty() && host != "localhost")
-    return refused("the file URL names another host, " + host);
-
+  std::string problem;
+  const auto path = localPathOf(artUrl, problem);
+  if (!path) return refused(problem);
   platform::FileReading reading = platform::Data::readFile(
-      platform::URL::fileURL(path), {.maximumBytes = maxBytes, .refusesLinksOnTheWay = true});
-  if (!reading.data) return refused(path + ": " + reading.problem);
+      platform::URL::fileURL(*path), {.maximumBytes = maxBytes, .refusesLinksOnTheWay = true});
+  if (!reading.data) return refused(platform::quotedForLog(*path) + ": " + reading.problem);
   return {std::move(reading.data), {}};
 }
 
@@ -62,12 +53,50 @@ ArtworkReading readDataURL(std::string_view artUrl, std::size_t maxBytes) {
   return {std::move(bytes), {}};
 }
 
+}  // namespace
+
+ArtworkReading readCoverBeside(const std::string& audioPath, std::size_t maxBytes) {
+  const std::size_t slash = audioPath.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = audioPath.substr(0, slash + 1);
+  for (const char* name : {"cover", "folder", "front", "album", "Cover", "Folder", "Front"}) {
+    for (const char* extension : {".jpg", ".jpeg", ".png"}) {
+      const std::string path = folder + name + extension;
+      platform::FileReading reading = platform::Data::readFile(
+          platform::URL::fileURL(path), {.maximumBytes = maxBytes, .refusesLinksOnTheWay = true});
+      if (reading.data) return {std::move(reading.data), {}};
+    }
+  }
+  return {};
+}
+
 bool hasScheme(std::string_view url, std::string_view scheme) {
   if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
   return g_ascii_strncasecmp(url.data(), scheme.data(), scheme.size()) == 0;
 }
 
-}  // namespace
+std::optional<std::string> localPathOf(std::string_view fileUrl, std::string& problem) {
+  if (!hasScheme(fileUrl, "file")) {
+    problem = "not a file URL";
+    return std::nullopt;
+  }
+  const std::string uri(fileUrl);
+  char* hostname = nullptr;
+  char* filename = g_filename_from_uri(uri.c_str(), &hostname, nullptr);
+  const std::string host = hostname != nullptr ? hostname : "";
+  g_free(hostname);
+  if (filename == nullptr) {
+    problem = "not a usable file URL";
+    return std::nullopt;
+  }
+  std::string path = filename;
+  g_free(filename);
+  if (!host.empty() && host != "localhost") {
+    problem = "the file URL names another host, " + platform::quotedForLog(host);
+    return std::nullopt;
+  }
+  return path;
+}
 
 ArtworkReading readArtwork(std::string_view artUrl, std::size_t maxBytes) {
   if (artUrl.empty()) return {};

@@ -23,4 +23,17 @@ struct ArtworkReading {
 ArtworkReading readArtwork(std::string_view artUrl,
                            std::size_t maxBytes = NowPlayingWidgetStore::kMaximumArtworkBytes);
 
+// The cover kept beside an audio file, as music folders hold one (cover.jpg,
+// folder.png, front.jpg, ...), read as a file: cover is; no bytes and no
+// problem when there is none.
+ArtworkReading readCoverBeside(const std::string& audioPath,
+                               std::size_t maxBytes = NowPlayingWidgetStore::kMaximumArtworkBytes);
+
+// The local path a file: URL names (host empty or localhost); nothing for
+// another URL, with why in `problem`.
+std::optional<std::string> localPathOf(std::string_view fileUrl, std::string& problem);
+
+// True when `url` has this scheme (compared without case).
+bool hasScheme(std::string_view url, std::string_view scheme);
+
 }  // namespace melodrift

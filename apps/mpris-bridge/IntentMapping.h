@@ -25,7 +25,9 @@ struct PlayerAbilities {
 struct MprisCommand {
   enum class Action { playPause, next, previous, setShuffle, toggleStar, raise };
   Action action;
-  bool shuffle = false;  // the value to set, for setShuffle
+  // For setShuffle, the opposite of the value last announced; what is set is
+  // the opposite of the value the player gives when asked afresh.
+  bool shuffle = false;
   bool operator==(const MprisCommand&) const = default;
 };
 

@@ -2,9 +2,13 @@
 
 #include <glib-unix.h>
 
+#include <cmath>
 #include <csignal>
+#include <functional>
+#include <string_view>
 
 #include "apps/mpris-bridge/ArtworkReader.h"
+#include "apps/mpris-bridge/CoverChoice.h"
 #include "apps/mpris-bridge/PlayerChoice.h"
 #include "apps/mpris-bridge/PublishedSnapshot.h"
 #include "apps/mpris-bridge/StarStore.h"
@@ -16,8 +20,8 @@
 namespace melodrift {
 namespace {
 
-// A player's text in a log line, quoted.
-std::string quoted(const std::string& text) { return "\"" + platform::printableInLog(text) + "\""; }
+// A player that does not say who it is within this long is taken as nobody in particular.
+constexpr int kIdentityTimeoutMilliseconds = 1000;
 
 bool isPlayerName(const char* name) {
   return name != nullptr && std::string_view(name).rfind(mpris::kBusNamePrefix, 0) == 0;
@@ -45,7 +49,9 @@ std::unique_ptr<MprisBridge> MprisBridge::start(Options options, std::ostream& l
          if (const auto* refusal = std::get_if<std::string>(&decision)) return *refusal;
          return std::nullopt;
        },
-       [self](const Message& message) { return self->perform(message); }},
+       [self](const Message& message, const platform::IntentDeliveryListener::Answer& answer) {
+         self->perform(message, answer);
+       }},
       error);
   if (!bridge->listener_) {
     log << "mpris-bridge: " << error << std::endl;
@@ -79,14 +85,20 @@ MprisBridge::MprisBridge(Options options, glib::Object<GDBusConnection> connecti
 MprisBridge::~MprisBridge() {
   g_cancellable_cancel(cancellable_.get());
   for (const guint source : sources_) g_source_remove(source);
+  if (publishSource_ != 0) g_source_remove(publishSource_);
   players_.clear();
   g_dbus_connection_signal_unsubscribe(connection_.get(), nameSubscription_);
   g_signal_handler_disconnect(connection_.get(), closedHandler_);
 }
 
 int MprisBridge::run() {
-  say(options_.player ? "following " + *options_.player + " when it is on the bus"
-                      : "following the player that plays, else the last one active");
+  const auto& selection = options_.selection;
+  std::string ignoring;
+  for (const auto& name : selection.ignored) ignoring += (ignoring.empty() ? "" : ", ") + name;
+  if (!ignoring.empty()) ignoring = ", never " + ignoring;
+  say(selection.player
+          ? "following " + *selection.player + " when it is on the bus" + ignoring
+          : "following the player that last began to play, else the last one active" + ignoring);
   while (!stopping_) loop_.runOnce(-1);
   players_.clear();
   followed_.reset();
@@ -112,6 +124,17 @@ void MprisBridge::onClosed(GDBusConnection*, gboolean, GError* error, gpointer s
   bridge->stop(1);
 }
 
+namespace {
+
+// What an asynchronous question about a name needs when its answer comes.
+struct NameQuestion {
+  MprisBridge* bridge;
+  std::string busName;
+  std::string connection;
+};
+
+}  // namespace
+
 void MprisBridge::onNames(GObject* source, GAsyncResult* result, gpointer self) {
   GError* failure = nullptr;
   const glib::Variant reply(
@@ -126,14 +149,15 @@ void MprisBridge::onNames(GObject* source, GAsyncResult* result, gpointer self) 
   GVariantIter* names = nullptr;
   g_variant_get(reply.get(), "(as)", &names);
   const char* name = nullptr;
+  std::vector<PlayerCandidate> present;
   while (g_variant_iter_next(names, "&s", &name)) {
-    if (isPlayerName(name)) bridge->addPlayer(name);
+    if (!isPlayerName(name)) continue;
+    present.push_back({{name}, false, 0, 0});
+    bridge->lookUpOwner(name);
   }
   g_variant_iter_free(names);
   // No player to follow on the bus: what an earlier run left is stale.
-  std::vector<PlayerCandidate> present;
-  for (const auto& entry : bridge->players_) present.push_back({entry.first, false, 0});
-  if (!choosePlayer(present, bridge->options_.player))
+  if (!choosePlayer(present, bridge->options_.selection))
     bridge->clearPublished("no player to follow is on the bus");
 }
 
@@ -145,77 +169,239 @@ void MprisBridge::onNameOwnerChanged(GDBusConnection*, const gchar*, const gchar
   const char* newOwner = nullptr;
   g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
   if (!isPlayerName(name)) return;
-  if (*oldOwner != '\0') bridge->removePlayer(name);
-  if (*newOwner != '\0') bridge->addPlayer(name);
+  if (*oldOwner != '\0') bridge->removeName(name);
+  if (*newOwner != '\0') bridge->identify(name, newOwner);
 }
 
-void MprisBridge::addPlayer(const std::string& busName) {
-  if (players_.count(busName) != 0) return;
+void MprisBridge::lookUpOwner(const std::string& busName) {
+  g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "GetNameOwner",
+                         g_variant_new("(s)", busName.c_str()), G_VARIANT_TYPE("(s)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &MprisBridge::onNameOwner,
+                         new NameQuestion{this, busName, {}});
+}
+
+void MprisBridge::onNameOwner(GObject* source, GAsyncResult* result, gpointer context) {
+  const std::unique_ptr<NameQuestion> question(static_cast<NameQuestion*>(context));
+  GError* failure = nullptr;
+  const glib::Variant reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
+  const glib::Error owned(failure);
+  // A name that went meanwhile is reported by NameOwnerChanged.
+  if (!reply) return;
+  const char* connection = nullptr;
+  g_variant_get(reply.get(), "(&s)", &connection);
+  if (question->bridge->names_.count(question->busName) == 0)
+    question->bridge->identify(question->busName, connection);
+}
+
+void MprisBridge::identify(const std::string& busName, const std::string& connection) {
+  names_[busName] = NameOwner{connection, std::nullopt, {}, false};
+  g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                         g_variant_new("(s)", connection.c_str()), G_VARIANT_TYPE("(u)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &MprisBridge::onProcessId,
+                         new NameQuestion{this, busName, connection});
+}
+
+void MprisBridge::onProcessId(GObject* source, GAsyncResult* result, gpointer context) {
+  std::unique_ptr<NameQuestion> question(static_cast<NameQuestion*>(context));
+  GError* failure = nullptr;
+  const glib::Variant reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
+  const glib::Error owned(failure);
+  if (glib::isCancelled(failure)) return;
+  MprisBridge& bridge = *question->bridge;
+  const auto entry = bridge.names_.find(question->busName);
+  // The name changed hands meanwhile: the new owner's question counts.
+  if (entry == bridge.names_.end() || entry->second.connection != question->connection) return;
+  if (reply) {
+    guint32 processId = 0;
+    g_variant_get(reply.get(), "(u)", &processId);
+    if (processId != 0) entry->second.processId = static_cast<pid_t>(processId);
+  }
+  NameQuestion* next = question.release();
+  g_dbus_connection_call(
+      bridge.connection_.get(), next->busName.c_str(), mpris::kObjectPath,
+      mpris::kPropertiesInterface, "Get", g_variant_new("(ss)", mpris::kRootInterface, "Identity"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kIdentityTimeoutMilliseconds,
+      bridge.cancellable_.get(), &MprisBridge::onIdentity, next);
+}
+
+void MprisBridge::onIdentity(GObject* source, GAsyncResult* result, gpointer context) {
+  const std::unique_ptr<NameQuestion> question(static_cast<NameQuestion*>(context));
+  GError* failure = nullptr;
+  const glib::Variant reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
+  const glib::Error owned(failure);
+  if (glib::isCancelled(failure)) return;
+  MprisBridge& bridge = *question->bridge;
+  const auto entry = bridge.names_.find(question->busName);
+  if (entry == bridge.names_.end() || entry->second.connection != question->connection) return;
+  if (reply) {
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    const glib::Variant value(boxed);
+    if (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING))
+      entry->second.identity = truncatedText(g_variant_get_string(value.get(), nullptr), 256);
+  }
+  entry->second.identified = true;
+  bridge.admit(question->busName);
+}
+
+bool MprisBridge::NameOwner::isSamePlayer(const NameOwner& other) const {
+  if (connection == other.connection) return true;
+  return processId && other.processId && *processId == *other.processId &&
+         identity == other.identity;
+}
+
+void MprisBridge::admit(const std::string& busName) {
+  const NameOwner& owner = names_.at(busName);
+  for (const auto& [followedName, player] : players_) {
+    if (names_.at(followedName).isSamePlayer(owner)) {
+      say("found " + busName + ", another name of " + followedName);
+      return;
+    }
+  }
   say("found " + busName);
   players_[busName] = std::make_unique<MprisPlayer>(
-      connection_.get(), busName, [this, busName] { playerChanged(busName); },
+      connection_.get(), busName, owner.processId, [this, busName] { playerChanged(busName); },
       [this](const std::string& line) { say(line); });
 }
 
-void MprisBridge::removePlayer(const std::string& busName) {
+void MprisBridge::removeName(const std::string& busName) {
+  const auto entry = names_.find(busName);
+  if (entry == names_.end()) return;
+  const NameOwner owner = entry->second;
+  names_.erase(entry);
   if (players_.erase(busName) == 0) return;
   say(busName + " left the bus");
-  if (followed_ == busName) {
-    followed_.reset();
-    if (!reconsider()) clearPublished(busName + " left the bus");
+  const bool wasFollowed = followed_ == busName;
+  if (wasFollowed) followed_.reset();
+  // The process may go on under another of its names.
+  for (const auto& [name, other] : names_) {
+    if (other.identified && other.isSamePlayer(owner)) {
+      admit(name);
+      break;
+    }
   }
+  if (!wasFollowed) return;
+  reconsider();
+  if (!followed_) clearPublished(busName + " left the bus");
+}
+
+std::vector<std::string> MprisBridge::namesOf(const std::string& busName) const {
+  std::vector<std::string> names{busName};
+  const NameOwner& owner = names_.at(busName);
+  for (const auto& [name, other] : names_) {
+    if (name != busName && other.identified && other.isSamePlayer(owner)) names.push_back(name);
+  }
+  return names;
 }
 
 void MprisBridge::playerChanged(const std::string& busName) {
-  if (reconsider()) return;
-  if (followed_ == busName) publish();
+  reconsider();
+  if (followed_ == busName) schedulePublish();
 }
 
-bool MprisBridge::reconsider() {
+void MprisBridge::reconsider() {
   std::vector<PlayerCandidate> candidates;
   for (const auto& [name, player] : players_) {
-    if (player->isReady()) candidates.push_back({name, player->isPlaying(), player->lastActive()});
+    if (player->isReady()) {
+      candidates.push_back(
+          {namesOf(name), player->isPlaying(), player->startedPlaying(), player->lastActive()});
+    }
   }
-  const auto chosen = choosePlayer(candidates, options_.player);
-  if (chosen == followed_) return false;
+  const auto chosen = choosePlayer(candidates, options_.selection);
+  if (chosen == followed_) return;
+  if (followed_) players_.at(*followed_)->setFollowed(false);
   followed_ = chosen;
-  storedArtUrl_.reset();
-  if (!followed_) return false;
+  if (!followed_) return;
   say("following " + *followed_);
-  publish();
-  return true;
+  players_.at(*followed_)->setFollowed(true);
+  schedulePublish();
+}
+
+void MprisBridge::schedulePublish(guint delayMilliseconds) {
+  if (publishSource_ == 0)
+    publishSource_ = g_timeout_add(delayMilliseconds, &MprisBridge::onPublishTimer, this);
+}
+
+gboolean MprisBridge::onPublishTimer(gpointer self) {
+  auto* bridge = static_cast<MprisBridge*>(self);
+  bridge->publishSource_ = 0;
+  bridge->publish();
+  return G_SOURCE_REMOVE;
 }
 
 void MprisBridge::publish() {
+  if (!followed_) return;
   const MprisPlayer& player = *players_.at(*followed_);
   const TrackMetadata& track = player.track();
   if (track.isEmpty()) {
     clearPublished(player.busName() + " has no track");
-    storedArtUrl_.reset();
     return;
   }
-  // The cover goes first, so a widget that reloads on the new record finds it.
-  if (storedArtUrl_ != track.artUrl) {
-    const ArtworkReading artwork = readArtwork(track.artUrl);
-    if (!artwork.problem.empty())
-      say(player.busName() + ": cover " + quoted(track.artUrl) + " not taken: " + artwork.problem);
-    if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(artwork.bytes)) {
-      say("could not store the cover: " + *failure);
-    } else {
-      storedArtUrl_ = track.artUrl;
-    }
-  }
+  // Published once the position is known: a guess would be corrected at once.
+  if (!player.hasPosition()) return;
   const auto key = StarStore::trackKey(player.busName(), track);
   const NowPlayingWidgetSnapshot snapshot =
       publishedSnapshot({track, player.isPlaying(), player.position(), player.positionReadAt(),
                          player.upcoming(), key && StarStore::isStarred(*key)});
+  const CoverChoice cover = chooseCover(track, player.processId());
+  const bool coverChanged = storedCoverKey_ != cover.key;
+  if (!coverChanged && published_ && showsTheSame(*published_, snapshot)) return;
+  // The cover goes first, so a widget that reloads on the new record finds it;
+  // when covers come faster than the budget allows, the record waits with it.
+  if (coverChanged && !storeCover(player, cover)) return;
+  if (published_ && showsTheSame(*published_, snapshot)) return;
   if (const auto failure = NowPlayingWidgetStoreWrites::save(snapshot)) {
-    say("could not publish " + quoted(snapshot.title()) + ": " + *failure);
+    say("could not publish " + platform::quotedForLog(snapshot.title()) + ": " + *failure);
     return;
   }
   statePublished_ = true;
-  say("published " + quoted(snapshot.title()) + " (" +
+  published_ = snapshot;
+  say("published " + platform::quotedForLog(snapshot.title()) + " (" +
       (snapshot.isPlaying() ? "playing" : "paused") + ")");
+}
+
+bool MprisBridge::storeCover(const MprisPlayer& player, const CoverChoice& cover) {
+  const platform::Date now = platform::Date::now();
+  if (const auto turn = coverBudget_.waitUntil(now)) {
+    const double waitSeconds = turn->timeIntervalSince(now);
+    schedulePublish(static_cast<guint>(std::ceil(waitSeconds * 1000)));
+    return false;
+  }
+  ArtworkReading artwork;
+  if (cover.kind == CoverChoice::Kind::embedded) {
+    artwork = embeddedArtwork_.read(cover.where).artwork;
+    if (!artwork.bytes && artwork.problem.empty()) artwork = readCoverBeside(cover.where);
+  } else if (cover.kind == CoverChoice::Kind::address) {
+    artwork = readArtwork(cover.where);
+  }
+  if (!artwork.problem.empty()) {
+    say(player.busName() + ": cover " + platform::quotedForLog(cover.where) +
+        " not taken: " + artwork.problem);
+  }
+  const std::size_t size = artwork.bytes ? artwork.bytes->size() : 0;
+  coverBudget_.spend(size, now);
+  std::size_t digest = 0;
+  if (artwork.bytes) {
+    const auto& bytes = artwork.bytes->bytes();
+    digest = std::hash<std::string_view>()(
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) |
+             1;
+  }
+  // The same bytes under another name (the next track of one album) are not written again.
+  if (digest != storedCoverDigest_) {
+    if (const auto failure = NowPlayingWidgetStoreWrites::saveArtworkData(artwork.bytes)) {
+      say("could not store the cover: " + *failure);
+      return true;
+    }
+    storedCoverDigest_ = digest;
+  }
+  storedCoverKey_ = cover.key;
+  return true;
 }
 
 void MprisBridge::clearPublished(const std::string& reason) {
@@ -225,13 +411,17 @@ void MprisBridge::clearPublished(const std::string& reason) {
     return;
   }
   statePublished_ = false;
+  published_.reset();
+  storedCoverKey_.reset();
+  storedCoverDigest_.reset();
   say("cleared the published state: " + reason);
 }
 
 std::variant<MprisCommand, std::string> MprisBridge::decide(const Message& message) const {
   if (!followed_) {
-    return options_.player ? "the player " + *options_.player + " is not on the bus"
-                           : std::string("no MPRIS player is on the bus");
+    return options_.selection.player
+               ? "the player " + *options_.selection.player + " is not on the bus"
+               : std::string("no MPRIS player to follow is on the bus");
   }
   const MprisPlayer& player = *players_.at(*followed_);
   PlayerAbilities abilities = player.abilities();
@@ -239,22 +429,38 @@ std::variant<MprisCommand, std::string> MprisBridge::decide(const Message& messa
   return commandFor(message, abilities);
 }
 
-std::optional<std::string> MprisBridge::perform(const Message& message) {
+void MprisBridge::perform(const Message& message,
+                          const platform::IntentDeliveryListener::Answer& answer) {
   // Decided afresh: the player may have changed since the message was checked.
   const auto decision = decide(message);
-  if (const auto* refusal = std::get_if<std::string>(&decision)) return *refusal;
+  if (const auto* refusal = std::get_if<std::string>(&decision)) {
+    answer(*refusal);
+    return;
+  }
   const MprisCommand& command = std::get<MprisCommand>(decision);
   MprisPlayer& player = *players_.at(*followed_);
   if (command.action == MprisCommand::Action::toggleStar) {
     const auto starred = StarStore::toggle(*StarStore::trackKey(player.busName(), player.track()));
-    if (!starred) return std::string("the star store cannot be written");
-    say(std::string(*starred ? "starred " : "unstarred ") + quoted(player.track().title));
+    if (!starred) {
+      answer(std::string("the star store cannot be written"));
+      return;
+    }
+    say(std::string(*starred ? "starred " : "unstarred ") +
+        platform::quotedForLog(player.track().title));
     publish();
-    return std::nullopt;
+    answer(std::nullopt);
+    return;
   }
   say(message.value + " asked of " + player.busName());
-  player.perform(command);
-  return std::nullopt;
+  player.perform(command, [this, answer, what = message.value,
+                           busName = player.busName()](const std::optional<std::string>& refusal) {
+    if (refusal) {
+      say(what + ": " + busName + " did not do it: " + *refusal);
+    } else {
+      say(what + ": done by " + busName);
+    }
+    answer(refusal);
+  });
 }
 
 }  // namespace melodrift

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/foundation/LogText.h"
 #include "platform/mpris/MprisNames.h"
 
 namespace melodrift {
@@ -41,13 +42,15 @@ struct CallContext {
 
 }  // namespace
 
-MprisPlayer::MprisPlayer(GDBusConnection* connection, std::string busName, Changed changed, Log log)
+MprisPlayer::MprisPlayer(GDBusConnection* connection, std::string busName,
+                         std::optional<pid_t> processId, Changed changed, Log log)
     : connection_(connection),
       busName_(std::move(busName)),
+      processId_(processId),
       changed_(std::move(changed)),
       log_(std::move(log)),
       cancellable_(g_cancellable_new()) {
-  touch();
+  markActive();
   for (const char* interface :
        {mpris::kRootInterface, mpris::kPlayerInterface, mpris::kTrackListInterface}) {
     g_dbus_proxy_new(connection_, kProxyFlags, nullptr, busName_.c_str(), mpris::kObjectPath,
@@ -58,6 +61,8 @@ MprisPlayer::MprisPlayer(GDBusConnection* connection, std::string busName, Chang
 MprisPlayer::~MprisPlayer() {
   // Every callback still on its way sees the cancellation and leaves `this` alone.
   g_cancellable_cancel(cancellable_.get());
+  const auto pending = std::move(commands_);
+  for (const auto& command : pending) command->abandon("the player left the bus");
   for (GDBusProxy* proxy : {root_, player_, trackList_}) {
     if (proxy == nullptr) continue;
     g_signal_handlers_disconnect_by_data(proxy, this);
@@ -72,7 +77,8 @@ void MprisPlayer::onProxyReady(GObject* /*source*/, GAsyncResult* result, gpoint
   if (glib::isCancelled(failure)) return;
   auto* player = static_cast<MprisPlayer*>(self);
   if (proxy == nullptr) {
-    player->log_(player->busName_ + ": cannot follow it: " + glib::messageOf(failure));
+    player->log_(player->busName_ +
+                 ": cannot follow it: " + platform::quotedForLog(glib::messageOf(failure)));
     return;
   }
   player->proxyReady(proxy);
@@ -89,7 +95,13 @@ void MprisPlayer::proxyReady(GDBusProxy* proxy) {
   } else if (interface == mpris::kPlayerInterface) {
     player_ = proxy;
     readMetadata();
-    requestPosition();
+    notePlaybackStatus();
+    ready_ = true;
+    if (followed_) {
+      requestPosition();
+      refreshUpcoming(/*force=*/true);
+    }
+    notify();
   } else {
     trackList_ = proxy;
     refreshUpcoming(/*force=*/true);
@@ -99,11 +111,16 @@ void MprisPlayer::proxyReady(GDBusProxy* proxy) {
 void MprisPlayer::onPropertiesChanged(GDBusProxy* proxy, GVariant* changed,
                                       const gchar* const* invalidated, gpointer self) {
   auto* player = static_cast<MprisPlayer*>(self);
-  player->touch();
   if (proxy == player->player_) {
-    const std::string trackBefore = player->track_.trackId;
+    const TrackMetadata trackBefore = player->track_;
     if (mentions(changed, invalidated, "Metadata")) player->readMetadata();
-    if (player->track_.trackId != trackBefore) player->refreshUpcoming(/*force=*/false);
+    if (mentions(changed, invalidated, "PlaybackStatus")) player->notePlaybackStatus();
+    if (player->track_ != trackBefore) player->markActive();
+    if (!player->followed_) {
+      player->notify();
+      return;
+    }
+    if (player->track_.trackId != trackBefore.trackId) player->refreshUpcoming(/*force=*/false);
     player->requestPosition();
   } else if (proxy == player->trackList_) {
     player->refreshUpcoming(/*force=*/false);
@@ -124,7 +141,7 @@ void MprisPlayer::onSignal(GDBusProxy* proxy, const gchar* /*sender*/, const gch
     }
     gint64 microseconds = 0;
     g_variant_get(parameters, "(x)", &microseconds);
-    player->touch();
+    player->markActive();
     player->positionSeconds_ = std::max(0.0, static_cast<double>(microseconds) / 1e6);
     player->positionReadAt_ = platform::Date::now();
     player->notify();
@@ -139,6 +156,22 @@ void MprisPlayer::readMetadata() {
   const glib::Variant metadata(g_dbus_proxy_get_cached_property(player_, "Metadata"));
   track_ = readTrackMetadata(metadata.get(), problems);
   for (const auto& problem : problems) log_(busName_ + ": metadata: " + problem);
+}
+
+void MprisPlayer::notePlaybackStatus() {
+  const bool playing = isPlaying();
+  if (playing != wasPlaying_) markActive();
+  if (playing && !wasPlaying_) startedPlaying_ = lastActive_;
+  wasPlaying_ = playing;
+}
+
+void MprisPlayer::setFollowed(bool followed) {
+  if (followed == followed_) return;
+  followed_ = followed;
+  positionKnown_ = false;
+  if (!followed_ || player_ == nullptr) return;
+  requestPosition();
+  refreshUpcoming(/*force=*/true);
 }
 
 bool MprisPlayer::isPlaying() const {
@@ -167,6 +200,7 @@ PlayerAbilities MprisPlayer::abilities() const {
 }
 
 void MprisPlayer::requestPosition() {
+  if (!followed_) return;
   // One reading at a time: changes that come meanwhile are served by one more.
   if (positionInFlight_) {
     positionStale_ = true;
@@ -189,7 +223,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
   auto* player = static_cast<MprisPlayer*>(self);
   player->positionInFlight_ = false;
   std::optional<double> position;
-  std::string problem = glib::messageOf(failure);
+  std::string problem = platform::quotedForLog(glib::messageOf(failure));
   if (reply) {
     GVariant* boxed = nullptr;
     g_variant_get(reply.get(), "(v)", &boxed);
@@ -203,7 +237,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
   }
   player->positionSeconds_ = std::max(0.0, position.value_or(0.0));
   player->positionReadAt_ = platform::Date::now();
-  player->ready_ = true;
+  player->positionKnown_ = true;
   player->notify();
   if (player->positionStale_) {
     player->positionStale_ = false;
@@ -213,7 +247,7 @@ void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer sel
 
 void MprisPlayer::refreshUpcoming(bool force) {
   std::vector<std::string> following;
-  if (trackList_ != nullptr) {
+  if (trackList_ != nullptr && followed_) {
     const glib::Variant tracks(g_dbus_proxy_get_cached_property(trackList_, "Tracks"));
     if (tracks && g_variant_is_of_type(tracks.get(), G_VARIANT_TYPE_OBJECT_PATH_ARRAY)) {
       bool afterCurrent = false;
@@ -257,7 +291,7 @@ void MprisPlayer::onTracksMetadata(GObject* source, GAsyncResult* result, gpoint
   if (!reply || !g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(aa{sv})"))) {
     player.log_(player.busName_ + ": " + call->what + " gave no usable answer (" +
                 (reply ? std::string("type ") + g_variant_get_type_string(reply.get())
-                       : glib::messageOf(failure)) +
+                       : platform::quotedForLog(glib::messageOf(failure))) +
                 "); no upcoming tracks");
     player.upcoming_.clear();
     player.notify();
@@ -282,55 +316,14 @@ void MprisPlayer::notify() {
   if (ready_) changed_();
 }
 
-void MprisPlayer::perform(const MprisCommand& command) {
-  using Action = MprisCommand::Action;
-  const char* method = nullptr;
-  GDBusProxy* target = player_;
-  switch (command.action) {
-    case Action::playPause:
-      method = "PlayPause";
-      break;
-    case Action::next:
-      method = "Next";
-      break;
-    case Action::previous:
-      method = "Previous";
-      break;
-    case Action::raise:
-      method = "Raise";
-      target = root_;
-      break;
-    case Action::setShuffle:
-      g_dbus_connection_call(
-          connection_, busName_.c_str(), mpris::kObjectPath, mpris::kPropertiesInterface, "Set",
-          g_variant_new("(ssv)", mpris::kPlayerInterface, "Shuffle",
-                        g_variant_new_boolean(command.shuffle)),
-          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kReplyTimeoutMilliseconds, cancellable_.get(),
-          &MprisPlayer::onCommandDone, new CallContext{this, 0, "setting Shuffle"});
-      return;
-    case Action::toggleStar:
-      return;  // the bridge's own store, not the player
-  }
-  if (target == nullptr) {
-    log_(busName_ + ": " + method + " is not possible yet");
-    return;
-  }
-  g_dbus_proxy_call(target, method, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                    kReplyTimeoutMilliseconds, cancellable_.get(), &MprisPlayer::onCommandDone,
-                    new CallContext{this, 0, method});
-}
-
-void MprisPlayer::onCommandDone(GObject* source, GAsyncResult* result, gpointer context) {
-  const std::unique_ptr<CallContext> call(static_cast<CallContext*>(context));
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      G_IS_DBUS_PROXY(source)
-          ? g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &failure)
-          : g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure) || reply) return;
-  call->player->log_(call->player->busName_ + ": " + call->what +
-                     " failed: " + glib::messageOf(failure));
+void MprisPlayer::perform(const MprisCommand& command, Outcome outcome) {
+  commands_.push_back(std::make_unique<PlayerCommand>(
+      connection_, busName_, command, cancellable_.get(),
+      [this, outcome = std::move(outcome)](PlayerCommand& done,
+                                           const std::optional<std::string>& refusal) {
+        outcome(refusal);
+        commands_.remove_if([&](const auto& kept) { return kept.get() == &done; });
+      }));
 }
 
 }  // namespace melodrift

@@ -16,4 +16,18 @@ NowPlayingWidgetSnapshot publishedSnapshot(const PlayerReading& reading) {
                                   reading.isStarred, reading.upcoming, std::nullopt);
 }
 
+bool showsTheSame(const NowPlayingWidgetSnapshot& published, const NowPlayingWidgetSnapshot& next) {
+  if (published.title() != next.title() || published.artist() != next.artist() ||
+      published.album() != next.album() || published.isPlaying() != next.isPlaying() ||
+      published.duration() != next.duration() || published.isStarred() != next.isStarred() ||
+      published.upcomingTracks() != next.upcomingTracks() ||
+      published.formatBadge() != next.formatBadge()) {
+    return false;
+  }
+  double expected = published.elapsed();
+  if (published.isPlaying()) expected += next.updatedAt().timeIntervalSince(published.updatedAt());
+  if (published.duration() > 0) expected = std::min(expected, published.duration());
+  return std::abs(expected - next.elapsed()) <= kPositionToleranceSeconds;
+}
+
 }  // namespace melodrift

@@ -23,4 +23,13 @@ struct PlayerReading {
 // (MPRIS says nothing reliable about a track's format).
 NowPlayingWidgetSnapshot publishedSnapshot(const PlayerReading& reading);
 
+// Positions read again drift by this much at most before a widget would show
+// a different second; the player's own clock and the bus add that much jitter.
+inline constexpr double kPositionToleranceSeconds = 0.5;
+
+// True when `next` shows what `published` shows: the same texts, state, star
+// and queue, and a position where the published one has moved on to by then.
+// Republishing it would only make every widget reload for nothing.
+bool showsTheSame(const NowPlayingWidgetSnapshot& published, const NowPlayingWidgetSnapshot& next);
+
 }  // namespace melodrift

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mpris-bridge [--player NAME] [--root DIR]\n"
+    "usage: mpris-bridge [--player NAME] [--ignore-player NAME]... [--root DIR]\n"
     "       mpris-bridge --help | --version\n"
     "\n"
     "Follows an MPRIS player on the session bus, publishes what it plays for the\n"
@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "\n"
     "  --player NAME   follow this player only: its bus name, or the part after\n"
     "                  org.mpris.MediaPlayer2. (e.g. mpv, vlc, spotify); without it,\n"
-    "                  the player that plays, else the last one active\n"
+    "                  the player that last began to play, else the last one active\n"
+    "  --ignore-player NAME\n"
+    "                  never follow this player (named as for --player); repeatable\n"
     "  --root DIR      the simulated device's directory (default $MELODRIFT_DEVICE_ROOT,\n"
     "                  else ${XDG_DATA_HOME:-~/.local/share}/melodrift-device)\n"
     "  --help          this text\n";
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   std::string problem;
   const auto read =
       platform::readCommandLine({{"--player"},
+                                 {"--ignore-player"},
                                  {"--root"},
                                  {.name = "--help", .takesValue = false, .shortName = 'h'},
                                  {.name = "--version", .takesValue = false}},
@@ -55,13 +58,17 @@ int main(int argc, char** argv) {
   if (!read->rest.empty()) return usageError("unknown argument " + read->rest.front());
   // An empty word after a flag is a forgotten value.
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if ((words[i] == "--player" || words[i] == "--root") && words[i + 1].empty()) {
+    if ((words[i] == "--player" || words[i] == "--ignore-player" || words[i] == "--root") &&
+        words[i + 1].empty()) {
       return usageError(words[i] + " needs a value");
     }
   }
   melodrift::MprisBridge::Options options;
   if (const auto player = given("--player"); player != read->values.end()) {
-    options.player = player->second;
+    options.selection.player = player->second;
+  }
+  for (const auto& [flag, value] : read->inOrder) {
+    if (flag == "--ignore-player") options.selection.ignored.push_back(value);
   }
   if (const auto root = given("--root"); root != read->values.end()) {
     platform::DeviceRoot::override(

@@ -16,6 +16,9 @@
 // whole, exit), the extension's start to its first timeline is also timed in
 // interleaved pairs with that reader spawned on every file under the device
 // root, on every processor and pinned, and the ratio of the medians printed.
+//
+// Like the host, it writes the timeline request right after the spawn, before
+// it reads the announcement: the extension finds it waiting.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/types.h>
@@ -504,8 +507,8 @@ int main(int argc, char** argv) {
     {
       const auto start = Clock::now();
       Child child = spawn({extension}, environment, true);
-      announcement(readLine(child));
       writeLine(child, timelineRequest);
+      announcement(readLine(child));
       const std::string replyLine = readLine(child);
       const auto reply = nlohmann::json::parse(replyLine);
       const double elapsed = millisecondsSince(start);
@@ -523,8 +526,8 @@ int main(int argc, char** argv) {
       for (const cpu_set_t* affinity : {static_cast<const cpu_set_t*>(nullptr), &pinned}) {
         const auto start = Clock::now();
         Child child = spawn({extension}, environment, true, affinity);
-        announcement(readLine(child));
         writeLine(child, timelineRequest);
+        announcement(readLine(child));
         okReply(readLine(child), "timeline");
         const double elapsed = millisecondsSince(start);
         (affinity ? pairedTimelinePinned : pairedTimeline)
@@ -541,8 +544,8 @@ int main(int argc, char** argv) {
     if (refusal.empty()) {
       const auto start = Clock::now();
       Child child = spawn({extension}, environment, true);
-      announcement(readLine(child));
       writeLine(child, timelineRequest);
+      announcement(readLine(child));
       const auto entry = okReply(readLine(child), "timeline")["timeline"]["entries"].at(0);
       const auto& entryId = entry.at("id");
       int id = 2;

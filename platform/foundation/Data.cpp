@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/OpenedFile.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WriteAll.h"
 
@@ -140,53 +141,6 @@ bool writeAtomically(const std::string& path, const Data& data) {
   return syncDirectory(target->directory);
 }
 
-// Without O_NONBLOCK opening a FIFO waits for a writer; the type check after
-// opening refuses it, and a device or directory, before anything is read.
-constexpr int kReadAsFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-
-std::string openingProblem(int error) {
-  return error == ELOOP ? "it is a symbolic link"
-                        : std::string("cannot open it: ") + std::strerror(error);
-}
-
-// Opens `path` one component at a time, refusing a symbolic link anywhere on
-// the way (O_NOFOLLOW alone guards only the last component).
-int openWithNoLinkOnTheWay(const std::string& path, std::string& problem) {
-  if (path.empty() || path[0] != '/') {
-    problem = "the path is not absolute";
-    return -1;
-  }
-  int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) problem = openingProblem(errno);
-  std::size_t start = 1;
-  while (directory >= 0) {
-    const std::size_t slash = path.find('/', start);
-    const bool last = slash == std::string::npos;
-    const std::string name = path.substr(start, last ? std::string::npos : slash - start);
-    start = slash + 1;
-    if (name.empty() && !last) continue;
-    if (name.empty()) {
-      problem = "the path names a directory";
-      break;
-    }
-    const int next =
-        ::openat(directory, name.c_str(),
-                 last ? kReadAsFileFlags : O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-    const int error = errno;
-    ::close(directory);
-    if (next < 0) {
-      problem = !last && (error == ELOOP || error == ENOTDIR)
-                    ? "the path goes through a symbolic link or a non-directory"
-                    : openingProblem(error);
-      return -1;
-    }
-    if (last) return next;
-    directory = next;
-  }
-  if (directory >= 0) ::close(directory);
-  return -1;
-}
-
 }  // namespace
 
 // The bytes in memory, or an open file read on demand (then `bytes` fills once).
@@ -267,13 +221,10 @@ FileReading Data::readFile(const URL& url, ReadingOptions options) {
     return FileReading{std::nullopt, std::move(problem)};
   };
   if (!url.isFileURL()) return refused("not a file URL");
-  std::string problem;
-  FileDescriptor file(options.refusesLinksOnTheWay ? openWithNoLinkOnTheWay(url.path(), problem)
-                                                   : ::open(url.path().c_str(), kReadAsFileFlags));
-  if (!file.valid()) return refused(problem.empty() ? openingProblem(errno) : problem);
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return refused(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return refused("not a regular file");
+  OpenedFile opened = OpenedFile::open(url.path(), options.refusesLinksOnTheWay);
+  if (!opened.problem.empty()) return refused(opened.problem);
+  FileDescriptor& file = opened.file;
+  const struct stat& info = opened.info;
   if (static_cast<std::uintmax_t>(info.st_size) > options.maximumBytes) {
     return refused(std::to_string(info.st_size) + " bytes, more than the " +
                    std::to_string(options.maximumBytes) + " allowed");

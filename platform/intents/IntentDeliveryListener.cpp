@@ -127,6 +127,8 @@ int IntentDeliveryListener::prepare(std::vector<pollfd>& descriptors) const {
   if (peers_.empty()) return -1;
   Deadline earliest = peers_.front().deadline;
   for (const Peer& peer : peers_) {
+    // Answered from outside the loop's dispatch: it is dropped at once.
+    if (peer.finished) return 0;
     descriptors.push_back({peer.socket.get(), POLLIN, 0});
     earliest = std::min(earliest, peer.deadline);
   }
@@ -162,7 +164,8 @@ void IntentDeliveryListener::acceptPeers() {
 }
 
 void IntentDeliveryListener::admit(int connection) {
-  Peer& peer = peers_.emplace_back(connection, std::chrono::steady_clock::now() + kPeerDeadline);
+  Peer& peer = peers_.emplace_back(connection, std::chrono::steady_clock::now() + kPeerDeadline,
+                                   ++nextPeerId_);
   socklen_t length = sizeof peer.credentials;
   if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer.credentials, &length) != 0) {
     refuse(peer, "unknown peer", "refused a peer whose credentials cannot be read");
@@ -190,7 +193,7 @@ bool IntentDeliveryListener::readFrom(Peer& peer) {
 
 void IntentDeliveryListener::withdraw(Peer& peer) {
   // The peer left before committing: its message is dropped.
-  if (peer.checked) {
+  if (peer.checked && !peer.committed) {
     log_("dropped " + kindName(*peer.checked) + " " + peer.checked->value +
          ": its peer left without committing (" + describe(peer.credentials) + ")");
   }
@@ -199,6 +202,11 @@ void IntentDeliveryListener::withdraw(Peer& peer) {
 
 void IntentDeliveryListener::process(Peer& peer) {
   while (!peer.finished) {
+    // Once committed, nothing the peer sends changes what is being done.
+    if (peer.committed) {
+      peer.input.clear();
+      return;
+    }
     const auto line = takeLine(peer.input);
     if (!line) {
       if (peer.input.size() > kMaxDeliveryLineBytes) {
@@ -223,17 +231,44 @@ void IntentDeliveryListener::process(Peer& peer) {
     } else if (*line != kDeliveryCommit) {
       refuse(peer, "unknown message",
              "refused an unknown message (" + describe(peer.credentials) + ")");
-    } else if (const auto refusal = handler_.perform(*peer.checked)) {
-      refuse(peer, *refusal,
-             "could not act on " + kindName(*peer.checked) + " " + peer.checked->value + " (" +
-                 describe(peer.credentials) + "): " + *refusal);
     } else {
-      finish(peer, kDeliveryAccepted);
+      perform(peer);
     }
   }
 }
 
+void IntentDeliveryListener::perform(Peer& peer) {
+  peer.committed = true;
+  peer.deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
+  const std::weak_ptr<IntentDeliveryListener*> listener = self_;
+  const std::uint64_t id = peer.id;
+  handler_.perform(*peer.checked, [listener, id](const Verdict& verdict) {
+    if (const auto alive = listener.lock()) (*alive)->answer(id, verdict);
+  });
+}
+
+void IntentDeliveryListener::answer(std::uint64_t peerId, const Verdict& verdict) {
+  for (Peer& peer : peers_) {
+    if (peer.id != peerId || peer.finished || !peer.committed) continue;
+    if (verdict) {
+      refuse(peer, *verdict,
+             "could not act on " + kindName(*peer.checked) + " " + peer.checked->value + " (" +
+                 describe(peer.credentials) + "): " + *verdict);
+    } else {
+      finish(peer, kDeliveryAccepted);
+    }
+    return;
+  }
+}
+
 void IntentDeliveryListener::expire(Peer& peer) {
+  if (peer.committed) {
+    // What was asked may have been done: no refusal, only silence.
+    log_("gave no answer on " + kindName(*peer.checked) + " " + peer.checked->value + " within " +
+         std::to_string(kAnswerDeadline.count()) + " ms (" + describe(peer.credentials) + ")");
+    peer.finished = true;
+    return;
+  }
   // Closing the reading side first settles the race with a late commit: the
   // peer's "go" is either already here, or its sending fails and the peer
   // knows nothing was done.

@@ -222,6 +222,38 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
     }
   });
 
+  test("on the light wallpaper the lock screen is drawn in a dark tone, the inline accessory after the date", async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+    try {
+      const desk = await context.newPage();
+      await desk.goto(baseURL);
+      await desk.waitForFunction(() => document.getElementById("picture-accessoryInline")?.dataset.loadedAt);
+      // The inline accessory shares the date's line: the date's short form, then what it draws.
+      const line = await desk.evaluate(() => {
+        const date = document.getElementById("lock-date");
+        const range = document.createRange();
+        range.selectNodeContents(date);
+        const text = range.getBoundingClientRect();
+        const inline = document.getElementById("widget-accessoryInline").getBoundingClientRect();
+        return { text: date.textContent, dateRight: text.right, dateTop: text.top, dateBottom: text.bottom,
+                 inlineTop: inline.top, inlineBottom: inline.bottom };
+      });
+      assert.equal(line.text, (await state()).clock.shortDate);
+      assert.ok(line.inlineTop < line.dateBottom && line.inlineBottom > line.dateTop, "in the date's line");
+      await desk.selectOption("#wallpaper", "light");
+      await desk.waitForFunction(() =>
+        [...document.querySelectorAll(".accessory img, .control img")].every((img) => img.dataset.wanted?.includes("wallpaper=light")) &&
+        [...document.querySelectorAll(".accessory img")].every((img) => img.dataset.shown === img.dataset.wanted));
+      const luminance = await desk.evaluate(() => ["lock-date", "lock-time"].map((id) => {
+        const [r, g, b] = getComputedStyle(document.getElementById(id)).color.match(/\d+/g).map(Number);
+        return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+      }));
+      assert.ok(luminance.every((value) => value < 0.2), `the date and clock are ${luminance.join(", ")} light`);
+    } finally {
+      await context.close();
+    }
+  });
+
   test("at a zoom between whole pixel ratios each picture is drawn for the pixels it is shown at", async () => {
     const zoomed = await browser.newContext({ viewport: { width: 1280, height: 1000 }, deviceScaleFactor: 1.25 });
     try {
@@ -505,7 +537,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
     const next = (await mediumButtons()).find((button) => button.intent === "SkipNextIntent");
     const box = await page.locator(`#widget-${kMedium}`).boundingBox();
     await page.mouse.click(box.x + next.frame.x + next.frame.width / 2, box.y + next.frame.y + next.frame.height / 2);
-    await page.locator("#banner-host").waitFor({ state: "visible", timeout: 5000 });
+    await page.locator("#banner-app").waitFor({ state: "visible", timeout: 5000 });
 
     const port = new URL(baseURL).port;
     const ended = await host.stop();

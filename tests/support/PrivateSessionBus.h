@@ -14,8 +14,10 @@ namespace testsupport {
 // daemon ends with the object (or with the test process).
 class PrivateSessionBus {
  public:
-  // Throws when dbus-daemon is missing or does not start.
-  PrivateSessionBus();
+  // Throws when dbus-daemon is missing or does not start. With
+  // `alsoAllowedUser`, that user's processes may join it too (a player that
+  // refuses to run as root), and its socket is where they can reach it.
+  explicit PrivateSessionBus(const std::string& alsoAllowedUser = "");
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -26,6 +28,7 @@ class PrivateSessionBus {
 
  private:
   std::unique_ptr<ChildProcess> daemon_;
+  std::string configDirectory_;  // for a bus that allows another user
   std::string address_;
   std::optional<std::string> previousAddress_;
 };

@@ -2,9 +2,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
+#include "platform/foundation/Data.h"
+#include "platform/foundation/URL.h"
 #include "widget-host/main/ListenHost.h"
 #include "widget-host/main/WidgetHostCommand.h"
 #include "widget-host/process/ExecutableWatcher.h"
@@ -79,7 +82,20 @@ int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::os
   const std::atomic<bool>& stopRequested = stopOnSignals();
 
   // The secret is shown here once, for the user to open; nothing else prints it.
-  out << "serving " << server->addressWithSecret() << std::endl;
+  if (const auto file = arguments.values.find("--address-file"); file != arguments.values.end()) {
+    // A service's output is kept in a journal: the secret goes to a file of the user's alone.
+    const std::string address = server->addressWithSecret();
+    if (!Data::fromString(address + "\n")
+             .write(URL::fileURL(std::filesystem::absolute(file->second).string()),
+                    Data::WritingOptions::atomic)) {
+      err << "widget-host serve: cannot write the address to " << file->second << "\n";
+      return 1;
+    }
+    out << "serving " << address.substr(0, address.find('?')) << "; the address to open is in "
+        << file->second << std::endl;
+  } else {
+    out << "serving " << server->addressWithSecret() << std::endl;
+  }
   screen.refresh(Date::now(), false);
   const auto handler = [&routes, &server](const HttpRequest& request) {
     HttpResponse response = routes.route(request, Date::now());

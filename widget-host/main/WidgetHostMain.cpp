@@ -89,12 +89,15 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
        runWatchCommand},
       {"serve",
        "a live home screen in the browser (loopback only unless --host says otherwise)",
-       "[--host HOST] [--port N] [--device NAME]",
+       "[--host HOST] [--port N] [--device NAME] [--address-file FILE]",
        {{"--host", "HOST",
          "an IPv4 or IPv6 address or a host name to listen on (default 127.0.0.1)"},
         {"--port", "N",
          "0 to 65535; 0 picks a free one (default " + std::to_string(kDefaultServePort) + ")"},
-        deviceFlag()},
+        deviceFlag(),
+        {"--address-file", "FILE",
+         "writes the address to open, with this run's secret, to FILE (readable by you alone) "
+         "instead of printing the secret: for a log that others may read"}},
        runServeCommand},
   };
   return kCommands;

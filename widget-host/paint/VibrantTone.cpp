@@ -21,8 +21,9 @@ constexpr RGBAColor kBlack{0, 0, 0, 1};
 // The tone from `cast` towards `end`, as far as it takes to reach the contrast
 // against `worst`, or all the way.
 RGBAColor toneTowards(const RGBAColor& cast, const RGBAColor& end, const RGBAColor& worst) {
-  for (double share = kToneStart; share < 1; share += kToneStep) {
-    const RGBAColor tone = mixed(cast, end, share);
+  const auto steps = static_cast<int>(std::ceil((1 - kToneStart) / kToneStep));
+  for (int step = 0; step < steps; ++step) {
+    const RGBAColor tone = mixed(cast, end, kToneStart + step * kToneStep);
     if (contrastRatio(tone, worst) >= kVibrantToneContrast) return tone;
   }
   return end;

@@ -26,11 +26,14 @@ ExtensionClient::ExtensionClient(Options options) : options_(std::move(options))
 // The request's time limit runs from sending it (once the extension has
 // started) to the end of decoding what came back, so however the time is
 // spent, the caller has its answer within the limit.
+// A request to a new extension is written before its announcement is read, so the
+// extension finds it waiting once it has announced itself: the start costs no round
+// trip of its own.
 template <typename T, typename R, typename Convert>
 ExtensionResult<T> ExtensionClient::ask(R asked, Convert convert) {
   std::string error;
-  if (!ensureStarted(error)) return ExtensionResult<T>::failure(error);
-  const Deadline until = deadline();
+  if (!process_ && !spawn(error)) return ExtensionResult<T>::failure(error);
+  Deadline until = deadline();
   const ExtensionResult<Properties> reply = request(asked, until);
   if (!reply) return ExtensionResult<T>::failure(reply.error);
   std::optional<T> value;
@@ -58,6 +61,10 @@ std::string ExtensionClient::defaultExecutablePath() {
   // In the build tree the extension sits in extension/, beside widget-host/.
   const std::filesystem::path built = directory / ".." / "extension" / kExecutableName;
   if (std::filesystem::exists(built, error)) return built.lexically_normal().string();
+  // Installed, it sits with its catalogues in libexec/melodrift/, beside bin/.
+  const std::filesystem::path installed =
+      directory / ".." / "libexec" / "melodrift" / kExecutableName;
+  if (std::filesystem::exists(installed, error)) return installed.lexically_normal().string();
   return beside.string();
 }
 
@@ -173,11 +180,20 @@ ExtensionResult<int> ExtensionClient::close() {
 }
 
 bool ExtensionClient::ensureStarted(std::string& error) {
-  if (process_) return true;
+  if (!process_ && !spawn(error)) return false;
+  return announced_ || readAnnouncement(error);
+}
+
+bool ExtensionClient::spawn(std::string& error) {
   process_ = ExtensionProcess::spawn(options_.executable, options_.environment,
                                      options_.maximumLineBytes, error);
   if (!process_) return false;
   ++run_;
+  announced_ = false;
+  return true;
+}
+
+bool ExtensionClient::readAnnouncement(std::string& error) {
   const ExtensionResult<Properties> announcement = readReply(0, deadline());
   if (!announcement) {
     error = announcement.error;
@@ -189,14 +205,23 @@ bool ExtensionClient::ensureStarted(std::string& error) {
     error = abandon(std::string("extension sent an unreadable announcement: ") + unreadable.what());
     return false;
   }
+  announced_ = true;
   return true;
 }
 
 ExtensionResult<Properties> ExtensionClient::request(const protocol::Request& asked,
-                                                     Deadline until) {
+                                                     Deadline& until) {
   const std::int64_t id = nextId_++;
   const std::string text = protocol::encodeRequest(id, asked).dump();
-  if (!process_->writeLine(text, until)) {
+  const bool written = process_->writeLine(text, until);
+  if (!announced_) {
+    // A new extension that dies before reading anything says why here, and is not started again.
+    std::string error;
+    if (!readAnnouncement(error)) return ExtensionResult<Properties>::failure(error);
+    // The request's time limit runs from the end of the start.
+    until = deadline();
+  }
+  if (!written) {
     // The extension was gone before it could read a byte of the request, so nothing of it ran:
     // a fresh one is asked at once, without waiting for anything to fail again.
     abandon("");

@@ -66,13 +66,17 @@ class ExtensionClient {
  private:
   using Deadline = ExtensionProcess::Deadline;
 
+  // Starts the extension (when none runs) and reads its announcement (when not yet read).
   bool ensureStarted(std::string& error);
+  bool spawn(std::string& error);
+  bool readAnnouncement(std::string& error);
   ExtensionTimelineEntry ofThisRun(ExtensionTimelineEntry entry) const;
   // Sends a request and makes its result a `T` with `convert(result, deadline)`.
   template <typename T, typename R, typename Convert>
   ExtensionResult<T> ask(R asked, Convert convert);
-  // With the extension started: sends one request and reads its reply.
-  ExtensionResult<Properties> request(const protocol::Request& asked, Deadline until);
+  // With the extension started: sends one request, reads the announcement when it is still to
+  // come (then `until` moves to the end of the start), and reads the reply.
+  ExtensionResult<Properties> request(const protocol::Request& asked, Deadline& until);
   ExtensionResult<Properties> readReply(std::int64_t id, Deadline until);
   // Stops the extension after a broken exchange and gives the reason.
   std::string abandon(const std::string& reason);
@@ -83,6 +87,8 @@ class ExtensionClient {
   Options options_;
   std::unique_ptr<ExtensionProcess> process_;
   std::vector<ExtensionBundleMember> members_;
+  // Whether the running extension's announcement has been read.
+  bool announced_ = false;
   std::int64_t nextId_ = 1;
   // Counts the extension's starts; each entry remembers the run that gave it.
   std::uint64_t run_ = 0;

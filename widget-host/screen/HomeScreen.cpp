@@ -28,7 +28,7 @@ constexpr double kRetrySeconds = 2;
 
 TapOutcome openingURL(const std::string& url) {
   return {TapOutcome::Result::deliver,
-          HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }},
+          AppDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }},
           {}};
 }
 
@@ -207,8 +207,8 @@ bool HomeScreen::ensureBundle(Date now) {
 
 void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   // A publish shows that the host application runs again.
-  if (sharedStateChanged && hostApplicationAway_) {
-    hostApplicationAway_ = false;
+  if (sharedStateChanged && appAway_) {
+    appAway_ = false;
     ++stateVersion_;
   }
   // A restarted extension keeps none of the entries it gave before.
@@ -239,8 +239,8 @@ void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   drawn_.clear();
   reloadAt_ = timeline_->policy.date();
   // The title is the host application's, cut by the extension: printable on a terminal.
-  const std::string title = printableInLog(timeline_->entries.front().title);
-  note(now, "reload (" + reason + "): \"" + title + "\", next at " +
+  const std::string title = quotedForLog(timeline_->entries.front().title, kLogLineBytes);
+  note(now, "reload (" + reason + "): " + title + ", next at " +
                 (reloadAt_ ? reloadAt_->toString() : std::string("no date")));
 }
 
@@ -361,10 +361,10 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGe
                    backdropAt(device, "control " + std::to_string(index), place, wallpaper)));
 }
 
-void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
+void HomeScreen::delivered(const AppDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
   const bool away = outcome.status == DeliveryOutcome::Status::notListening;
-  if (away != hostApplicationAway_) {
-    hostApplicationAway_ = away;
+  if (away != appAway_) {
+    appAway_ = away;
     ++stateVersion_;
   }
   note(now, delivery.subject + ": " + describe(outcome));
@@ -385,8 +385,8 @@ TapOutcome HomeScreen::runIntent(const std::string& typeName, Date now) {
   }
   failuresInARow_ = 0;
   return {TapOutcome::Result::deliver,
-          HostDelivery{"intent " + typeName,
-                       [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }},
+          AppDelivery{"intent " + typeName,
+                      [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }},
           {}};
 }
 
@@ -528,8 +528,7 @@ Properties HomeScreen::state(Date now) {
         Properties{{"number", extensionProblemNumber_}, {"message", *extensionProblem_}};
   }
   std::error_code error;
-  problems["hostApplicationAway"] =
-      hostApplicationAway_ || !std::filesystem::exists(IntentDeliverySocket::path(), error);
+  problems["appAway"] = appAway_ || !std::filesystem::exists(IntentDeliverySocket::path(), error);
   state["problems"] = std::move(problems);
   Properties log = Properties::array();
   for (const auto& entry : log_) {

@@ -22,7 +22,7 @@
 #include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/WidgetRenderTree.h"
 #include "widget-host/process/ExtensionClient.h"
-#include "widget-host/screen/HostDelivery.h"
+#include "widget-host/screen/AppDelivery.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
 namespace platform {
@@ -79,7 +79,7 @@ class HomeScreen {
   TapOutcome openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
   TapOutcome tapControl(std::size_t index, Date now);
   // How a delivery from a tap went: logged, and shown when no host application listens.
-  void delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now);
+  void delivered(const AppDelivery& delivery, const DeliveryOutcome& outcome, Date now);
 
   // Adds a device to those the state and the tags cover (the screen's own is
   // always one): only what a page shows is laid out.
@@ -168,7 +168,7 @@ class HomeScreen {
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;
-  bool hostApplicationAway_ = false;
+  bool appAway_ = false;
   std::deque<LogEntry> log_;
   std::uint64_t logLinesAdded_ = 0;
   std::uint64_t stateVersion_ = 0;

@@ -1,6 +1,5 @@
 #include "widget-host/screen/HttpServer.h"
 
-#include <microhttpd.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "widget-host/screen/MicroHttpd.h"
 
 namespace platform {
 namespace {
@@ -20,19 +21,22 @@ constexpr unsigned kStalledResponseSeconds = 30;
 // Refusals are logged at most this often; a flood of them makes a line a second.
 constexpr std::chrono::seconds kRefusalLogInterval{1};
 
+// Reached only once a server has started, so the library is loaded.
+const MicroHttpd& http() { return *loadMicroHttpd(); }
+
 MHD_Result queue(MHD_Connection* connection, const HttpResponse& response) {
-  MHD_Response* made = MHD_create_response_from_buffer(
+  MHD_Response* made = http().createResponseFromBuffer(
       response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
   if (made == nullptr) return MHD_NO;
-  MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
-  MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-  MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
-  MHD_add_response_header(made, "Referrer-Policy", "no-referrer");
+  http().addResponseHeader(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+  http().addResponseHeader(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  http().addResponseHeader(made, "X-Content-Type-Options", "nosniff");
+  http().addResponseHeader(made, "Referrer-Policy", "no-referrer");
   for (const auto& [name, value] : response.headers)
-    MHD_add_response_header(made, name.c_str(), value.c_str());
+    http().addResponseHeader(made, name.c_str(), value.c_str());
   const MHD_Result queued =
-      MHD_queue_response(connection, static_cast<unsigned>(response.status), made);
-  MHD_destroy_response(made);
+      http().queueResponse(connection, static_cast<unsigned>(response.status), made);
+  http().destroyResponse(made);
   return queued;
 }
 
@@ -44,7 +48,7 @@ MHD_Result refuse(MHD_Connection* connection, HttpResponse response) {
 
 std::optional<std::string> lookup(MHD_Connection* connection, MHD_ValueKind kind,
                                   const char* name) {
-  const char* value = MHD_lookup_connection_value(connection, kind, name);
+  const char* value = http().lookupConnectionValue(connection, kind, name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
@@ -60,7 +64,7 @@ MHD_Result collectArgument(void* query, MHD_ValueKind, const char* key, const ch
 
 bool bodyTooLarge(MHD_Connection* connection) {
   const char* length =
-      MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+      http().lookupConnectionValue(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
   if (length == nullptr) return false;
   std::size_t bytes = 0;
   const char* end = length + std::strlen(length);
@@ -141,12 +145,12 @@ struct HttpServer::Callbacks {
       watched->second.deadline.reset();
     }
     HttpRequest request{method, url, {}, std::move(exchange.body), exchange.id};
-    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
+    http().getConnectionValues(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request.query);
     const HttpResponse response = (*server.handler_)(request);
     if (response.answeredLater) {
       // The connection sleeps until its answer: the loop serves the others meanwhile.
       server.waiting_[exchange.id] = {connection, &exchange};
-      MHD_suspend_connection(connection);
+      http().suspendConnection(connection);
       return MHD_YES;
     }
     return respond(server, connection, response);
@@ -165,7 +169,7 @@ struct HttpServer::Callbacks {
     auto& stream = *static_cast<EventStream*>(context);
     if (stream.overflowed) return MHD_CONTENT_READER_END_WITH_ERROR;
     if (stream.pending.empty()) {
-      MHD_suspend_connection(stream.connection);
+      http().suspendConnection(stream.connection);
       stream.suspended = true;
       return 0;
     }
@@ -187,19 +191,19 @@ struct HttpServer::Callbacks {
     // gone or stuck, and the oldest makes room.
     if (server.streams_.size() >= kMaxEventStreams) server.cutStream(*server.streams_.front());
     auto* stream = new EventStream{&server, connection, first.body};
-    MHD_Response* made = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kEventBlockBytes,
+    MHD_Response* made = http().createResponseFromCallback(MHD_SIZE_UNKNOWN, kEventBlockBytes,
                                                            &readEvents, stream, &endEvents);
     if (made == nullptr) {
       delete stream;
       return MHD_NO;
     }
     server.streams_.push_back(stream);
-    MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
-    MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-    MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(made, "Referrer-Policy", "no-referrer");
-    const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, made);
-    MHD_destroy_response(made);
+    http().addResponseHeader(made, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+    http().addResponseHeader(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    http().addResponseHeader(made, "X-Content-Type-Options", "nosniff");
+    http().addResponseHeader(made, "Referrer-Policy", "no-referrer");
+    const MHD_Result queued = http().queueResponse(connection, MHD_HTTP_OK, made);
+    http().destroyResponse(made);
     return queued;
   }
 
@@ -207,7 +211,7 @@ struct HttpServer::Callbacks {
                          MHD_ConnectionNotificationCode event) {
     auto& server = *static_cast<HttpServer*>(context);
     if (event == MHD_CONNECTION_NOTIFY_STARTED) {
-      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const auto* info = http().getConnectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       server.cutOldestUntrusted();
       server.connections_[connection] =
           Watched{info->connect_fd, Clock::now() + server.options_.headerTimeLimit,
@@ -242,13 +246,14 @@ std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port
     error = "not an IPv4 or IPv6 address: " + host;
     return nullptr;
   }
+  if (loadMicroHttpd(&error) == nullptr) return nullptr;
   std::unique_ptr<HttpServer> server(
       new HttpServer(RequestGuard(*address, makeRunSecret()), std::move(options)));
   const sockaddr_storage socketAddress = address->socketAddress();
   unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (address->isIPv6()) flags |= MHD_USE_IPv6;
   errno = 0;
-  server->daemon_ = MHD_start_daemon(
+  server->daemon_ = http().startDaemon(
       flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Callbacks::request, server.get(),
       MHD_OPTION_SOCK_ADDR, &socketAddress, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection,
       server.get(), MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, server.get(),
@@ -260,8 +265,8 @@ std::unique_ptr<HttpServer> HttpServer::listen(const std::string& host, int port
             (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
     return nullptr;
   }
-  const auto* bound = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_BIND_PORT);
-  const auto* epoll = MHD_get_daemon_info(server->daemon_, MHD_DAEMON_INFO_EPOLL_FD);
+  const auto* bound = http().getDaemonInfo(server->daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  const auto* epoll = http().getDaemonInfo(server->daemon_, MHD_DAEMON_INFO_EPOLL_FD);
   if (bound == nullptr || epoll == nullptr) {
     error = "the HTTP library gives no port or event descriptor";
     return nullptr;
@@ -277,18 +282,18 @@ HttpServer::~HttpServer() {
   // The library stops no suspended connection: each is resumed to end.
   for (auto& [id, waiting] : waiting_) {
     waiting.second->answer = HttpResponse{503, "text/plain", "the server is stopping\n"};
-    MHD_resume_connection(waiting.first);
+    http().resumeConnection(waiting.first);
   }
   waiting_.clear();
   for (EventStream* stream : streams_) {
     stream->overflowed = true;
     if (stream->suspended) {
       stream->suspended = false;
-      MHD_resume_connection(stream->connection);
+      http().resumeConnection(stream->connection);
     }
   }
-  MHD_run(daemon_);
-  MHD_stop_daemon(daemon_);
+  http().run(daemon_);
+  http().stopDaemon(daemon_);
 }
 
 std::string HttpServer::addressWithSecret() const {
@@ -329,7 +334,7 @@ void HttpServer::cutStream(EventStream& stream) {
   stream.overflowed = true;
   if (stream.suspended) {
     stream.suspended = false;
-    MHD_resume_connection(stream.connection);
+    http().resumeConnection(stream.connection);
   }
   // A reader that does not read would never take the end either: its connection is shut.
   cut(stream.connection);
@@ -372,7 +377,7 @@ void HttpServer::broadcast(const std::string& event) {
     stream->pending += event;
     if (stream->suspended) {
       stream->suspended = false;
-      MHD_resume_connection(stream->connection);
+      http().resumeConnection(stream->connection);
     }
   }
 }
@@ -384,7 +389,7 @@ void HttpServer::answer(std::uint64_t requestId, HttpResponse response) {
   waiting_.erase(found);
   exchange->answer = std::move(response);
   // Sent by the next run of the library.
-  MHD_resume_connection(connection);
+  http().resumeConnection(connection);
 }
 
 void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,
@@ -392,7 +397,7 @@ void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,
   handler_ = &handler;
   woken_ = false;
   // Streams resumed by a broadcast since the last run are sent now.
-  MHD_run(daemon_);
+  http().run(daemon_);
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   std::vector<pollfd> watched{{pollFd_, POLLIN, 0}};
   for (const int descriptor : alsoWatched) {
@@ -408,13 +413,13 @@ void HttpServer::serveFor(int timeoutMilliseconds, const Handler& handler,
     auto wake = end;
     if (const auto deadline = nextDeadline()) wake = std::min(wake, *deadline);
     MHD_UNSIGNED_LONG_LONG libraryTimeout = 0;
-    if (MHD_get_timeout(daemon_, &libraryTimeout) == MHD_YES) {
+    if (http().getTimeout(daemon_, &libraryTimeout) == MHD_YES) {
       wake = std::min(wake, now + std::chrono::milliseconds(libraryTimeout));
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
     for (auto& descriptor : watched) descriptor.revents = 0;
     ::poll(watched.data(), watched.size(), static_cast<int>(std::max<std::int64_t>(wait, 0)));
-    MHD_run(daemon_);
+    http().run(daemon_);
     const bool otherReady =
         std::any_of(watched.begin() + 1, watched.end(),
                     [](const pollfd& descriptor) { return descriptor.revents != 0; });

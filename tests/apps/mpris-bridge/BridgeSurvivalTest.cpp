@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "apps/mpris-bridge/TrackMetadata.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -41,13 +43,30 @@ class FakePlayer {
     handlers.method = [this](const std::string&, const std::string& method, GVariant*,
                              GDBusMethodInvocation* invocation) {
       calls.push_back(method);
+      if (!refusal.empty()) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.example.Refused",
+                                                   refusal.c_str());
+        return;
+      }
       g_dbus_method_invocation_return_value(invocation, nullptr);
+      if (ignores) return;
+      // Play/pause flips the state; next and previous move to another track id.
+      if (method == "PlayPause") {
+        playing_ = !playing_;
+        set(std::string("{'PlaybackStatus': <'") + (playing_ ? "Playing" : "Paused") + "'>}");
+      } else if (method == "Next" || method == "Previous") {
+        GVariantDict moved;
+        g_variant_dict_init(&moved, metadata_.get());
+        const std::string id = "/moved/" + std::to_string(calls.size());
+        g_variant_dict_insert(&moved, "mpris:trackid", "o", id.c_str());
+        setMetadata(glib::Variant(g_variant_ref_sink(g_variant_dict_end(&moved))));
+      }
     };
     handlers.write = [this](const std::string& interfaceName, const std::string& property,
                             GVariant* value) {
       if (property != "Shuffle") return false;
       calls.push_back(std::string("Shuffle=") + (g_variant_get_boolean(value) ? "true" : "false"));
-      object_->update(interfaceName.c_str(), {{property, g_variant_ref(value)}});
+      if (!ignores) object_->update(interfaceName.c_str(), {{property, g_variant_ref(value)}});
       return true;
     };
     object_ = mpris::MprisObject::publish(connection_.get(), mpris::kBusNamePrefix + name, false,
@@ -69,15 +88,33 @@ class FakePlayer {
     g_variant_iter_init(&iterator, values.get());
     const char* name = nullptr;
     GVariant* value = nullptr;
-    while (g_variant_iter_next(&iterator, "{&sv}", &name, &value)) update.emplace_back(name, value);
+    while (g_variant_iter_next(&iterator, "{&sv}", &name, &value)) {
+      if (std::string_view(name) == "Metadata") metadata_.reset(g_variant_ref(value));
+      if (std::string_view(name) == "PlaybackStatus")
+        playing_ = std::string_view(g_variant_get_string(value, nullptr)) == "Playing";
+      update.emplace_back(name, value);
+    }
     object_->update(mpris::kPlayerInterface, update);
   }
+  void setMetadata(glib::Variant metadata) {
+    metadata_ = std::move(metadata);
+    object_->update(mpris::kPlayerInterface, {{"Metadata", g_variant_ref(metadata_.get())}});
+  }
   bool ownsName() const { return object_->ownsName(); }
+  // Owns one more name on the same connection, as VLC owns two.
+  void alsoOwn(const std::string& name) {
+    g_bus_own_name_on_connection(connection_.get(), (mpris::kBusNamePrefix + name).c_str(),
+                                 G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+  }
   std::vector<std::string> calls;
+  bool ignores = false;  // answers every call and changes nothing
+  std::string refusal;   // answers every call with this error, when set
 
  private:
   glib::Object<GDBusConnection> connection_;
   std::unique_ptr<mpris::MprisObject> object_;
+  glib::Variant metadata_;
+  bool playing_ = false;
 };
 
 // A player that owns its name but never answers: its object is served on a
@@ -111,11 +148,12 @@ class BridgeSurvivalTest : public ::testing::Test {
   void SetUp() override { bus_ = std::make_unique<testsupport::PrivateSessionBus>(); }
 
   // Waits while serving the fake players, which live on this process's main context.
+  static void serveFakePlayers() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
   bool eventually(const std::function<bool()>& done) {
-    return testsupport::eventually(done, std::chrono::seconds(5), [] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-    });
+    return testsupport::eventually(done, std::chrono::seconds(5), serveFakePlayers);
   }
   std::unique_ptr<FakePlayer> player(const std::string& name, const std::string& metadata,
                                      const std::string& status = "Playing") {
@@ -131,10 +169,20 @@ class BridgeSurvivalTest : public ::testing::Test {
   static bool shows(const std::string& title) {
     return NowPlayingWidgetStore::load().title() == title;
   }
-  // The bridge answers at once and calls the player afterwards, so the
-  // delivery needs no turn of the fake players' loop.
-  static platform::DeliveryOutcome deliver(const std::string& intent) {
-    return platform::IntentDeliveryClient::deliverIntent(intent);
+  // The bridge answers once the player has done it, so the fake players are
+  // served while the delivery waits.
+  platform::DeliveryOutcome deliver(const std::string& intent, bool isLink = false) {
+    platform::DeliveryOutcome outcome{platform::DeliveryOutcome::Status::failed, {}};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+      outcome = isLink ? platform::IntentDeliveryClient::openURL(intent)
+                       : platform::IntentDeliveryClient::deliverIntent(intent);
+      done = true;
+    });
+    testsupport::eventually([&] { return done.load(); }, std::chrono::seconds(15),
+                            serveFakePlayers);
+    sender.join();
+    return outcome;
   }
 
   testsupport::TemporaryDeviceRoot root_;
@@ -213,6 +261,76 @@ TEST_F(BridgeSurvivalTest, OfTwoPlayersItFollowsThePlayingOneOrTheOneItIsTold) {
   RunningBridge told(otherDevice, {"--player", "playing"});
   EXPECT_TRUE(eventually([&] { return told.logged("following org.mpris.MediaPlayer2.playing"); }))
       << told.log();
+  const std::string thirdDevice = root_.path() + "/third-device";
+  std::filesystem::create_directory(thirdDevice);
+  RunningBridge ignoring(thirdDevice, {"--ignore-player", "paused"});
+  EXPECT_TRUE(eventually([&] {
+    return ignoring.logged("following org.mpris.MediaPlayer2.playing");
+  })) << ignoring.log();
+  EXPECT_FALSE(ignoring.logged("following org.mpris.MediaPlayer2.paused")) << ignoring.log();
+}
+
+TEST_F(BridgeSurvivalTest, TwoNamesOfOnePlayerAreOnePlayerWhoseChangesArePublishedOnce) {
+  auto fake = player("twice", track("Once"));
+  fake->alsoOwn("twice.instance77");
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([&] { return shows("Once") && bridge.logged("another name of"); }))
+      << bridge.log();
+  // A burst of changes, and a steady track read again: one publish for the burst, none after.
+  const auto publishes = [&] {
+    const std::string log = bridge.log();
+    std::size_t count = 0;
+    for (auto at = log.find("published "); at != std::string::npos;
+         at = log.find("published ", at + 1))
+      ++count;
+    return count;
+  };
+  const std::size_t before = publishes();
+  fake->set("{'Metadata': <" + track("Burst") + ">}");
+  fake->set("{'PlaybackStatus': <'Paused'>}");
+  fake->set("{'Volume': <0.5>}");
+  ASSERT_TRUE(eventually([] {
+    return shows("Burst") && !NowPlayingWidgetStore::load().isPlaying();
+  })) << bridge.log();
+  fake->set("{'Volume': <0.25>}");
+  fake->set("{'Volume': <0.75>}");
+  EXPECT_FALSE(testsupport::eventually([&] { return publishes() > before + 1; },
+                                       std::chrono::seconds(1), serveFakePlayers))
+      << bridge.log();
+  const std::string log = bridge.log();
+  EXPECT_EQ(log.find("following org."), log.rfind("following org.")) << log;
+}
+
+TEST_F(BridgeSurvivalTest, ThirtyBusyPlayersDoNotMakeItSwitchOrRepublish) {
+  std::vector<std::unique_ptr<FakePlayer>> players;
+  for (int index = 0; index < 30; ++index)
+    players.push_back(
+        player("busy" + std::to_string(index), track("Busy " + std::to_string(index))));
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([&] { return bridge.logged("published "); })) << bridge.log();
+  // Settled: every player found and one followed.
+  ASSERT_TRUE(eventually([&] { return bridge.logged("found org.mpris.MediaPlayer2.busy29"); }));
+  testsupport::eventually([] { return false; }, std::chrono::milliseconds(300), serveFakePlayers);
+  const auto count = [&](const std::string& what) {
+    const std::string log = bridge.log();
+    std::size_t found = 0;
+    for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++found;
+    return found;
+  };
+  const std::size_t switches = count("following org.");
+  const std::size_t publishes = count("published ");
+  // Each keeps playing and announces a new volume, as fast as this loop goes, for 2 s.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int round = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    for (auto& busy : players)
+      busy->set("{'Volume': <" + std::to_string(0.5 + (++round % 2) * 0.1) + ">}");
+    serveFakePlayers();
+  }
+  EXPECT_GT(round, 300);
+  EXPECT_EQ(count("following org."), switches) << bridge.log().substr(0, 4000);
+  EXPECT_EQ(count("published "), publishes);
+  EXPECT_TRUE(bridge.process().running());
 }
 
 TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
@@ -228,8 +346,7 @@ TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
 
   EXPECT_EQ(deliver("TogglePlaybackIntent").status, Status::delivered);
   EXPECT_EQ(deliver("SkipPreviousIntent").status, Status::delivered);
-  EXPECT_EQ(platform::IntentDeliveryClient::openURL("myapp://now-playing").status,
-            Status::delivered);
+  EXPECT_EQ(deliver("myapp://now-playing", /*isLink=*/true).status, Status::delivered);
   EXPECT_TRUE(eventually([&] {
     return fake->calls == std::vector<std::string>{"PlayPause", "Previous", "Raise"};
   }));
@@ -246,6 +363,23 @@ TEST_F(BridgeSurvivalTest, TheIntentsReachThePlayerOrAreRefusedWithAReason) {
   EXPECT_EQ(refused.status, Status::refused);
   EXPECT_NE(refused.detail.find("CanGoNext is false"), std::string::npos) << refused.detail;
   EXPECT_TRUE(eventually([&] { return bridge.logged("CanGoNext is false"); }));
+
+  // A player that answers and changes nothing, or that answers with an error.
+  fake->ignores = true;
+  struct Row {
+    const char* intent;
+    std::string reason;
+  };
+  for (const Row& row : {Row{"ToggleShuffleIntent", "the player kept Shuffle on"},
+                         Row{"TogglePlaybackIntent", "the player stayed \"Paused\""}}) {
+    SCOPED_TRACE(row.intent);
+    EXPECT_EQ(deliver(row.intent), (platform::DeliveryOutcome{Status::refused, row.reason}));
+  }
+  fake->refusal = "no\nway \u202e";
+  EXPECT_EQ(deliver("SkipPreviousIntent"),
+            (platform::DeliveryOutcome{Status::refused,
+                                       "the player refused Previous: \"no\\nway \\u202e\""}));
+  EXPECT_TRUE(bridge.logged("SkipPreviousIntent: org.mpris.MediaPlayer2.able did not do it"));
 }
 
 TEST_F(BridgeSurvivalTest, APlayerThatNeverAnswersHoldsUpNothing) {
@@ -295,6 +429,51 @@ TEST_F(BridgeSurvivalTest, CoversAreReadAsFilesOrDataAndNeverFetched) {
             track("Inline", ", 'mpris:artUrl': <'data:image/jpeg;base64,SlBFRw=='>") + ">}");
   ASSERT_TRUE(eventually([&] { return shows("Inline"); })) << bridge.log();
   EXPECT_EQ(NowPlayingWidgetStore::loadArtworkData(), platform::Data::fromString("JPEG"));
+}
+
+// What a process has passed to write() so far, from /proc/PID/io.
+std::size_t bytesWrittenBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  std::size_t value = 0;
+  while (io >> name >> value) {
+    if (name == "wchar:") return value;
+  }
+  return 0;
+}
+
+TEST_F(BridgeSurvivalTest, APlayerSwitchingBetweenTwoHugeCoversGetsFewWritesAndTheLastLands) {
+  constexpr std::size_t kCoverBytes = NowPlayingWidgetStore::kMaximumArtworkBytes;
+  const std::string first = root_.path() + "/first.jpg";
+  const std::string second = root_.path() + "/second.jpg";
+  std::ofstream(first, std::ios::binary) << std::string(kCoverBytes, 'A');
+  std::ofstream(second, std::ios::binary) << std::string(kCoverBytes, 'B');
+  const auto withCover = [&](const std::string& cover) {
+    return "{'Metadata': <" + track("Flicker", ", 'mpris:artUrl': <'file://" + cover + "'>") + ">}";
+  };
+  auto fake = player("flicker", track("Flicker"));
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(eventually([] { return shows("Flicker"); })) << bridge.log();
+  const std::size_t before = bytesWrittenBy(bridge.process().pid());
+  // As fast as it can for 3 s: without a bound, hundreds of 64 MiB writes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int switches = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    fake->set(withCover(++switches % 2 == 0 ? first : second));
+    serveFakePlayers();
+  }
+  const std::size_t written = bytesWrittenBy(bridge.process().pid()) - before;
+  EXPECT_LE(written, 2 * kCoverBytes + 1024 * 1024) << switches << " switches";
+  EXPECT_GT(switches, 100);
+  // The cover it ended on is stored once its turn comes.
+  const char last = switches % 2 == 0 ? 'A' : 'B';
+  EXPECT_TRUE(testsupport::eventually(
+      [&] {
+        const auto stored = NowPlayingWidgetStore::loadArtworkData();
+        return stored && stored->size() == kCoverBytes && stored->bytes().front() == last;
+      },
+      std::chrono::seconds(8), serveFakePlayers))
+      << bridge.log().substr(0, 4000);
 }
 
 TEST_F(BridgeSurvivalTest, WhenTheBusGoesAwayItClearsTheStateAndEndsWithAMessage) {

@@ -8,6 +8,7 @@
 
 #include "platform/intents/IntentDeliveryClient.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/apps/mpris-bridge/RealPlayerTest.h"
 #include "tests/apps/mpris-bridge/RunningBridge.h"
 #include "tests/support/PrivateSessionBus.h"
 
@@ -135,6 +136,31 @@ TEST_F(MpvBridgeTest, NextAndPreviousMoveThroughATwoFilePlaylist) {
   EXPECT_EQ(platform::IntentDeliveryClient::deliverIntent("SkipPreviousIntent").status,
             Status::delivered);
   EXPECT_TRUE(eventually([] { return shows("First"); })) << bridge.log();
+}
+
+class MpvEveryButtonTest : public RealPlayerTest {};
+
+// mpv-mpris always says Shuffle is on and takes no change to it: the widget hears why.
+TEST_F(MpvEveryButtonTest, ShowsEmbeddedAndNearbyCoversAndRefusesAShuffleItIgnores) {
+  requirePrograms({"mpv", "playerctl", "dbus-daemon", "ffmpeg"});
+  ASSERT_TRUE(std::filesystem::exists(kMprisPlugin))
+      << "mpv-mpris is missing: run scripts/install-deps";
+  bus_ = std::make_unique<testsupport::PrivateSessionBus>();
+  const auto files = makeAlbum(sharedFolder("library"), "m4a");
+  RunningBridge bridge(root_.path());
+  ASSERT_TRUE(bridge.listens()) << bridge.log();
+  std::vector<std::string> argv{"mpv",
+                                "--no-config",
+                                std::string("--script=") + kMprisPlugin,
+                                "--no-audio-display",
+                                "--ao=null",
+                                "--ytdl=no",
+                                "--idle=no",
+                                "--no-terminal"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  testsupport::ChildProcess mpv(argv, root_.path() + "/mpv.log");
+
+  checkEverything(bridge, {.player = "mpv", .shuffleRefusal = "the player kept Shuffle on"});
 }
 
 }  // namespace

@@ -63,5 +63,39 @@ TEST(StarStore, KeepsAStarPerTrackByURLElseByTrackIdWithinItsPlayer) {
   EXPECT_FALSE(StarStore::isStarred(song));
 }
 
+TEST(PublishedSnapshot, ATrackThatMovesOnAsPublishedShowsTheSame) {
+  const platform::Date at(800000000);
+  auto snapshot = [](bool playing, double elapsed, platform::Date readAt,
+                     const std::string& title = "Song") {
+    return NowPlayingWidgetSnapshot(title, "Ada", "Album", playing, elapsed, 200, readAt, false, {},
+                                    std::nullopt);
+  };
+  auto later = [&](double seconds) {
+    return platform::Date(at.timeIntervalSinceReferenceDate() + seconds);
+  };
+  const auto playing = snapshot(true, 40, at);
+  const auto paused = snapshot(false, 40, at);
+  struct Row {
+    const char* name;
+    NowPlayingWidgetSnapshot published;
+    NowPlayingWidgetSnapshot next;
+    bool same;
+  };
+  const std::vector<Row> rows{
+      {"read again 10 s later, 10 s on", playing, snapshot(true, 50.2, later(10)), true},
+      {"read again, a seek of 5 s", playing, snapshot(true, 55, later(10)), false},
+      {"paused and read again later", paused, snapshot(false, 40, later(10)), true},
+      {"paused, then moved", paused, snapshot(false, 41, later(10)), false},
+      {"now paused", playing, snapshot(false, 40, at), false},
+      {"another title", playing, snapshot(true, 40, at, "Other"), false},
+      {"playing past the end stays at the end", snapshot(true, 199, at),
+       snapshot(true, 200, later(9)), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(showsTheSame(row.published, row.next), row.same);
+  }
+}
+
 }  // namespace
 }  // namespace melodrift

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -25,8 +26,9 @@ using Status = DeliveryOutcome::Status;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const IntentDeliveryListener::Handler kNoHandler{[](const Message&) { return std::nullopt; },
-                                                 [](const Message&) { return std::nullopt; }};
+const IntentDeliveryListener::Handler kNoHandler{
+    [](const Message&) { return std::nullopt; },
+    [](const Message&, const IntentDeliveryListener::Answer& answer) { answer(std::nullopt); }};
 
 // A connection to the socket that speaks the protocol by hand.
 class RawPeer {
@@ -73,9 +75,9 @@ class DeliveryTest : public ::testing::Test {
            return "unknown " +
                   std::string(message.kind == Message::Kind::intent ? "intent" : "link");
          },
-         [this](const Message& message) -> IntentDeliveryListener::Verdict {
+         [this](const Message& message, const IntentDeliveryListener::Answer& answer) {
            record(performed_, message);
-           return std::nullopt;
+           answer(std::nullopt);
          }},
         error);
     ASSERT_NE(listener_, nullptr) << error;
@@ -275,6 +277,62 @@ TEST(IntentDelivery, TheSocketDirectoryIsPrivate) {
   // A second host application cannot take the socket over.
   EXPECT_EQ(IntentDeliveryListener::listen([](const std::string&) {}, kNoHandler, error), nullptr);
   EXPECT_NE(error.find("already listens"), std::string::npos);
+}
+
+TEST(IntentDelivery, AnAnswerGivenLaterReachesItsPeerAndOthersAreServedMeanwhile) {
+  testsupport::TemporaryDeviceRoot root;
+  std::vector<IntentDeliveryListener::Answer> parked;
+  std::string error;
+  const auto listener = IntentDeliveryListener::listen(
+      [](const std::string&) {},
+      {[](const Message&) { return std::nullopt; },
+       [&](const Message& message, const IntentDeliveryListener::Answer& answer) {
+         // Shuffle waits for the player; the rest is answered at once.
+         if (message.value == "ToggleShuffleIntent") {
+           parked.push_back(answer);
+         } else {
+           answer(std::nullopt);
+         }
+       }},
+      error);
+  ASSERT_NE(listener, nullptr) << error;
+  PollLoop loop;
+  loop.add(listener->source());
+  auto runUntil = [&](const std::function<bool()>& done) {
+    for (int turn = 0; turn < 200 && !done(); ++turn) loop.runOnce(10);
+  };
+  for (const char* verdict : {"the player kept Shuffle on", ""}) {
+    SCOPED_TRACE(verdict);
+    std::atomic<bool> sent{false};
+    DeliveryOutcome shuffle{Status::failed, {}};
+    std::thread client([&] {
+      shuffle = IntentDeliveryClient::deliverIntent("ToggleShuffleIntent");
+      sent = true;
+    });
+    runUntil([&] { return !parked.empty(); });
+    ASSERT_EQ(parked.size(), 1u);
+    DeliveryOutcome next{Status::failed, {}};
+    std::atomic<bool> nextSent{false};
+    std::thread other([&] {
+      next = IntentDeliveryClient::deliverIntent("SkipNextIntent");
+      nextSent = true;
+    });
+    runUntil([&] { return nextSent.load(); });
+    other.join();
+    EXPECT_EQ(next.status, Status::delivered) << next;
+    EXPECT_FALSE(sent);
+    const auto answer = parked.front();
+    parked.clear();
+    answer(*verdict == '\0' ? IntentDeliveryListener::Verdict() : verdict);
+    answer(std::nullopt);  // a second answer is not heard
+    runUntil([&] { return sent.load(); });
+    client.join();
+    if (*verdict == '\0') {
+      EXPECT_EQ(shuffle.status, Status::delivered) << shuffle;
+    } else {
+      EXPECT_EQ(shuffle, (DeliveryOutcome{Status::refused, verdict}));
+    }
+  }
 }
 
 }  // namespace

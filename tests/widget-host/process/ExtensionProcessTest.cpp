@@ -334,6 +334,24 @@ TEST(MisbehavingExtensionTest, ReportsEachFaultAndStartsAfresh) {
   }
 }
 
+TEST(ExtensionClientTest, SendsTheFirstRequestOfANewExtensionBeforeReadingItsAnnouncement) {
+  ExtensionClient::Options options;
+  options.executable = MISBEHAVING_EXTENSION_PATH;
+  options.environment = {{"MISBEHAVING_ANNOUNCE_LATE", "1"}};
+  options.timeLimit = std::chrono::milliseconds(2000);
+  ExtensionClient client(options);
+  for (int start = 0; start < 2; ++start) {
+    const auto timeline = client.timeline("ok", WidgetFamily::systemSmall);
+    ASSERT_TRUE(timeline) << timeline.error;
+    EXPECT_TRUE(timeline.value->entries.empty());
+    const auto members = client.bundle();
+    ASSERT_TRUE(members) << members.error;
+    ASSERT_EQ(members.value->size(), 1u);
+    EXPECT_EQ(members.value->front().kind, "ok");
+    ASSERT_FALSE(client.timeline("crash", WidgetFamily::systemSmall));
+  }
+}
+
 TEST(MisbehavingExtensionTest, AReplyOfAMillionKeysIsDealtWithWithinTheTimeLimit) {
   ExtensionClient::Options options;
   options.executable = MISBEHAVING_EXTENSION_PATH;

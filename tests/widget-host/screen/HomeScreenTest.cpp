@@ -154,7 +154,7 @@ TEST_F(HomeScreenTest, AfterTheExtensionRestartsItAsksForATimelineBeforeAView) {
 TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   const auto next = mediumButton("SkipNextIntent");
   ASSERT_FALSE(next.is_null());
-  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["appAway"].get<bool>());
   deliver(screen_.tapWidget(
       WidgetFamily::systemMedium,
       Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow));
@@ -163,7 +163,7 @@ TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
             1);
   deliver(screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow));
   EXPECT_EQ(logLinesMentioning(screen_, "deep link myapp://now-playing: not delivered"), 1);
-  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["appAway"].get<bool>());
 }
 
 TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
@@ -182,7 +182,7 @@ TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
   EXPECT_LT(shownTitle.size(), 1200u);
 }
 
-TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersAsQuestionMarks) {
+TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersEscaped) {
   // watch prints the log on a terminal; the page's state carries it whole each time.
   std::string title = "\x1b[31mRed\x07\n";
   for (int i = 0; i < 100000; ++i) title += "é";
@@ -190,8 +190,8 @@ TEST_F(HomeScreenTest, TheLogShowsATitleCutAndWithItsControlCharactersAsQuestion
   screen_.refresh(kNow, true);
   ASSERT_FALSE(screen_.log().empty());
   const std::string& line = screen_.log().back().text;
-  EXPECT_EQ(line.rfind("reload (first timeline): \"?[31mRed??éé", 0), 0u) << line;
-  EXPECT_NE(line.find("é…\", next at "), std::string::npos);
+  EXPECT_EQ(line.rfind("reload (first timeline): \"\\x1b[31mRed\\x07\\néé", 0), 0u) << line;
+  EXPECT_NE(line.find("é…\", next at "), std::string::npos) << line;
   EXPECT_LT(line.size(), 1200u);
 }
 

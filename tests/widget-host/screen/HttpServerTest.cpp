@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -223,13 +224,19 @@ TEST_F(HttpServerTest,
   std::vector<double> milliseconds;
   for (int i = 0; i < 10; ++i) {
     const auto asked = Clock::now();
-    EXPECT_EQ(statusOf(request("GET", "/state", ownHost() + secret() + kClose)), 200);
+    // The owner's state, and the page itself as it loads.
+    EXPECT_EQ(statusOf(i % 2 == 0 ? request("GET", "/state", ownHost() + secret() + kClose)
+                                  : request("GET", "/?token=" + secret_, ownHost() + kClose)),
+              200);
     milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
     std::this_thread::sleep_for(20ms);
   }
   done = true;
   flood.clear();
   std::sort(milliseconds.begin(), milliseconds.end());
+  std::cout << "the owner's requests under a flood of " << reconnects.load()
+            << " reconnections: median " << milliseconds[milliseconds.size() / 2] << " ms, slowest "
+            << milliseconds.back() << " ms\n";
   EXPECT_LT(milliseconds[milliseconds.size() / 2], 200) << "median of 10";
   EXPECT_LT(milliseconds.back(), 1000) << "slowest of 10";
   EXPECT_GT(reconnects.load(), 0) << "the server never cut a connection of the flood";

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/foundation/UserDefaults.h"
@@ -24,8 +25,10 @@ bool reportsAChangeWithin(SharedSuiteWatcher& watcher, std::chrono::milliseconds
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     pollfd ready{watcher.descriptor(), POLLIN, 0};
-    ::poll(&ready, 1,
-           static_cast<int>(std::min(left, watcher.recheckAfter().value_or(left)).count()));
+    // Never negative: poll would wait for ever.
+    const auto wait = std::max(std::min(left, watcher.recheckAfter().value_or(left)),
+                               std::chrono::milliseconds(0));
+    ::poll(&ready, 1, static_cast<int>(wait.count()));
     if (watcher.changed()) return true;
   }
   return false;
