@@ -190,14 +190,14 @@ int runPlayer(const std::vector<std::string>& arguments, std::ostream& out, std:
     err << "demo-player: " << error.what() << "\n";
     return kExitFailure;
   }
-  auto session = PlayerSession::start(std::move(tracks), err);
-  if (!session) return kExitFailure;
-
+  // Before the socket appears: a stop asked for while starting is then a clean one.
   struct sigaction action {};
   action.sa_handler = requestStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  auto session = PlayerSession::start(std::move(tracks), err);
+  if (!session) return kExitFailure;
   out << "demo-player: playing " << *playlistPath << "; stop with Ctrl-C" << std::endl;
   session->run(stopRequested);
   out << "demo-player: stopped; the last state stays published" << std::endl;

@@ -500,6 +500,62 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
       `fraction grew ${grown.toFixed(4)} in ${seconds.toFixed(1)} s`);
   });
 
+  test("the workbench shows every family, follows its scrubber and pickers, and publishes an edit", async () => {
+    const bench = await page.context().newPage();
+    const benchErrors = [];
+    bench.on("pageerror", (error) => benchErrors.push(error.message));
+    try {
+      await bench.goto(baseURL + "#workbench");
+      const pictures = bench.locator("#bench-pictures img");
+      // Until every picture shows the last one asked for.
+      const settled = () => bench.waitForFunction(() => {
+        const all = [...document.querySelectorAll("#bench-pictures img")];
+        return all.length > 0 && all.every((img) => img.dataset.wanted && img.dataset.shown === img.dataset.wanted);
+      });
+      // A picture's pixels, to tell two apart.
+      const pixels = (family) => bench.evaluate((id) => {
+        const img = document.querySelector(`#bench-pictures img[data-family="${id}"]`);
+        const canvas = Object.assign(document.createElement("canvas"), { width: img.naturalWidth, height: img.naturalHeight });
+        canvas.getContext("2d").drawImage(img, 0, 0);
+        return canvas.toDataURL();
+      }, family);
+      await settled();
+      assert.deepEqual(await bench.locator("#bench-pictures figcaption").allTextContents(),
+        [...["systemSmall", "systemMedium", "systemLarge", "accessoryCircular", "accessoryRectangular", "accessoryInline"],
+         "Play / Pause", "Next Track", "Shuffle"]);
+      assert.ok((await pictures.evaluateAll((all) => all.map((img) => img.naturalWidth))).every((width) => width > 0));
+      assert.equal(await bench.locator("main").isHidden(), true, "the home screen is out of the way");
+
+      // From the keyboard: the scrubber to the timeline's end moves the live bar.
+      const start = await pixels(kMedium);
+      await bench.getByLabel("Moment on the timeline").focus();
+      await bench.keyboard.press("End");
+      await settled();
+      assert.match(await bench.locator("#bench-entry").textContent(), /^Entry 1 of \d+: /);
+      const atEnd = await pixels(kMedium);
+      assert.notEqual(atEnd, start, "the scrubber changed the medium picture");
+
+      await bench.getByLabel("Mode").selectOption("tinted");
+      await settled();
+      assert.notEqual(await pixels(kMedium), atEnd, "the tinted mode changed the medium picture");
+      assert.match(await pictures.first().getAttribute("data-shown"), /mode=tinted/);
+
+      const title = "Workbench Edit";
+      await bench.getByLabel("Title", { exact: true }).fill(title);
+      await bench.getByLabel("Artist", { exact: true }).fill("Bench Artist");
+      await bench.getByLabel("Queue, a track a line: title – artist").fill("Night Ferries – Vell Morrow");
+      await bench.getByRole("button", { name: "Publish" }).press("Enter");
+      await bench.locator("#bench-status", { hasText: `Published “${title}”` }).waitFor();
+      await bench.locator("#bench-entry", { hasText: title }).waitFor();
+      await settled();
+      // Published through the store, so the home screen follows too.
+      await waitFor(`the home screen to show ${title}`, async () => (await state()).title === title);
+      assert.deepEqual(benchErrors, []);
+    } finally {
+      await bench.close();
+    }
+  });
+
   test("a rebuilt extension is in use within 2 s; a broken one is shown once and keeps the pictures", async () => {
     const rebuilds = async () => (await logTexts()).filter((text) => text.includes("the extension was rebuilt")).length;
     const newTimelines = async () => (await logTexts()).filter((text) => text.includes("reload (the extension was rebuilt)")).length;
@@ -537,7 +593,7 @@ describe("home screen in Chromium", { skip: missing ?? false, timeout: 90_000 },
     const next = (await mediumButtons()).find((button) => button.intent === "SkipNextIntent");
     const box = await page.locator(`#widget-${kMedium}`).boundingBox();
     await page.mouse.click(box.x + next.frame.x + next.frame.width / 2, box.y + next.frame.y + next.frame.height / 2);
-    await page.locator("#banner-host").waitFor({ state: "visible", timeout: 5000 });
+    await page.locator("#banner-app").waitFor({ state: "visible", timeout: 5000 });
 
     const port = new URL(baseURL).port;
     const ended = await host.stop();

@@ -1,5 +1,6 @@
 // `cmake --install` into a staging prefix, checked as a desktop user's
-// system would use it: the units verify, man finds the pages, bash completes.
+// system would use it: the units verify, man finds the pages, bash completes,
+// the launcher entry is valid.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -42,7 +43,10 @@ TEST_F(InstallTest, PutsTheToolsTheExtensionItsCataloguesUnitsPagesAndCompletion
         "share/man/man1/demo-player.1", "share/man/man1/mpris-bridge.1",
         "share/bash-completion/completions/widget-host",
         "share/bash-completion/completions/demo-player",
-        "share/bash-completion/completions/mpris-bridge"}) {
+        "share/bash-completion/completions/mpris-bridge", "bin/widget-host-desktop",
+        "lib/systemd/user/melodrift-widget-desktop.service",
+        "share/applications/melodrift-widget.desktop",
+        "share/icons/hicolor/scalable/apps/melodrift-widget.svg"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix() + "/" + file)) << file;
   }
   // The installed host finds the installed extension.
@@ -58,11 +62,12 @@ TEST_F(InstallTest, TheUnitsVerifyAndNameTheInstalledTools) {
   ::chmod(runtime.c_str(), 0700);
   const std::string units = prefix() + "/lib/systemd/user/";
   // man must find the units' documentation: the staged pages stand in for the system's.
-  const auto verified = runCommand(
-      {"env", "XDG_RUNTIME_DIR=" + runtime,
-       "MANPATH=" + prefix() + "/share/man:", "systemd-analyze", "--user", "verify",
-       units + "melodrift-mpris-bridge.service", units + "melodrift-home-screen.service"},
-      std::chrono::seconds(30));
+  const auto verified =
+      runCommand({"env", "XDG_RUNTIME_DIR=" + runtime,
+                  "MANPATH=" + prefix() + "/share/man:", "systemd-analyze", "--user", "verify",
+                  units + "melodrift-mpris-bridge.service", units + "melodrift-home-screen.service",
+                  units + "melodrift-widget-desktop.service"},
+                 std::chrono::seconds(30));
   EXPECT_EQ(verified.status, 0) << verified.output;
   EXPECT_NE(testsupport::readFile(units + "melodrift-mpris-bridge.service")
                 .find("ExecStart=" + prefix() + "/bin/mpris-bridge\n"),
@@ -71,6 +76,20 @@ TEST_F(InstallTest, TheUnitsVerifyAndNameTheInstalledTools) {
                 .find("ExecStart=" + prefix() +
                       "/bin/widget-host serve --address-file %t/melodrift-home-screen.url\n"),
             std::string::npos);
+}
+
+TEST_F(InstallTest, TheWindowHasAValidLauncherEntryAndAUnitOfTheGraphicalSession) {
+  ASSERT_EQ(installed_.status, 0) << installed_.output;
+  const auto entry = runCommand(
+      {"desktop-file-validate", prefix() + "/share/applications/melodrift-widget.desktop"});
+  EXPECT_EQ(entry.status, 0) << entry.output
+                             << " (desktop-file-validate: run scripts/install-deps)";
+  EXPECT_EQ(entry.output, "") << "no hint either";
+  const std::string unit =
+      testsupport::readFile(prefix() + "/lib/systemd/user/melodrift-widget-desktop.service");
+  EXPECT_NE(unit.find("ExecStart=" + prefix() + "/bin/widget-host desktop\n"), std::string::npos)
+      << unit;
+  EXPECT_NE(unit.find("WantedBy=graphical-session.target"), std::string::npos) << unit;
 }
 
 TEST_F(InstallTest, TheHomeScreenServiceKeepsItsSecretOutOfTheJournal) {

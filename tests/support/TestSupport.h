@@ -34,6 +34,10 @@ std::string binaryDirectory();
 // Reads a whole file; throws when it cannot.
 std::string readFile(const std::string& path);
 
+// True when a process accepts connections on the Unix socket at `path`. The
+// file alone says less: it appears when the socket is bound, before it listens.
+bool acceptsConnections(const std::string& path);
+
 // True when golden files should be rewritten instead of compared
 // (MELODRIFT_UPDATE_GOLDENS=1, set only by `./run update-goldens`).
 bool updatingGoldens();

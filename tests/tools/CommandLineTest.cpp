@@ -18,6 +18,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -180,6 +181,17 @@ TEST_F(CommandLine, UsageAndErrorsGiveTheStatusAndAMessageThatSaysWhy) {
        0,
        "out",
        "--port N +.*\\(default 8390\\)[^]*--device NAME"},
+      {"widget-host",
+       {"desktop", "--help"},
+       0,
+       "out",
+       "--family F +a family to show, repeatable[^]*\\(default systemMedium\\)[^]*--keep-above +.*"
+       "on X11; Wayland has no portable way"},
+      {"widget-host",
+       {"desktop", "--root", "{device}", "--family", "systemSmall", "--family", "big"},
+       2,
+       "err",
+       "^widget-host desktop: unknown family big; the families are systemSmall, "},
       {"widget-host",
        {"render", "--root", "{device}", "--family", "big", "-o", "x.png"},
        2,
@@ -480,13 +492,31 @@ TEST_F(CommandLine, WatchRewritesItsPictureOnlyWhenItChangesAndStopsAtOnce) {
       testsupport::eventually([&] { return inode() != published; }, std::chrono::seconds(3)))
       << "the live bar's next step was not drawn";
 
-  const auto stopping = std::chrono::steady_clock::now();
+  // Paused, it sleeps until the clock's next minute; a stop ends that sleep. The stop is
+  // sent at least six seconds before the minute, so that a watch that waited could not pass.
+  const std::string reload = "reload (the host application published)";
+  const auto reloads = [&] {
+    const std::string out = testsupport::readFile(root.path() + "/.stdout");
+    int count = 0;
+    for (auto at = out.find(reload); at != std::string::npos; at = out.find(reload, at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_EQ(
+      run("demo-player",
+          {"publish", "--root", device(), "--title", "U", "--artist", "A", "--duration", "20"},
+          publisher)
+          .status,
+      0);
+  ASSERT_TRUE(testsupport::eventually([&] { return reloads() == 2; }, std::chrono::seconds(10)));
+  using namespace std::chrono;
+  const auto intoMinute = system_clock::now().time_since_epoch() % minutes(1);
+  if (intoMinute > seconds(54)) std::this_thread::sleep_for(minutes(1) - intoMinute + seconds(1));
+  const auto stopping = steady_clock::now();
   ::kill(watch, SIGTERM);
   const Outcome outcome = finish(watch, root.path());
-  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(500));
+  EXPECT_LT(steady_clock::now() - stopping, seconds(3)) << "it waited for its next wake-up";
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("reload (the host application published)"), std::string::npos)
-      << outcome.out;
 }
 
 TEST_F(CommandLine, TheWidgetsLanguageIsTheFlagsElseThatOfThePosixVariables) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/URL.h"
 #include "widget-host/main/ListenHost.h"
 #include "widget-host/main/WidgetHostCommand.h"
+#include "widget-host/main/WorkbenchPublishing.h"
 #include "widget-host/process/ExecutableWatcher.h"
 #include "widget-host/screen/DeliveryQueue.h"
 #include "widget-host/screen/HomeScreen.h"
@@ -17,6 +18,7 @@
 #include "widget-host/screen/HomeScreenRoutes.h"
 #include "widget-host/screen/HttpServer.h"
 #include "widget-host/screen/SharedSuiteWatcher.h"
+#include "widget-host/screen/WorkbenchRoutes.h"
 
 namespace platform {
 namespace {
@@ -78,6 +80,13 @@ int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::os
   HomeScreenEvents events;
   DeliveryQueue deliveries;
   HomeScreenRoutes routes(screen, deliveries);
+  // The workbench's extensions, one per language, run on the same device root.
+  Workbench workbench([&arguments](const Locale& locale) {
+    SubcommandFlags inLocale = arguments;
+    inLocale.values["--locale"] = locale.identifier();
+    return makeExtensionClient(inLocale);
+  });
+  WorkbenchRoutes workbenchRoutes(workbench, sharedSuitePublisher());
 
   const std::atomic<bool>& stopRequested = stopOnSignals();
 
@@ -97,8 +106,10 @@ int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::os
     out << "serving " << server->addressWithSecret() << std::endl;
   }
   screen.refresh(Date::now(), false);
-  const auto handler = [&routes, &server](const HttpRequest& request) {
-    HttpResponse response = routes.route(request, Date::now());
+  const auto handler = [&routes, &workbenchRoutes, &screen, &server](const HttpRequest& request) {
+    auto workbenchAnswer = workbenchRoutes.route(request, screen.device());
+    HttpResponse response =
+        workbenchAnswer ? *std::move(workbenchAnswer) : routes.route(request, Date::now());
     // A tap changes what the page shows, and a new page has pictures to keep
     // moving: the loop looks again at once.
     if (request.method == "POST" || request.path == "/events") server->wake();

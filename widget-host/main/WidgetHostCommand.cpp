@@ -59,7 +59,9 @@ std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& com
                                                     const std::vector<std::string>& words,
                                                     std::ostream& err) {
   std::vector<CommandLineFlag> flags{{"--root"}, {"--locale"}};
-  for (const CommandFlag& flag : command.flags) flags.push_back({flag.name});
+  // A flag without a value's name is a switch.
+  for (const CommandFlag& flag : command.flags)
+    flags.push_back({.name = flag.name, .takesValue = !flag.value.empty()});
   flags.push_back({.name = "--help", .takesValue = false, .shortName = 'h'});
   std::string problem;
   std::optional<ReadCommandLine> read = readCommandLine(flags, words, problem);
@@ -77,6 +79,10 @@ std::optional<SubcommandFlags> parseSubcommandFlags(const WidgetHostCommand& com
   SubcommandFlags arguments;
   arguments.help = read->values.erase("--help") > 0;
   arguments.values = std::move(read->values);
+  for (auto& [flag, value] : read->inOrder) {
+    if (flag != "--help") arguments.allValues[flag].push_back(std::move(value));
+  }
+  arguments.words = words;
   if (const auto locale = arguments.values.find("--locale");
       locale != arguments.values.end() && !Locale::fromName(locale->second)) {
     err << "widget-host " << command.name << ": --locale " << locale->second

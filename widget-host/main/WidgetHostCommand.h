@@ -16,14 +16,16 @@ namespace platform {
 
 // The flags of one subcommand, as given: "--name value" pairs and "--help".
 struct SubcommandFlags {
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values;                  // the last value of each flag
+  std::map<std::string, std::vector<std::string>> allValues;  // every value, for repeatable flags
+  std::vector<std::string> words;  // as given, for a command that hands them on
   bool help = false;
 };
 
 // One flag a subcommand takes, as its --help describes it.
 struct CommandFlag {
   std::string name;   // "--family"
-  std::string value;  // "F", what the synopsis calls its value
+  std::string value;  // "F", what the synopsis calls its value; empty for a switch
   std::string text;   // what it means, its valid values and its default
 };
 
@@ -90,5 +92,8 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
 int runTapCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
 int runWatchCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
 int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
+// Defined twice: widget-host's runs the window program beside it, which is
+// widget-host with the GTK window linked in and this defined as the window.
+int runDesktopCommand(const SubcommandFlags& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace platform

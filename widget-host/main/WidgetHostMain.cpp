@@ -99,6 +99,17 @@ const std::vector<WidgetHostCommand>& widgetHostCommands() {
          "writes the address to open, with this run's secret, to FILE (readable by you alone) "
          "instead of printing the secret: for a log that others may read"}},
        runServeCommand},
+      {"desktop",
+       "the widget in a window of its own on the desktop (X11 or Wayland)",
+       "[--family F]... [--device NAME] [--keep-above]",
+       {{"--family", "F",
+         "a family to show, repeatable, in the window's order: " + familyNames() +
+             " (default systemMedium)"},
+        deviceFlag(),
+        {"--keep-above", "",
+         "keeps the window above the others, on X11; Wayland has no portable way to ask it, so "
+         "there use your compositor's window rules"}},
+       runDesktopCommand},
   };
   return kCommands;
 }
@@ -126,7 +137,8 @@ void printUsage(std::ostream& out) {
 void printCommandUsage(const platform::WidgetHostCommand& command, std::ostream& out) {
   out << "usage: widget-host " << command.name << " [--root DIR] [--locale L]"
       << (*command.synopsis ? " " : "") << command.synopsis << "\n  " << command.summary << "\n\n";
-  const auto line = [&out](const std::string& flag, const std::string& text) {
+  const auto line = [&out](std::string flag, const std::string& text) {
+    while (!flag.empty() && flag.back() == ' ') flag.pop_back();
     out << "  " << std::left << std::setw(20) << flag << " " << text << "\n";
   };
   line("--root DIR", kRootHelp);

@@ -126,6 +126,15 @@ class Canvas {
   std::vector<RGBAColor> sampledColors(Rect frame, int across) const;
   // The pixel at column x, row y as straight {r, g, b, a}.
   std::array<std::uint8_t, 4> pixel(int x, int y) const;
+  // The pixels as Cairo holds them, for a display to show as they are:
+  // premultiplied ARGB32 in the machine's byte order, `stride` bytes a row.
+  struct PixelRows {
+    const std::uint8_t* data;
+    int width;
+    int height;
+    int stride;
+  };
+  PixelRows pixelRows() const;
   // The surface as PNG bytes, written for speed rather than size.
   Data encodePNG() const;
   // The same through a writer that keeps the last picture of its slot, so

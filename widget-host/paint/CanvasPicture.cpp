@@ -46,6 +46,12 @@ imaging::PngFrame pngFrame(cairo_surface_t* surface) {
 
 }  // namespace
 
+Canvas::PixelRows Canvas::pixelRows() const {
+  cairo_surface_flush(surface_);
+  return PixelRows{cairo_image_surface_get_data(surface_), pixelWidth(), pixelHeight(),
+                   cairo_image_surface_get_stride(surface_)};
+}
+
 std::vector<RGBAColor> Canvas::sampledColors(Rect frame, int across) const {
   double x0 = frame.minX(), y0 = frame.minY(), x1 = frame.maxX(), y1 = frame.maxY();
   cairo_user_to_device(cairo_, &x0, &y0);

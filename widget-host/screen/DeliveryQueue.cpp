@@ -17,7 +17,7 @@ namespace platform {
 struct DeliveryQueue::Shared {
   std::mutex mutex;
   std::condition_variable added;
-  std::deque<std::pair<std::uint64_t, HostDelivery>> pending;
+  std::deque<std::pair<std::uint64_t, AppDelivery>> pending;
   std::vector<Finished> finished;
   bool stopping = false;
   FileDescriptor signal{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
@@ -54,7 +54,7 @@ DeliveryQueue::~DeliveryQueue() {
   shared_->added.notify_one();
 }
 
-void DeliveryQueue::add(std::uint64_t ticket, HostDelivery delivery) {
+void DeliveryQueue::add(std::uint64_t ticket, AppDelivery delivery) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->pending.emplace_back(ticket, std::move(delivery));

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "widget-host/screen/HostDelivery.h"
+#include "widget-host/screen/AppDelivery.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ class DeliveryQueue {
  public:
   struct Finished {
     std::uint64_t ticket;  // as given to `add`
-    HostDelivery delivery;
+    AppDelivery delivery;
     DeliveryOutcome outcome;
   };
 
@@ -27,7 +27,7 @@ class DeliveryQueue {
   DeliveryQueue(const DeliveryQueue&) = delete;
   DeliveryQueue& operator=(const DeliveryQueue&) = delete;
 
-  void add(std::uint64_t ticket, HostDelivery delivery);
+  void add(std::uint64_t ticket, AppDelivery delivery);
   // Readable while finished deliveries wait to be taken.
   int descriptor() const;
   // The deliveries finished since the last call, in order.

@@ -28,7 +28,7 @@ constexpr double kRetrySeconds = 2;
 
 TapOutcome openingURL(const std::string& url) {
   return {TapOutcome::Result::deliver,
-          HostDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }},
+          AppDelivery{"deep link " + url, [url] { return IntentDeliveryClient::openURL(url); }},
           {}};
 }
 
@@ -112,8 +112,6 @@ std::string familyName(WidgetFamily family) {
   return "Widget";
 }
 
-// The largest scale a page asks pictures at.
-constexpr int kFinestScale = 3;
 // Pages at a few zooms at once are served from memory; a page that asks for
 // every scale there is costs no more than that.
 constexpr std::size_t kScalesKept = 4;
@@ -134,10 +132,11 @@ double unixMilliseconds(Date date) { return std::round(date.timeIntervalSince197
 }  // namespace
 
 HomeScreen::HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-                       const Locale& locale)
+                       const Locale& locale, int finestScale)
     : client_(client),
       device_(device),
       scale_(pictureScale),
+      finestScale_(finestScale),
       direction_(layoutDirectionOf(locale)),
       dateNames_(locale),
       shownDevices_{device.name} {}
@@ -207,8 +206,8 @@ bool HomeScreen::ensureBundle(Date now) {
 
 void HomeScreen::refresh(Date now, bool sharedStateChanged) {
   // A publish shows that the host application runs again.
-  if (sharedStateChanged && hostApplicationAway_) {
-    hostApplicationAway_ = false;
+  if (sharedStateChanged && appAway_) {
+    appAway_ = false;
     ++stateVersion_;
   }
   // A restarted extension keeps none of the entries it gave before.
@@ -258,9 +257,9 @@ const View* HomeScreen::viewFor(WidgetFamily family, Date now) {
   if (!timeline_) return nullptr;
   if (const auto found = views_.find(family); found != views_.end()) return &found->second;
   if (!extensionAvailable(now)) return nullptr;
-  // Its bitmaps are made for the finest picture a page asks of the screen's device.
+  // Its bitmaps are made for the finest picture asked of the screen's device.
   const auto view = client_.view(*widgetKind_, family, timeline_->entries.front(),
-                                 ExtensionDisplay::of(device_.family(family), kFinestScale));
+                                 ExtensionDisplay::of(device_.family(family), finestScale_));
   if (!view) {
     note(now, std::string("view of ") + std::string(toString(family)) + ": " + view.error);
     extensionFailed(now, view.error);
@@ -361,10 +360,10 @@ std::optional<Data> HomeScreen::controlPicture(std::size_t index, const DeviceGe
                    backdropAt(device, "control " + std::to_string(index), place, wallpaper)));
 }
 
-void HomeScreen::delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
+void HomeScreen::delivered(const AppDelivery& delivery, const DeliveryOutcome& outcome, Date now) {
   const bool away = outcome.status == DeliveryOutcome::Status::notListening;
-  if (away != hostApplicationAway_) {
-    hostApplicationAway_ = away;
+  if (away != appAway_) {
+    appAway_ = away;
     ++stateVersion_;
   }
   note(now, delivery.subject + ": " + describe(outcome));
@@ -385,8 +384,8 @@ TapOutcome HomeScreen::runIntent(const std::string& typeName, Date now) {
   }
   failuresInARow_ = 0;
   return {TapOutcome::Result::deliver,
-          HostDelivery{"intent " + typeName,
-                       [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }},
+          AppDelivery{"intent " + typeName,
+                      [typeName] { return IntentDeliveryClient::deliverIntent(typeName); }},
           {}};
 }
 
@@ -430,6 +429,27 @@ TapOutcome HomeScreen::tapControl(std::size_t index, Date now) {
   return runIntent(controls_[index].intentTypeName, now);
 }
 
+const WidgetRenderTree* HomeScreen::renderTree(WidgetFamily family, const DeviceGeometry& device,
+                                               Date now) {
+  const Drawn* drawn = drawnFor(family, device, now);
+  return drawn == nullptr ? nullptr : &drawn->tree;
+}
+
+std::optional<HomeScreen::Face> HomeScreen::face(WidgetFamily family, const DeviceGeometry& device,
+                                                 Date now) {
+  const Drawn* drawn = drawnFor(family, device, now);
+  if (drawn == nullptr) return std::nullopt;
+  std::vector<std::string> texts;
+  collectTexts(drawn->tree.layout().root, texts);
+  Face shown{familyName(family), !device.family(family).isAccessory, {}};
+  for (std::size_t i = 0; i < texts.size(); ++i) shown.label += (i == 0 ? ": " : ", ") + texts[i];
+  for (const ButtonTarget& button : buttonTargets(drawn->tree.layout())) {
+    shown.buttons.push_back(
+        Button{button.intent, intentTitle(button.intent), button.frame, button.target});
+  }
+  return shown;
+}
+
 std::string HomeScreen::intentTitle(const std::string& typeName) const {
   const auto found = intentTitles_.find(typeName);
   return found != intentTitles_.end() ? found->second : typeName;
@@ -460,27 +480,23 @@ Properties HomeScreen::state(Date now) {
     const DeviceGeometry& device = *DeviceGeometry::named(name);
     Properties families = Properties::object();
     for (const WidgetFamily family : families_) {
-      const Drawn* drawn = drawnFor(family, device, now);
-      if (drawn == nullptr) continue;
-      std::vector<std::string> texts;
-      collectTexts(drawn->tree.layout().root, texts);
-      std::string label = familyName(family);
-      for (std::size_t i = 0; i < texts.size(); ++i) label += (i == 0 ? ": " : ", ") + texts[i];
+      const auto shown = face(family, device, now);
+      if (!shown) continue;
       Properties buttons = Properties::array();
-      for (const ButtonTarget& button : buttonTargets(drawn->tree.layout())) {
+      for (const Button& button : shown->buttons) {
         buttons.push_back(Properties{{"intent", button.intent},
-                                     {"label", intentTitle(button.intent)},
+                                     {"label", button.label},
                                      {"frame", rectangle(button.frame)},
                                      {"target", rectangle(button.target)}});
       }
       const FamilyGeometry& geometry = device.family(family);
-      Properties info{{"label", label},
+      Properties info{{"label", shown->label},
                       {"width", geometry.widthPoints},
                       {"height", geometry.heightPoints},
-                      {"opensApp", !geometry.isAccessory},
+                      {"opensApp", shown->opensApp},
                       {"buttons", std::move(buttons)}};
       // The inline accessory follows the date in its line: the page places what it draws.
-      if (const auto content = drawnContent(drawn->tree.layout().root))
+      if (const auto content = drawnContent(renderTree(family, device, now)->layout().root))
         info["content"] = rectangle(*content);
       families[std::string(toString(family))] = std::move(info);
     }
@@ -528,8 +544,7 @@ Properties HomeScreen::state(Date now) {
         Properties{{"number", extensionProblemNumber_}, {"message", *extensionProblem_}};
   }
   std::error_code error;
-  problems["hostApplicationAway"] =
-      hostApplicationAway_ || !std::filesystem::exists(IntentDeliverySocket::path(), error);
+  problems["appAway"] = appAway_ || !std::filesystem::exists(IntentDeliverySocket::path(), error);
   state["problems"] = std::move(problems);
   Properties log = Properties::array();
   for (const auto& entry : log_) {
@@ -549,7 +564,7 @@ Properties HomeScreen::pictureTags(Date now) {
       if (drawn == nullptr) continue;
       // At the finest scale: a step that changes any picture changes the tag.
       std::string step;
-      for (const LiveBarStep& bar : drawn->tree.drawnStep(now, kFinestScale)) {
+      for (const LiveBarStep& bar : drawn->tree.drawnStep(now, finestScale_)) {
         step += std::to_string(bar.fillEnd) + ":" + bar.label + ";";
       }
       tags[name][std::string(toString(family))] =

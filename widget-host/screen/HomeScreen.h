@@ -18,11 +18,12 @@
 #include "platform/imaging/PngFrameWriter.h"
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/geometry/Point.h"
+#include "widget-host/geometry/Rect.h"
 #include "widget-host/layout/LayoutTree.h"
 #include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/WidgetRenderTree.h"
 #include "widget-host/process/ExtensionClient.h"
-#include "widget-host/screen/HostDelivery.h"
+#include "widget-host/screen/AppDelivery.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
 namespace platform {
@@ -34,17 +35,35 @@ namespace platform {
 // logged, a repeat of the last line counted on that line.
 class HomeScreen {
  public:
+  // A widget as a screen reader and the keyboard meet it: its spoken label,
+  // and each button's intent, title, drawn frame and tap target (in points).
+  struct Button {
+    std::string intent;
+    std::string label;
+    Rect frame;
+    Rect target;
+  };
+  struct Face {
+    std::string label;
+    bool opensApp = false;
+    std::vector<Button> buttons;
+  };
+
   struct LogEntry {
     Date time;  // of the latest repeat
     std::string text;
     int count = 1;
   };
 
+  // The largest scale a page asks pictures at.
+  static constexpr int kFinestPageScale = 3;
+
   // `device` is the one the calls without a device draw on. The widgets are
   // laid out in the direction of the host's language, `locale`, and the lock
-  // screen's date is named in it.
+  // screen's date is named in it. Their bitmaps come for pictures at
+  // `finestScale`: a screen of one scale has them made for it.
   HomeScreen(ExtensionClient& client, const DeviceGeometry& device, int pictureScale,
-             const Locale& locale = *Locale::fromName(""));
+             const Locale& locale = *Locale::fromName(""), int finestScale = kFinestPageScale);
 
   // Asks for a new timeline when there is none yet, when its reload date has
   // passed, or when `sharedStateChanged`. After a failure the extension is
@@ -78,8 +97,16 @@ class HomeScreen {
   // The widget itself activated, as from the keyboard: the deep link of a home-screen widget.
   TapOutcome openWidget(WidgetFamily family, const DeviceGeometry& device, Date now);
   TapOutcome tapControl(std::size_t index, Date now);
+  // The family's current entry laid out on a device, as every picture of it
+  // is painted; null while nothing is drawn there. Valid until the next refresh.
+  const WidgetRenderTree* renderTree(WidgetFamily family, const DeviceGeometry& device, Date now);
+  // The family's label and buttons on a device, as the page offers them; nothing
+  // while nothing is drawn there.
+  std::optional<Face> face(WidgetFamily family, const DeviceGeometry& device, Date now);
+  // Moves whenever a new entry is taken: what was drawn of the last one is gone.
+  std::uint64_t entryGeneration() const { return entryGeneration_; }
   // How a delivery from a tap went: logged, and shown when no host application listens.
-  void delivered(const HostDelivery& delivery, const DeliveryOutcome& outcome, Date now);
+  void delivered(const AppDelivery& delivery, const DeliveryOutcome& outcome, Date now);
 
   // Adds a device to those the state and the tags cover (the screen's own is
   // always one): only what a page shows is laid out.
@@ -137,6 +164,7 @@ class HomeScreen {
   ExtensionClient& client_;
   const DeviceGeometry& device_;
   int scale_;  // for the calls without a scale
+  int finestScale_;
   LayoutDirection direction_;
   DateNames dateNames_;
   PangoTextMeasurer measurer_;
@@ -168,7 +196,7 @@ class HomeScreen {
   // The extension's last failure, in its own words, with a number that changes with each new one.
   std::optional<std::string> extensionProblem_;
   std::uint64_t extensionProblemNumber_ = 0;
-  bool hostApplicationAway_ = false;
+  bool appAway_ = false;
   std::deque<LogEntry> log_;
   std::uint64_t logLinesAdded_ = 0;
   std::uint64_t stateVersion_ = 0;

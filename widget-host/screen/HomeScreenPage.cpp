@@ -9,6 +9,7 @@ namespace page {
 extern const std::string_view homeScreenHtmlFile;
 extern const std::string_view homeScreenCssFile;
 extern const std::string_view homeScreenJsFile;
+extern const std::string_view workbenchJsFile;
 }  // namespace page
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 // The page links its style sheet and script by these, so that it also opens from its folder.
 constexpr std::string_view kStyleLink = R"(<link rel="stylesheet" href="home-screen.css">)";
 constexpr std::string_view kScriptLink = R"(<script src="home-screen.js"></script>)";
+constexpr std::string_view kWorkbenchScriptLink = R"(<script src="workbench.js"></script>)";
 
 void replaceOnce(std::string& text, std::string_view marker, const std::string& replacement) {
   const auto at = text.find(marker);
@@ -35,6 +37,8 @@ std::string homeScreenHtml(const std::string& nonce) {
               "<style" + attribute + ">\n" + std::string(page::homeScreenCssFile) + "</style>");
   replaceOnce(page, kScriptLink,
               "<script" + attribute + ">\n" + std::string(page::homeScreenJsFile) + "</script>");
+  replaceOnce(page, kWorkbenchScriptLink,
+              "<script" + attribute + ">\n" + std::string(page::workbenchJsFile) + "</script>");
   return page;
 }
 

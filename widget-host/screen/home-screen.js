@@ -347,7 +347,7 @@ function showProblems() {
     extension.querySelector("p").textContent = "The widget extension failed: " + problem.message;
     extension.dataset.number = problem.number;
   }
-  document.getElementById("banner-host").hidden = !state.problems.hostApplicationAway;
+  document.getElementById("banner-app").hidden = !state.problems.appAway;
 }
 
 function showOffline(message) {

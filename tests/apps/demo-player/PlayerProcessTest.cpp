@@ -8,27 +8,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <thread>
 
 #include "platform/intents/IntentDeliveryClient.h"
 #include "platform/intents/IntentDeliverySocket.h"
 #include "shared/NowPlayingWidgetStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace melodrift {
 namespace {
 
-// Polls until `done` holds or five seconds pass.
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using testsupport::eventually;
 
 // `demo-player run` in a child process, its stderr kept; killed if still
 // running at the end.
@@ -64,15 +56,17 @@ class RunningPlayer {
     if (log_ >= 0) ::close(log_);
   }
   pid_t pid() const { return pid_; }
-  // Stops the player with SIGTERM; its exit status, or -1 when it did not exit cleanly.
+  // Stops the player with SIGTERM; its exit status, or -1 when it did not exit cleanly (one
+  // still running then is killed, so that its log can be read to the end).
   int stop() {
     int status = 0;
     if (::kill(pid_, SIGTERM) != 0 ||
-        !eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }) ||
-        !WIFEXITED(status)) {
+        !eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
       return -1;
     }
-    return WEXITSTATUS(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // Everything the player wrote to stderr; call after it has stopped.
   std::string log() {
@@ -96,7 +90,7 @@ class PlayerProcess : public ::testing::Test {
   }
   static bool listening() {
     return eventually(
-        [] { return std::filesystem::exists(platform::IntentDeliverySocket::path()); });
+        [] { return testsupport::acceptsConnections(platform::IntentDeliverySocket::path()); });
   }
 
   testsupport::TemporaryDeviceRoot root_;
@@ -156,6 +150,18 @@ TEST_F(PlayerProcess, AWriteThatDoesNotLandRefusesIntentsAndIsNotLoggedAsPublish
     EXPECT_NE(log.find("could not publish \"One\""), std::string::npos) << log;
     EXPECT_EQ(NowPlayingWidgetStore::load(), NowPlayingWidgetSnapshot::empty());
   }
+}
+
+TEST_F(PlayerProcess, ASignalWhileItStartsStopsItCleanlyOnceItHasStarted) {
+  // Its socket appears before it has listened and published: a stop asked for then waits
+  // for the start to end, and is no kill that leaves the socket behind.
+  RunningPlayer player(writePlaylist(R"([{"title": "One", "artist": "Ada", "duration": 200}])"),
+                       root_.path());
+  ASSERT_GT(player.pid(), 0);
+  ASSERT_TRUE(
+      eventually([] { return std::filesystem::exists(platform::IntentDeliverySocket::path()); }));
+  EXPECT_EQ(player.stop(), 0) << player.log();
+  EXPECT_FALSE(std::filesystem::exists(platform::IntentDeliverySocket::path()));
 }
 
 TEST_F(PlayerProcess, AVanishinglyShortTrackPlaysForTheFloorWithoutCrashing) {

@@ -29,7 +29,7 @@ class RunningBridge {
   // True once it listens for intents (and so has joined the bus).
   bool listens() {
     return testsupport::eventually(
-        [] { return std::filesystem::exists(platform::IntentDeliverySocket::path()); });
+        [] { return testsupport::acceptsConnections(platform::IntentDeliverySocket::path()); });
   }
   std::string log() const {
     return std::filesystem::exists(logPath_) ? testsupport::readFile(logPath_) : std::string();

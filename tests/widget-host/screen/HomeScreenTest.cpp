@@ -154,7 +154,7 @@ TEST_F(HomeScreenTest, AfterTheExtensionRestartsItAsksForATimelineBeforeAView) {
 TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
   const auto next = mediumButton("SkipNextIntent");
   ASSERT_FALSE(next.is_null());
-  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["appAway"].get<bool>());
   deliver(screen_.tapWidget(
       WidgetFamily::systemMedium,
       Point{next["frame"]["x"].get<double>() + 2, next["frame"]["y"].get<double>() + 2}, kNow));
@@ -163,7 +163,7 @@ TEST_F(HomeScreenTest, ATapWithoutAHostApplicationSaysSoPlainly) {
             1);
   deliver(screen_.tapWidget(WidgetFamily::systemMedium, Point{40, 80}, kNow));
   EXPECT_EQ(logLinesMentioning(screen_, "deep link myapp://now-playing: not delivered"), 1);
-  EXPECT_TRUE(screen_.state(kNow)["problems"]["hostApplicationAway"].get<bool>());
+  EXPECT_TRUE(screen_.state(kNow)["problems"]["appAway"].get<bool>());
 }
 
 TEST_F(HomeScreenTest, ALabelSpeaksAVeryLongTitleOnlyAsFarAsAnyoneListens) {
@@ -246,7 +246,10 @@ TEST_F(HomeScreenTest, ALiveBarRetagsItsPicturesAsItMovesAndAPausedOneNever) {
   screen_.refresh(start.addingTimeInterval(2), /*sharedStateChanged=*/true);
   ASSERT_TRUE(screen_.widgetPicture(WidgetFamily::systemMedium, start).has_value());
   EXPECT_EQ(tag(3), tag(40));
-  EXPECT_GT(screen_.nextChange(start.addingTimeInterval(2)), start.addingTimeInterval(3));
+  // Paused, nothing moves before the clock's next minute; that minute may be only a second off.
+  const Date paused = start.addingTimeInterval(2);
+  EXPECT_EQ(screen_.nextChange(paused),
+            Date::fromUnixTime((std::floor(paused.timeIntervalSince1970() / 60) + 1) * 60));
 }
 
 TEST(HomeScreenFailureTest, AMissingExtensionIsTriedTwiceThenOncePerWaitAndReportedOnce) {

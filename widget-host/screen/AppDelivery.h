@@ -8,10 +8,11 @@
 
 namespace platform {
 
-// A message a tap leaves for the host application. Handing it over can take
+// A message a tap leaves for the app: the host application that plays
+// (demo-player, mpris-bridge), not this widget host. Handing it over can take
 // seconds (the host application answers once it has acted), so whoever holds
 // one sends it where the wait holds nothing else up.
-struct HostDelivery {
+struct AppDelivery {
   std::string subject;  // what the log calls it: "intent SkipNextIntent", "deep link myapp://x"
   std::function<DeliveryOutcome()> send;
 };
@@ -26,7 +27,7 @@ struct TapOutcome {
     widgetFailed,  // the extension could not run the intent
   };
   Result result;
-  std::optional<HostDelivery> delivery;
+  std::optional<AppDelivery> delivery;
   std::string words;  // for the others: what happened, in the log's words
 };
 
