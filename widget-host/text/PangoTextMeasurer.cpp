@@ -10,6 +10,7 @@
 
 #include "platform/toolkit/ArchiveValues.h"
 #include "widget-host/text/BidiNesting.h"
+#include "widget-host/text/FontSelection.h"
 #include "widget-host/text/FontTable.h"
 #include "widget-host/text/SymbolTable.h"
 #include "widget-host/text/TextBound.h"
@@ -118,6 +119,7 @@ int textFontLineHeight(PangoLayout* layout, const TextParagraph& paragraph) {
   PangoLayout* probe = pango_layout_new(pango_layout_get_context(layout));
   PangoFontDescription* description = createTextFontDescription(paragraph.font, paragraph.italic);
   pango_font_description_set_family(description, kTextFontFamily);
+  selectFontsFor(pango_layout_get_context(layout), description, "Ag");
   pango_layout_set_font_description(probe, description);
   pango_font_description_free(description);
   pango_layout_set_text(probe, "Ag", 2);
@@ -281,9 +283,15 @@ void tightenEllipses(PangoLayout* layout) {
 void shapeParagraph(PangoLayout* layout, const TextParagraph& paragraph, CutTextShaping shaping) {
   pango_layout_context_changed(layout);
   PangoFontDescription* description = createTextFontDescription(paragraph.font, false);
+  const std::string text = shapedText(paragraph);
+  selectFontsFor(pango_layout_get_context(layout), description, text);
+  if (paragraph.italic) {
+    pango_font_description_set_style(description, PANGO_STYLE_ITALIC);
+    selectFontsFor(pango_layout_get_context(layout), description, text);
+    pango_font_description_set_style(description, PANGO_STYLE_NORMAL);
+  }
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
-  const std::string text = shapedText(paragraph);
   if (paragraph.italic) {
     PangoAttrList* italic = italicRuns(text);
     pango_layout_set_attributes(layout, italic);
@@ -357,6 +365,7 @@ PangoRectangle symbolInkExtents(PangoLayout* layout, std::string_view glyphs, do
   PangoFontDescription* description = pango_font_description_new();
   pango_font_description_set_family(description, kSymbolFontFamily);
   pango_font_description_set_absolute_size(description, sizePoints * PANGO_SCALE);
+  selectFontsFor(pango_layout_get_context(layout), description, glyphs);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
   pango_layout_set_width(layout, -1);
