@@ -55,6 +55,8 @@ int runServeCommand(const SubcommandFlags& arguments, std::ostream& out, std::os
 
   std::string error;
   HttpServer::Options options;
+  // The workbench's cover is the one body larger than a few fields.
+  options.largerBodies.emplace(WorkbenchRoutes::kCoverPath, WorkbenchRoutes::kMaxCoverBytes);
   // At most a line a second however many come: a flood of refusals does not fill the disk.
   options.refused = [&err](std::string_view reason, std::uint64_t alsoRefused) {
     err << "widget-host serve: refused a request: " << reason;

@@ -62,14 +62,14 @@ MHD_Result collectArgument(void* query, MHD_ValueKind, const char* key, const ch
   return MHD_YES;
 }
 
-bool bodyTooLarge(MHD_Connection* connection) {
+bool bodyTooLarge(MHD_Connection* connection, std::size_t bound) {
   const char* length =
       http().lookupConnectionValue(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
   if (length == nullptr) return false;
   std::size_t bytes = 0;
   const char* end = length + std::strlen(length);
   const auto parsed = std::from_chars(length, end, bytes);
-  return parsed.ec != std::errc() || parsed.ptr != end || bytes > HttpServer::kMaxBodyBytes;
+  return parsed.ec != std::errc() || parsed.ptr != end || bytes > bound;
 }
 
 }  // namespace
@@ -81,6 +81,7 @@ constexpr std::size_t kEventBlockBytes = std::size_t{16} * 1024;
 struct HttpServer::Exchange {
   std::uint64_t id;
   std::string body;
+  std::size_t bodyBound;
   // Given by `answer`; sent once the library has resumed the connection.
   std::optional<HttpResponse> answer;
 };
@@ -122,8 +123,11 @@ struct HttpServer::Callbacks {
         watched->second.trusted = true;
         watched->second.deadline = Clock::now() + server.options_.requestTimeLimit;
       }
-      *requestContext = new Exchange{++server.lastRequestId_, {}};
-      if (bodyTooLarge(connection))
+      const auto larger = server.options_.largerBodies.find(std::string_view(url));
+      const std::size_t bound =
+          larger == server.options_.largerBodies.end() ? kMaxBodyBytes : larger->second;
+      *requestContext = new Exchange{++server.lastRequestId_, {}, bound, {}};
+      if (bodyTooLarge(connection, bound))
         return refuse(connection, {413, "text/plain", "request too large\n"});
       return MHD_YES;
     }
@@ -132,7 +136,7 @@ struct HttpServer::Callbacks {
     if (exchange.answer) return respond(server, connection, *exchange.answer);
     if (*uploadDataSize != 0) {
       // Without a length given up front the body may still outgrow the bound.
-      if (exchange.body.size() + *uploadDataSize > kMaxBodyBytes) {
+      if (exchange.body.size() + *uploadDataSize > exchange.bodyBound) {
         return refuse(connection, {413, "text/plain", "request too large\n"});
       }
       exchange.body.append(uploadData, *uploadDataSize);

@@ -66,6 +66,9 @@ class HttpServer {
     // while it has not shown the secret.
     std::chrono::milliseconds headerTimeLimit{1000};
     RefusalLog refused = [](std::string_view, std::uint64_t) {};
+    // Paths whose bodies may be larger than `kMaxBodyBytes`, with their own bound; only the
+    // secret's holder reaches a body at all.
+    std::map<std::string, std::size_t, std::less<>> largerBodies;
   };
 
   // Listens on `host` (an IPv4 or IPv6 literal; "127.0.0.1" keeps it on this
@@ -97,7 +100,7 @@ class HttpServer {
   void answer(std::uint64_t requestId, HttpResponse response);
   std::size_t eventStreamCount() const { return streams_.size(); }
 
-  // Larger bodies are answered 413.
+  // Larger bodies are answered 413, unless the path is one of `Options::largerBodies`.
   static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
   // A stream whose reader falls this far behind is closed; its page reconnects.
   static constexpr std::size_t kMaxPendingEventBytes = std::size_t{1024} * 1024;

@@ -20,6 +20,9 @@ class WorkbenchRoutes {
 
   // The longest title or artist an edit takes, in bytes.
   static constexpr std::size_t kMaxTextBytes = 1024;
+  // Where a cover is posted, and the most it may weigh: the widget's own bound on cover art.
+  static constexpr const char* kCoverPath = "/workbench/cover";
+  static constexpr std::size_t kMaxCoverBytes = std::size_t{64} * 1024 * 1024;
 
  private:
   HttpResponse publishRecord(const HttpRequest& request);

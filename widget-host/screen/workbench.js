@@ -17,7 +17,7 @@ const bench = {
   drawing: 0,
 };
 // Covers travel in one request body, which the server bounds.
-const kMaxCoverBytes = 64 * 1024;
+const kMaxCoverBytes = 64 * 1024 * 1024;
 
 const benchValue = (name) => document.getElementById("bench-" + name).value;
 // The server's moments are seconds since 2001-01-01 UTC.
@@ -110,7 +110,7 @@ async function benchPublish(event) {
   event.preventDefault();
   const cover = document.getElementById("bench-cover").files[0];
   if (cover && cover.size > kMaxCoverBytes) {
-    bench.status.textContent = "The cover is larger than 64 KB: nothing was published.";
+    bench.status.textContent = "The cover is larger than 64 MB: nothing was published.";
     return;
   }
   try {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,9 +28,11 @@ using testsupport::statusOf;
 
 class HttpServerTest : public ::testing::Test {
  protected:
-  void start(std::chrono::milliseconds requestTimeLimit = 5000ms) {
+  void start(std::chrono::milliseconds requestTimeLimit = 5000ms,
+             std::map<std::string, std::size_t, std::less<>> largerBodies = {}) {
     HttpServer::Options options;
     options.requestTimeLimit = requestTimeLimit;
+    options.largerBodies = std::move(largerBodies);
     options.refused = [this](std::string_view reason, std::uint64_t alsoRefused) {
       std::lock_guard lock(mutex_);
       refusals_.emplace_back(reason);
@@ -272,6 +275,21 @@ TEST_F(HttpServerTest, HeadersMustArriveWithinAShortTimeAndARequestWholeWithinIt
 
   // A request that is sent at once still comes through.
   EXPECT_EQ(statusOf(this->request("GET", "/state", ownHost() + secret() + kClose)), 200);
+}
+
+TEST_F(HttpServerTest, OnlyAPathGivenALargerBoundTakesABodyPastTheCommonOne) {
+  start(5000ms, {{"/cover", 3 * HttpServer::kMaxBodyBytes}});
+  const auto post = [this](const std::string& target, std::size_t bytes) {
+    return statusOf(request("POST", target,
+                            ownHost() + ownOrigin() + secret() + kClose +
+                                "Content-Length: " + std::to_string(bytes) + "\r\n",
+                            std::string(bytes, 'x')));
+  };
+  EXPECT_EQ(post("/cover", 2 * HttpServer::kMaxBodyBytes), 200);
+  EXPECT_EQ(post("/tap", 2 * HttpServer::kMaxBodyBytes), 413);
+  EXPECT_EQ(post("/cover", 4 * HttpServer::kMaxBodyBytes), 413);
+  ASSERT_EQ(handled().size(), 1U);
+  EXPECT_EQ(handled().front().body.size(), 2 * HttpServer::kMaxBodyBytes);
 }
 
 TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilItsReaderLeaves) {
