@@ -16,6 +16,7 @@
 #include "widget-host/layout/HitTest.h"
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/paint/Canvas.h"
+#include "widget-host/paint/GallerySheet.h"
 #include "widget-host/paint/Renderer.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/paint/WidgetRenderTree.h"

@@ -9,6 +9,7 @@
 #include "bench/SampleEntry.h"
 #include "extension/actions/ControlWidgets.h"
 #include "platform/toolkit/ViewArchive.h"
+#include "widget-host/paint/GallerySheet.h"
 #include "widget-host/paint/WidgetPicture.h"
 
 namespace benchsample {

@@ -1,9 +1,6 @@
 #include "platform/imaging/PngFrameWriter.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -21,106 +18,6 @@ constexpr std::size_t kBandPixelBytes = 32 * 1024;
 // Below this many bytes of pixels to deflate, a helper thread is not worth it.
 constexpr std::size_t kMinimumThreadBytes = 2 * 1024 * 1024;
 constexpr unsigned kMaximumThreads = 8;
-constexpr std::uint8_t kUpFilter = 2;
-// The zlib header (deflate, 32 KiB window, fastest) before the first band.
-constexpr std::array<std::uint8_t, 2> kZlibHeader{0x78, 0x01};
-// An empty final block of fixed codes: it ends the stream after the last sync flush.
-constexpr std::array<std::uint8_t, 2> kFinalBlock{0x03, 0x00};
-
-void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// Writes the length and the CRC of a chunk whose type and data follow `lengthAt`.
-void sealChunk(std::vector<std::uint8_t>& out, std::size_t lengthAt) {
-  const std::size_t dataSize = out.size() - lengthAt - 8;
-  for (int i = 0; i < 4; ++i)
-    out[lengthAt + i] = static_cast<std::uint8_t>(dataSize >> (24 - 8 * i));
-  const uLong crc = crc32_z(0, out.data() + lengthAt + 4, 4 + dataSize);
-  appendBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
-// Starts a chunk: room for its length, then its type. Returns where it starts.
-std::size_t openChunk(std::vector<std::uint8_t>& out, const char (&type)[5]) {
-  const std::size_t at = out.size();
-  out.insert(out.end(), 4, 0);
-  out.insert(out.end(), type, type + 4);
-  return at;
-}
-
-// One thread's deflate stream and row buffers, used for band after band.
-class BandDeflater {
- public:
-  BandDeflater(int width, const PngRowFiller& fillRow)
-      : rowBytes_(static_cast<std::size_t>(width) * 4),
-        fillRow_(fillRow),
-        previous_(rowBytes_),
-        current_(rowBytes_),
-        filtered_(rowBytes_ + 1) {
-    filtered_[0] = kUpFilter;
-    if (deflateInit2(&stream_, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      throw std::runtime_error("PNG encoding failed");
-    }
-  }
-  ~BandDeflater() { deflateEnd(&stream_); }
-  BandDeflater(const BandDeflater&) = delete;
-  BandDeflater& operator=(const BandDeflater&) = delete;
-
-  // The band's IDAT chunk, its rows' Adler-32 and their filtered length.
-  void deflateRows(int firstRow, int endRow, std::vector<std::uint8_t>& chunk, uLong& adler,
-                   std::size_t& filteredBytes) {
-    if (deflateReset(&stream_) != Z_OK) throw std::runtime_error("PNG encoding failed");
-    // Up reads the row above, which the band before holds: fill it here too,
-    // unless this thread has just filled it.
-    if (firstRow == 0) {
-      std::fill(previous_.begin(), previous_.end(), 0);
-    } else if (filledRow_ != firstRow - 1) {
-      fillRow_(firstRow - 1, previous_.data());
-    }
-    chunk.clear();
-    const std::size_t lengthAt = openChunk(chunk, "IDAT");
-    if (firstRow == 0) chunk.insert(chunk.end(), kZlibHeader.begin(), kZlibHeader.end());
-    adler = adler32(0, nullptr, 0);
-    filteredBytes = 0;
-    for (int y = firstRow; y < endRow; ++y) {
-      fillRow_(y, current_.data());
-      for (std::size_t i = 0; i < rowBytes_; ++i) {
-        filtered_[i + 1] = static_cast<std::uint8_t>(current_[i] - previous_[i]);
-      }
-      adler = adler32_z(adler, filtered_.data(), filtered_.size());
-      filteredBytes += filtered_.size();
-      stream_.next_in = filtered_.data();
-      stream_.avail_in = static_cast<uInt>(filtered_.size());
-      run(Z_NO_FLUSH, chunk);
-      std::swap(previous_, current_);
-    }
-    filledRow_ = endRow - 1;
-    // A sync flush ends the band on a byte boundary, so bands join in any company.
-    run(Z_SYNC_FLUSH, chunk);
-    sealChunk(chunk, lengthAt);
-  }
-
- private:
-  void run(int flush, std::vector<std::uint8_t>& chunk) {
-    std::array<std::uint8_t, 64 * 1024> out;
-    do {
-      stream_.next_out = out.data();
-      stream_.avail_out = static_cast<uInt>(out.size());
-      if (deflate(&stream_, flush) == Z_STREAM_ERROR)
-        throw std::runtime_error("PNG encoding failed");
-      chunk.insert(chunk.end(), out.data(), out.data() + (out.size() - stream_.avail_out));
-    } while (stream_.avail_out == 0);
-  }
-
-  std::size_t rowBytes_;
-  const PngRowFiller& fillRow_;
-  std::vector<std::uint8_t> previous_;
-  std::vector<std::uint8_t> current_;
-  std::vector<std::uint8_t> filtered_;
-  int filledRow_ = -1;
-  z_stream stream_{};
-};
 
 // How many threads deflate this many bytes of pixels.
 int threadsFor(std::size_t pixelBytes) {
@@ -138,7 +35,7 @@ void PngFrameWriter::cutIntoBands(const PngFrame& frame, int rowsPerBand) {
   bands_.clear();
   rowsPerBand_ = rowsPerBand;
   for (int first = 0; first < height_; first += rowsPerBand_) {
-    bands_.push_back(Band{first, std::min(height_, first + rowsPerBand_), {}, 1, 0});
+    bands_.push_back(PngBand{first, std::min(height_, first + rowsPerBand_), {}, 1, 0});
   }
 }
 
@@ -170,9 +67,9 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
   }
 
   // A band is stale when one of its rows, or the row above them, changed.
-  std::vector<Band*> stale;
+  std::vector<PngBand*> stale;
   std::size_t staleBytes = 0;
-  for (Band& band : bands_) {
+  for (PngBand& band : bands_) {
     const auto from = changed.begin() + std::max(0, band.firstRow - 1);
     if (band.chunk.empty() ||
         std::find(from, changed.begin() + band.endRow, true) != changed.begin() + band.endRow) {
@@ -188,11 +85,9 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
   std::vector<std::exception_ptr> failures(runs);
   const auto deflateRun = [&](std::size_t run) {
     try {
-      BandDeflater deflater(width_, frame.fillRow);
+      PngBandDeflater deflater(width_, frame.fillRow);
       for (std::size_t i = stale.size() * run / runs; i < stale.size() * (run + 1) / runs; ++i) {
-        Band& band = *stale[i];
-        deflater.deflateRows(band.firstRow, band.endRow, band.chunk, band.adler,
-                             band.filteredBytes);
+        deflater.deflate(*stale[i]);
       }
     } catch (...) {
       failures[run] = std::current_exception();
@@ -222,27 +117,7 @@ Data PngFrameWriter::encode(const PngFrame& frame, bool keepsRows) {
     }
   }
 
-  std::size_t size = 8 + 25 + 12 + kFinalBlock.size() + 4 + 12;
-  for (const Band& band : bands_) size += band.chunk.size();
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  png.reserve(size);
-  const std::size_t header = openChunk(png, "IHDR");
-  appendBigEndian(png, static_cast<std::uint32_t>(width_));
-  appendBigEndian(png, static_cast<std::uint32_t>(height_));
-  // 8 bits, RGBA, deflate, adaptive-capable filters, no interlace.
-  png.insert(png.end(), {8, 6, 0, 0, 0});
-  sealChunk(png, header);
-  uLong adler = adler32(0, nullptr, 0);
-  for (const Band& band : bands_) {
-    png.insert(png.end(), band.chunk.begin(), band.chunk.end());
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes));
-  }
-  const std::size_t end = openChunk(png, "IDAT");
-  png.insert(png.end(), kFinalBlock.begin(), kFinalBlock.end());
-  appendBigEndian(png, static_cast<std::uint32_t>(adler));
-  sealChunk(png, end);
-  sealChunk(png, openChunk(png, "IEND"));
-  return Data(std::move(png));
+  return joinPngBands(width_, height_, bands_);
 }
 
 }  // namespace platform::imaging

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
+#include "platform/imaging/PngBands.h"
 
 namespace platform::imaging {
-
-// Fills `rgba` with row y as width × 4 bytes of straight RGBA. Called from
-// several threads at once, each with rows and a buffer of its own.
-using PngRowFiller = std::function<void(int y, std::uint8_t* rgba)>;
 
 // One picture as its owner keeps it: `height` rows of `rowBytes` bytes each,
 // `stride` bytes apart, in a format where equal bytes are equal pixels, and
@@ -51,16 +48,6 @@ class PngFrameWriter {
   Work lastWork() const { return work_; }
 
  private:
-  struct Band {
-    int firstRow = 0;
-    int endRow = 0;
-    // The IDAT chunk whole: length, type, the band's deflate blocks ending
-    // on a sync flush, CRC.
-    std::vector<std::uint8_t> chunk;
-    unsigned long adler = 1;
-    std::size_t filteredBytes = 0;
-  };
-
   Data encode(const PngFrame& frame, bool keepsRows);
   void cutIntoBands(const PngFrame& frame, int rowsPerBand);
 
@@ -70,7 +57,7 @@ class PngFrameWriter {
   int rowsPerBand_ = 0;
   // The last picture's rows as its owner kept them, to tell which rows changed.
   std::vector<std::uint8_t> kept_;
-  std::vector<Band> bands_;
+  std::vector<PngBand> bands_;
   Work work_;
 };
 

@@ -241,12 +241,10 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
     for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
     if (also) shown.push_back((*device)->family(also->family));
   }
-  // The sheet and its wallpaper are the slowest part of its first painting:
-  // they are made, and each widget painted ahead, while the extension makes
-  // the views and they are laid out.
+  // Each widget is painted onto its part of the sheet while the extension
+  // makes the next view and it is laid out.
   GalleryContent content;
-  GalleryPainter painter(gallerySheetSize(shown, controls.value->size(), **device), *scale,
-                         Date::now(), **device);
+  GalleryPainter painter(shown, controls.value->size(), *scale, Date::now(), **device);
   // The views are asked for on a thread of their own, and each is laid out
   // here as it comes (the first layouts load the fonts) while the extension
   // makes the next.
@@ -279,7 +277,8 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
   while (auto next = arriving.next()) {
     if (!next->view) return 1;
     painter.laidOut(
-        content.widgets.emplace_back(next->family, *next->view, **device, next->direction));
+        content.widgets.emplace_back(next->family, *next->view, **device, next->direction),
+        next->mode);
     content.widgetModes.resize(content.widgets.size());
     content.widgetModes.back() = next->mode;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
+#include "platform/imaging/PngFrameWriter.h"
 #include "platform/toolkit/Styles.h"
 #include "widget-host/geometry/Point.h"
 #include "widget-host/geometry/Rect.h"
@@ -23,10 +24,6 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
-
-namespace platform::imaging {
-class PngFrameWriter;
-}
 
 namespace platform {
 
@@ -135,6 +132,12 @@ class Canvas {
     int stride;
   };
   PixelRows pixelRows() const;
+  // The pixels as the PNG writer takes them: rows as kept, and how one
+  // becomes straight RGBA.
+  imaging::PngFrame pngFrame() const;
+  // The pixels of `from` as they are, its top-left at device pixel (x, y) of
+  // this canvas, cut to it.
+  void copyPixels(const Canvas& from, int x, int y);
   // The surface as PNG bytes, written for speed rather than size.
   Data encodePNG() const;
   // The same through a writer that keeps the last picture of its slot, so

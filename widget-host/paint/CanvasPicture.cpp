@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include <cairo.h>
@@ -15,7 +16,7 @@ namespace {
 // The surface's pixels for the PNG writer: its ARGB32 rows as they are kept,
 // turned into straight RGBA row by row (from several threads, each into its
 // own buffer).
-imaging::PngFrame pngFrame(cairo_surface_t* surface) {
+imaging::PngFrame pngFrameOf(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   const int width = cairo_image_surface_get_width(surface);
   const std::uint8_t* data = cairo_image_surface_get_data(surface);
@@ -45,6 +46,27 @@ imaging::PngFrame pngFrame(cairo_surface_t* surface) {
 }
 
 }  // namespace
+
+imaging::PngFrame Canvas::pngFrame() const { return pngFrameOf(surface_); }
+
+void Canvas::copyPixels(const Canvas& from, int x, int y) {
+  cairo_surface_flush(from.surface_);
+  cairo_surface_flush(surface_);
+  const int x0 = std::max(0, x), x1 = std::min(pixelWidth(), x + from.pixelWidth());
+  const int y0 = std::max(0, y), y1 = std::min(pixelHeight(), y + from.pixelHeight());
+  if (x1 <= x0 || y1 <= y0) return;
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
+  const auto fromStride = static_cast<std::size_t>(cairo_image_surface_get_stride(from.surface_));
+  std::uint8_t* to = cairo_image_surface_get_data(surface_);
+  const std::uint8_t* source = cairo_image_surface_get_data(from.surface_);
+  for (int row = y0; row < y1; ++row) {
+    std::memcpy(to + stride * static_cast<std::size_t>(row) + 4 * static_cast<std::size_t>(x0),
+                source + fromStride * static_cast<std::size_t>(row - y) +
+                    4 * static_cast<std::size_t>(x0 - x),
+                4 * static_cast<std::size_t>(x1 - x0));
+  }
+  cairo_surface_mark_dirty(surface_);
+}
 
 Canvas::PixelRows Canvas::pixelRows() const {
   cairo_surface_flush(surface_);
@@ -90,10 +112,8 @@ std::array<std::uint8_t, 4> Canvas::pixel(int x, int y) const {
           static_cast<std::uint8_t>(a)};
 }
 
-Data Canvas::encodePNG() const { return imaging::PngFrameWriter::writeOnce(pngFrame(surface_)); }
+Data Canvas::encodePNG() const { return imaging::PngFrameWriter::writeOnce(pngFrame()); }
 
-Data Canvas::encodePNG(imaging::PngFrameWriter& writer) const {
-  return writer.write(pngFrame(surface_));
-}
+Data Canvas::encodePNG(imaging::PngFrameWriter& writer) const { return writer.write(pngFrame()); }
 
 }  // namespace platform

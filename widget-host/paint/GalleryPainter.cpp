@@ -1,14 +1,16 @@
 #include "widget-host/paint/GalleryPainter.h"
 
 #include <exception>
-#include <memory>
 
 namespace platform {
 
-GalleryPainter::GalleryPainter(Size sheetSize, int scale, Date moment, const DeviceGeometry& device)
-    : sheetSize_(sheetSize), scale_(scale), moment_(moment), device_(device), thread_([this] {
-        paint();
-      }) {}
+GalleryPainter::GalleryPainter(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
+                               int scale, Date moment, const DeviceGeometry& device)
+    : planned_(planGallerySheet(widgets, controls, device)),
+      scale_(scale),
+      moment_(moment),
+      device_(device),
+      thread_([this] { paint(); }) {}
 
 GalleryPainter::~GalleryPainter() {
   {
@@ -19,10 +21,10 @@ GalleryPainter::~GalleryPainter() {
   thread_.join();
 }
 
-void GalleryPainter::laidOut(const WidgetRenderTree& tree) {
+void GalleryPainter::laidOut(const WidgetRenderTree& tree, std::optional<RenderingMode> mode) {
   {
     const std::lock_guard lock(mutex_);
-    ahead_.push_back(&tree);
+    ahead_.push_back(LaidOut{&tree, mode});
   }
   changed_.notify_one();
 }
@@ -38,35 +40,60 @@ Data GalleryPainter::picture(const GalleryContent& content) {
 
 void GalleryPainter::paint() {
   try {
-    std::unique_ptr<Canvas> sheet;
-    try {
-      sheet = gallerySheet(sheetSize_, scale_);
-    } catch (const std::exception&) {
-      // Nothing is lost: a sheet is made where it is painted, and meets the same fault.
-    }
+    windows_ = galleryItemWindows(planned_, scale_);
     for (;;) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return !ahead_.empty() || content_ != nullptr || stopping_; });
       if (content_ == nullptr && stopping_) return;
       if (!ahead_.empty() && content_ == nullptr) {
-        const WidgetRenderTree* tree = ahead_.front();
+        const LaidOut widget = ahead_.front();
         ahead_.pop_front();
         lock.unlock();
-        // Its pixels are dropped: what it fills on the way is kept (the tree's
-        // scaled bitmaps and blurs, this thread's fonts and glyphs).
-        Canvas scratch(Size{tree->geometry().widthPoints, tree->geometry().heightPoints}, scale_);
-        tree->paint(moment_, scratch, Backdrop::transparent);
+        // Its slot is found by its place among the widgets, as the plan numbers them.
+        const std::size_t item = painted_.size();
+        painted_.push_back(widget);
+        for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
+          if (planned_.slots[i].item != item) continue;
+          paintGalleryItemWindow(windows_[i], planned_.slots[i], [&](Canvas& canvas) {
+            widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
+          });
+        }
         continue;
       }
       const GalleryContent& content = *content_;
       lock.unlock();
-      picture_.set_value(sheet ? renderGalleryPNG(content, moment_, *sheet, device_)
-                               : renderGalleryPNG(content, scale_, moment_, device_));
+      picture_.set_value(paintSheet(content));
       return;
     }
   } catch (...) {
     picture_.set_exception(std::current_exception());
   }
+}
+
+Data GalleryPainter::paintSheet(const GalleryContent& content) {
+  const GallerySheetPlan plan = planGallerySheet(content, device_);
+  // What was painted ahead is kept while the sheet is the planned one and
+  // each widget and its mode are the content's.
+  bool aheadFits = plan == planned_ && painted_.size() <= content.widgets.size();
+  for (std::size_t item = 0; aheadFits && item < painted_.size(); ++item) {
+    aheadFits = painted_[item].tree == &content.widgets[item] &&
+                painted_[item].mode ==
+                    (item < content.widgetModes.size() ? content.widgetModes[item] : std::nullopt);
+  }
+  if (!aheadFits) {
+    windows_ = galleryItemWindows(plan, scale_);
+    painted_.clear();
+  }
+  for (std::size_t i = 0; i < plan.slots.size(); ++i) {
+    const GallerySlot& slot = plan.slots[i];
+    if (slot.item < painted_.size()) continue;
+    paintGalleryItemWindow(windows_[i], slot, [&](Canvas& canvas) {
+      paintGalleryItem(canvas, content, slot.item, moment_, device_);
+    });
+  }
+  const Data picture = encodeGallerySheetInBands(content, plan, windows_, scale_);
+  windows_.clear();
+  return picture;
 }
 
 }  // namespace platform

@@ -1,52 +1,68 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "widget-host/geometry/DeviceGeometry.h"
-#include "widget-host/paint/WidgetPicture.h"
+#include "widget-host/paint/GallerySheet.h"
+#include "widget-host/paint/GallerySheetBands.h"
 
 namespace platform {
 
 // A gallery sheet painted on a thread of its own, for a process that paints
-// one: the sheet is made with its wallpaper at once, each widget is painted
-// once ahead onto a scratch canvas as soon as it is laid out (so its fonts,
-// glyphs, scaled cover and shadows are ready on that thread while the next
-// is asked for and laid out), and the sheet is painted whole when its content
-// is complete. The picture is renderGalleryPNG's, pixel for pixel.
+// one: the windows of the planned sheet are made with their wallpaper at once,
+// each widget is painted onto its window as soon as it is laid out (while the
+// next is asked for and laid out), and when the content is complete the
+// controls are, and the sheet is made in bands from the windows.
+// The picture is renderGalleryPNG's, pixel for pixel.
 class GalleryPainter {
  public:
-  // For a sheet of the size gallerySheetSize gives the widgets and controls
-  // to come, showing `moment`.
-  GalleryPainter(Size sheetSize, int scale, Date moment, const DeviceGeometry& device);
+  // For a sheet of widgets of these families, in the order they will be laid
+  // out, and that many controls, showing `moment`.
+  GalleryPainter(const std::vector<FamilyGeometry>& widgets, std::size_t controls, int scale,
+                 Date moment, const DeviceGeometry& device);
   // Stops painting ahead; a picture asked for is finished first.
   ~GalleryPainter();
   GalleryPainter(const GalleryPainter&) = delete;
   GalleryPainter& operator=(const GalleryPainter&) = delete;
 
-  // A widget laid out for the sheet, to paint ahead; it must outlive the painter.
-  void laidOut(const WidgetRenderTree& tree);
+  // The next widget laid out for the sheet, drawn in `mode` (none: its
+  // family's own); it must outlive the painter.
+  void laidOut(const WidgetRenderTree& tree, std::optional<RenderingMode> mode);
   // The sheet of this content as a PNG, once painted; the content must live
   // until then. Throws what painting threw. Asked once.
   Data picture(const GalleryContent& content);
 
  private:
-  void paint();
+  struct LaidOut {
+    const WidgetRenderTree* tree;
+    std::optional<RenderingMode> mode;
+  };
 
-  Size sheetSize_;
+  void paint();
+  Data paintSheet(const GalleryContent& content);
+
+  GallerySheetPlan planned_;
   int scale_;
   Date moment_;
   const DeviceGeometry& device_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<const WidgetRenderTree*> ahead_;
+  std::deque<LaidOut> ahead_;
   const GalleryContent* content_ = nullptr;
   bool stopping_ = false;
+  // The planned sheet's windows, and the widgets painted onto them so far (in
+  // content order); only the painting thread touches them.
+  std::vector<GalleryItemWindow> windows_;
+  std::vector<LaidOut> painted_;
   std::promise<Data> picture_;
   std::thread thread_;
 };

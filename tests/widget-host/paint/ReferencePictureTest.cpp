@@ -17,6 +17,7 @@
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/geometry/LockScreenLayout.h"
 #include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/GallerySheet.h"
 #include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/Renderer.h"
 #include "widget-host/paint/WidgetPicture.h"

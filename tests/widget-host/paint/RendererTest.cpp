@@ -14,6 +14,7 @@
 #include "tests/support/PngComparison.h"
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/paint/GalleryPainter.h"
+#include "widget-host/paint/GallerySheet.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
@@ -416,48 +417,65 @@ TEST(RendererTest, RenderingIsRepeatableAndTheGallerySheetHoldsEverything) {
   EXPECT_GE(png->height, 354 + 158);
   // The size known before the widgets are laid out is the sheet's, whatever their order.
   std::reverse(shown.begin(), shown.end());
-  const Size expected = gallerySheetSize(shown, content.controls.size());
+  const Size expected = planGallerySheet(shown, content.controls.size()).size;
   EXPECT_EQ(png->width, static_cast<int>(std::ceil(expected.width)));
   EXPECT_EQ(png->height, static_cast<int>(std::ceil(expected.height)));
   EXPECT_GT(distinctColours(*png), 200u);
   testsupport::writeBytes(testsupport::pictureOutputPath("gallery", "sheet"), sheet);
-  // A sheet made ahead on another thread paints the same picture, as does one
-  // over a kept wallpaper, painted or copied; one of another size is set aside
-  // for one that fits.
-  std::unique_ptr<Canvas> ahead;
-  std::thread([&] { ahead = gallerySheet(expected, 1); }).join();
-  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *ahead), sheet, 0,
-                                     "gallery-ahead"));
+  // A sheet over a kept wallpaper, painted or copied, paints the same picture.
   CanvasCache wallpaper;
   for (int round = 0; round < 2; ++round) {
     EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, 1, kMoment, wallpaper), sheet, 0,
                                        "gallery-kept-wallpaper"))
         << "round " << round;
   }
-  const auto otherSize = gallerySheet(Size{100, 60}, 1);
-  EXPECT_TRUE(testsupport::pngsMatch(renderGalleryPNG(content, kMoment, *otherSize), sheet, 0,
-                                     "gallery-other-size"));
 }
 
-// The painter of a new process's gallery paints each widget ahead on its own
-// thread, which fills the trees' kept renditions and blurs: its sheet is the
-// plain one, at the scales pictures are drawn at.
-TEST(RendererTest, AGalleryPaintedAheadIsThePlainOne) {
-  for (const int scale : {1, 3}) {
+// The painter of a new process's gallery paints each widget onto its window
+// of the sheet on its own thread as it is laid out, then makes the sheet in
+// bands on several threads: its pixels are the plain sheet's, at every scale,
+// in both directions and every mode, with a family shown twice, and when the
+// widgets laid out are not the ones it was told of.
+TEST(RendererTest, AGalleryPaintedInBandsIsThePlainOne) {
+  struct Case {
+    const char* name;
+    int scale;
+    LayoutDirection direction;
+    std::optional<RenderingMode> mode;  // of every widget
+    bool toldOtherWidgets;
+  };
+  const Case cases[] = {
+      {"1x", 1, LayoutDirection::leftToRight, std::nullopt, false},
+      {"2x-right-to-left", 2, LayoutDirection::rightToLeft, std::nullopt, false},
+      {"3x", 3, LayoutDirection::leftToRight, std::nullopt, false},
+      {"3x-tinted", 3, LayoutDirection::leftToRight, RenderingMode::tinted, false},
+      {"2x-vibrant", 2, LayoutDirection::leftToRight, RenderingMode::vibrant, false},
+      {"1x-full-colour-told-others", 1, LayoutDirection::rightToLeft, RenderingMode::fullColor,
+       true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
     GalleryContent content;
     std::vector<FamilyGeometry> shown;
-    for (const FamilyCase& row : familyCases()) {
-      content.widgets.emplace_back(row.family, row.tree);
-      shown.push_back(DeviceGeometry::standard().family(row.family));
+    std::vector<FamilyCase> families = familyCases();
+    // A family twice, as `--also` shows one in another language or mode.
+    families.push_back(families[1]);
+    for (const FamilyCase& family : families) {
+      content.widgets.emplace_back(family.family, family.tree, DeviceGeometry::standard(),
+                                   row.direction);
+      content.widgetModes.push_back(row.mode);
+      shown.push_back(DeviceGeometry::standard().family(family.family));
     }
     content.controls = {
-        {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")}};
-    const Data plain = renderGalleryPNG(content, scale, kMoment);
-    GalleryPainter painter(gallerySheetSize(shown, content.controls.size()), scale, kMoment,
+        {"PlayPauseControl", Label(LocalizedStringKey("Play / Pause"), "playpause.fill")},
+        {"SkipNextControl", Label(LocalizedStringKey("Next Track"), "forward.fill")}};
+    const Data plain = renderGalleryPNG(content, row.scale, kMoment);
+    if (row.toldOtherWidgets) std::swap(shown.front(), shown.back());
+    GalleryPainter painter(shown, content.controls.size(), row.scale, kMoment,
                            DeviceGeometry::standard());
-    for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree);
+    for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree, row.mode);
     EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content), plain, 0,
-                                       "gallery-ahead-" + std::to_string(scale)));
+                                       std::string("gallery-bands-") + row.name));
   }
 }
 

@@ -1,0 +1,135 @@
+#include "widget-host/paint/GallerySheetBands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+#include "platform/foundation/ProcessorCount.h"
+#include "platform/imaging/PngBands.h"
+#include "widget-host/paint/Wallpaper.h"
+
+namespace platform {
+namespace {
+
+// A band is a row of the wallpaper: a few of them painted at once cost little
+// memory next to the whole sheet, and each is worth a thread's deflate stream.
+constexpr double kBandPoints = kGalleryWallpaperRowPoints;
+constexpr unsigned kMaximumBandThreads = 8;
+
+// Those rows with the windows' pixels over the wallpaper, then the captions,
+// as the plain sheet paints them there.
+std::unique_ptr<Canvas> paintBand(const GalleryContent& content, const GallerySheetPlan& plan,
+                                  const std::vector<GalleryItemWindow>& windows, int scale,
+                                  double top, double height) {
+  auto band = galleryWallpaperRows(plan.size, scale, top, height);
+  const int firstRow = static_cast<int>(top) * scale;
+  for (const GalleryItemWindow& window : windows)
+    band->copyPixels(*window.pixels, window.x, window.y - firstRow);
+  // A caption's ink may reach a little past its box.
+  for (const GallerySlot& slot : plan.slots) {
+    if (slot.captionBox.maxY() + kGalleryItemReach > top &&
+        slot.captionBox.minY() - kGalleryItemReach < top + height) {
+      drawGalleryCaption(*band, content, slot);
+    }
+  }
+  return band;
+}
+
+}  // namespace
+
+std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, int scale) {
+  std::vector<GalleryItemWindow> windows;
+  double top = plan.size.height;
+  double bottom = 0;
+  for (const GallerySlot& slot : plan.slots) {
+    // Whole points, so the window's pixels are the sheet's moved by whole pixels.
+    const double left = std::max(0.0, std::floor(slot.frame.minX() - kGalleryItemReach));
+    const double windowTop = std::max(0.0, std::floor(slot.frame.minY() - kGalleryItemReach));
+    const double right =
+        std::min(plan.size.width, std::ceil(slot.frame.maxX() + kGalleryItemReach));
+    const double windowBottom =
+        std::min(plan.size.height, std::ceil(slot.frame.maxY() + kGalleryItemReach));
+    windows.push_back(GalleryItemWindow{
+        Point{left, windowTop}, static_cast<int>(left) * scale, static_cast<int>(windowTop) * scale,
+        std::make_unique<Canvas>(Size{right - left, windowBottom - windowTop}, scale)});
+    top = std::min(top, windowTop);
+    bottom = std::max(bottom, windowBottom);
+  }
+  // From the sheet's own rows of wallpaper, so the windows' wallpaper is the sheet's.
+  for (double rowsTop = std::floor(top / kBandPoints) * kBandPoints; rowsTop < bottom;
+       rowsTop += kBandPoints) {
+    const auto rows = galleryWallpaperRows(
+        plan.size, scale, rowsTop, std::min(plan.size.height, rowsTop + kBandPoints) - rowsTop);
+    const int firstRow = static_cast<int>(rowsTop) * scale;
+    for (GalleryItemWindow& window : windows)
+      window.pixels->copyPixels(*rows, -window.x, firstRow - window.y);
+  }
+  return windows;
+}
+
+void paintGalleryItemWindow(GalleryItemWindow& window, const GallerySlot& slot,
+                            const std::function<void(Canvas&)>& paintItem) {
+  Canvas& canvas = *window.pixels;
+  const CanvasStateGuard placed(canvas);
+  canvas.translate(slot.frame.minX() - window.origin.x, slot.frame.minY() - window.origin.y);
+  paintItem(canvas);
+}
+
+Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
+                               const std::vector<GalleryItemWindow>& windows, int scale) {
+  const int width = static_cast<int>(std::ceil(plan.size.width * scale));
+  const int height = static_cast<int>(std::ceil(plan.size.height * scale));
+  const int bands = static_cast<int>(std::ceil(plan.size.height / kBandPoints));
+  std::vector<imaging::PngBand> deflated(static_cast<std::size_t>(bands));
+  std::atomic<int> next = 0;
+  const auto work = [&] {
+    // The band being deflated; its first row is not filtered, so it needs no row above.
+    imaging::PngFrame band;
+    int bandRow = 0;
+    const imaging::PngRowFiller fillRow = [&](int y, std::uint8_t* rgba) {
+      band.fillRow(y - bandRow, rgba);
+    };
+    imaging::PngBandDeflater deflater(width, fillRow);
+    for (int b = next++; b < bands; b = next++) {
+      const double top = b * kBandPoints;
+      const auto painted = paintBand(content, plan, windows, scale, top,
+                                     std::min(plan.size.height, top + kBandPoints) - top);
+      band = painted->pngFrame();
+      bandRow = static_cast<int>(top) * scale;
+      imaging::PngBand& out = deflated[static_cast<std::size_t>(b)];
+      out.firstRow = bandRow;
+      out.endRow = std::min(height, static_cast<int>(top + kBandPoints) * scale);
+      deflater.deflate(out, imaging::PngBandDeflater::FirstRow::unfiltered);
+    }
+  };
+  const unsigned threads = std::clamp<unsigned>(
+      static_cast<unsigned>(bands), 1, std::min(usableProcessorCount(), kMaximumBandThreads));
+  std::vector<std::exception_ptr> failures(threads);
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+      helpers.emplace_back([&, t] {
+        try {
+          work();
+        } catch (...) {
+          failures[t] = std::current_exception();
+          next = bands;
+        }
+      });
+    }
+    try {
+      work();
+    } catch (...) {
+      failures[0] = std::current_exception();
+      next = bands;
+    }
+  }
+  for (const auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return imaging::joinPngBands(width, height, deflated);
+}
+
+}  // namespace platform
