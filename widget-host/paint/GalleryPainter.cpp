@@ -91,9 +91,7 @@ Data GalleryPainter::paintSheet(const GalleryContent& content) {
       paintGalleryItem(canvas, content, slot.item, moment_, device_);
     });
   }
-  const Data picture = encodeGallerySheetInBands(content, plan, windows_, scale_);
-  windows_.clear();
-  return picture;
+  return encodeGallerySheetInBands(content, plan, std::move(windows_), scale_);
 }
 
 }  // namespace platform

@@ -85,7 +85,7 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
 // canvas as wide as the sheet and moved up to it: a part of the sheet painted
 // on its own (a band, an item's window) then has exactly the whole sheet's
 // pixels, which moving the gradient by a fraction of a point would not keep.
-constexpr double kGalleryWallpaperRowPoints = 16;
+constexpr double kGalleryWallpaperRowPoints = 8;
 
 // The wallpaper of the sheet's rows top...top + height (points: `top` a
 // multiple of kGalleryWallpaperRowPoints, the rows within one such row or at

@@ -25,8 +25,11 @@ std::unique_ptr<Canvas> paintBand(const GalleryContent& content, const GallerySh
                                   double top, double height) {
   auto band = galleryWallpaperRows(plan.size, scale, top, height);
   const int firstRow = static_cast<int>(top) * scale;
-  for (const GalleryItemWindow& window : windows)
-    band->copyPixels(*window.pixels, window.x, window.y - firstRow);
+  for (const GalleryItemWindow& window : windows) {
+    // Only a window that reaches into the band is looked at: the others may be gone.
+    if (window.origin.y < top + height && window.origin.y + window.size.height > top)
+      band->copyPixels(*window.pixels, window.x, window.y - firstRow);
+  }
   // A caption's ink may reach a little past its box.
   for (const GallerySlot& slot : plan.slots) {
     if (slot.captionBox.maxY() + kGalleryItemReach > top &&
@@ -51,9 +54,10 @@ std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, 
         std::min(plan.size.width, std::ceil(slot.frame.maxX() + kGalleryItemReach));
     const double windowBottom =
         std::min(plan.size.height, std::ceil(slot.frame.maxY() + kGalleryItemReach));
+    const Size size{right - left, windowBottom - windowTop};
     windows.push_back(GalleryItemWindow{
-        Point{left, windowTop}, static_cast<int>(left) * scale, static_cast<int>(windowTop) * scale,
-        std::make_unique<Canvas>(Size{right - left, windowBottom - windowTop}, scale)});
+        Point{left, windowTop}, size, static_cast<int>(left) * scale,
+        static_cast<int>(windowTop) * scale, std::make_unique<Canvas>(size, scale)});
     top = std::min(top, windowTop);
     bottom = std::max(bottom, windowBottom);
   }
@@ -78,12 +82,24 @@ void paintGalleryItemWindow(GalleryItemWindow& window, const GallerySlot& slot,
 }
 
 Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
-                               const std::vector<GalleryItemWindow>& windows, int scale) {
+                               std::vector<GalleryItemWindow> windows, int scale) {
   const int width = static_cast<int>(std::ceil(plan.size.width * scale));
   const int height = static_cast<int>(std::ceil(plan.size.height * scale));
   const int bands = static_cast<int>(std::ceil(plan.size.height / kBandPoints));
   std::vector<imaging::PngBand> deflated(static_cast<std::size_t>(bands));
   std::atomic<int> next = 0;
+  // A window goes as soon as the last band it reaches into is painted.
+  const auto bandsOf = [](const GalleryItemWindow& window) {
+    const int first = static_cast<int>(std::floor(window.origin.y / kBandPoints));
+    const int end =
+        static_cast<int>(std::ceil((window.origin.y + window.size.height) / kBandPoints));
+    return std::pair{first, end};
+  };
+  std::vector<std::atomic<int>> bandsLeft(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const auto [first, end] = bandsOf(windows[i]);
+    bandsLeft[i] = end - first;
+  }
   const auto work = [&] {
     // The band being deflated; its first row is not filtered, so it needs no row above.
     imaging::PngFrame band;
@@ -102,6 +118,10 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
       out.firstRow = bandRow;
       out.endRow = std::min(height, static_cast<int>(top + kBandPoints) * scale);
       deflater.deflate(out, imaging::PngBandDeflater::FirstRow::unfiltered);
+      for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto [first, end] = bandsOf(windows[i]);
+        if (b >= first && b < end && --bandsLeft[i] == 0) windows[i].pixels.reset();
+      }
     }
   };
   const unsigned threads = std::clamp<unsigned>(

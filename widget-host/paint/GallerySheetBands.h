@@ -13,8 +13,9 @@ namespace platform {
 // The sheet's pixels round one item: its frame and kGalleryItemReach round
 // it, out to whole points, over the wallpaper, and the item once painted.
 struct GalleryItemWindow {
-  // Its top-left in points of the sheet (whole), and in device pixels.
+  // Its top-left and size in points of the sheet (whole), its top-left in device pixels.
   Point origin;
+  Size size;
   int x = 0;
   int y = 0;
   std::unique_ptr<Canvas> pixels;
@@ -33,8 +34,9 @@ void paintGalleryItemWindow(GalleryItemWindow& window, const GallerySlot& slot,
 // The sheet of the plan as a PNG, made band by band on several threads from
 // the wallpaper, the painted windows (one for each slot, in the plan's order)
 // and the captions, each band deflated as soon as it is painted: the whole sheet is
-// never held. Its pixels are renderGalleryPNG's.
+// never held, and each window goes once the bands below it are painted. Its
+// pixels are renderGalleryPNG's.
 Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
-                               const std::vector<GalleryItemWindow>& windows, int scale);
+                               std::vector<GalleryItemWindow> windows, int scale);
 
 }  // namespace platform
