@@ -84,13 +84,18 @@ Data GalleryPainter::paintSheet(const GalleryContent& content) {
     windows_ = galleryItemWindows(plan, scale_);
     painted_.clear();
   }
+  // The windows not painted ahead are painted side by side, each on a thread of its own.
+  std::vector<std::future<void>> painting;
   for (std::size_t i = 0; i < plan.slots.size(); ++i) {
     const GallerySlot& slot = plan.slots[i];
     if (slot.item < painted_.size()) continue;
-    paintGalleryItemWindow(windows_[i], slot, [&](Canvas& canvas) {
-      paintGalleryItem(canvas, content, slot.item, moment_, device_);
-    });
+    painting.push_back(std::async(std::launch::async, [&, i, slot] {
+      paintGalleryItemWindow(windows_[i], slot, [&](Canvas& canvas) {
+        paintGalleryItem(canvas, content, slot.item, moment_, device_);
+      });
+    }));
   }
+  for (auto& window : painting) window.get();
   return encodeGallerySheetInBands(content, plan, std::move(windows_), scale_);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/ProcessorCount.h"
@@ -17,6 +18,8 @@ namespace {
 // memory next to the whole sheet, and each is worth a thread's deflate stream.
 constexpr double kBandPoints = kGalleryWallpaperRowPoints;
 constexpr unsigned kMaximumBandThreads = 8;
+// The windows' wallpaper is made while the first views are laid out, beside them.
+constexpr unsigned kWallpaperThreads = 4;
 
 // Those rows with the windows' pixels over the wallpaper, then the captions,
 // as the plain sheet paints them there.
@@ -40,6 +43,32 @@ std::unique_ptr<Canvas> paintBand(const GalleryContent& content, const GallerySh
   return band;
 }
 
+// Runs `work` on this thread and threads - 1 more, and throws the first fault any met.
+void runOnThreads(unsigned threads, const std::function<void()>& work) {
+  threads = std::max(1u, threads);
+  std::vector<std::exception_ptr> failures(threads);
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+      helpers.emplace_back([&, t] {
+        try {
+          work();
+        } catch (...) {
+          failures[t] = std::current_exception();
+        }
+      });
+    }
+    try {
+      work();
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+  }
+  for (const auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
 }  // namespace
 
 std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, int scale) {
@@ -61,15 +90,30 @@ std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, 
     top = std::min(top, windowTop);
     bottom = std::max(bottom, windowBottom);
   }
-  // From the sheet's own rows of wallpaper, so the windows' wallpaper is the sheet's.
-  for (double rowsTop = std::floor(top / kBandPoints) * kBandPoints; rowsTop < bottom;
-       rowsTop += kBandPoints) {
-    const auto rows = galleryWallpaperRows(
-        plan.size, scale, rowsTop, std::min(plan.size.height, rowsTop + kBandPoints) - rowsTop);
-    const int firstRow = static_cast<int>(rowsTop) * scale;
-    for (GalleryItemWindow& window : windows)
-      window.pixels->copyPixels(*rows, -window.x, firstRow - window.y);
-  }
+  // From the sheet's own rows of wallpaper, so the windows' wallpaper is the
+  // sheet's: painted on a few threads, copied into a window by one at a time.
+  const int firstBand = static_cast<int>(std::floor(top / kBandPoints));
+  const int endBand = static_cast<int>(std::ceil(bottom / kBandPoints));
+  std::vector<std::mutex> copying(windows.size());
+  std::atomic<int> next = firstBand;
+  const auto work = [&] {
+    for (int b = next++; b < endBand; b = next++) {
+      const double rowsTop = b * kBandPoints;
+      const auto rows = galleryWallpaperRows(
+          plan.size, scale, rowsTop, std::min(plan.size.height, rowsTop + kBandPoints) - rowsTop);
+      const int firstRow = static_cast<int>(rowsTop) * scale;
+      for (std::size_t i = 0; i < windows.size(); ++i) {
+        const GalleryItemWindow& window = windows[i];
+        if (window.origin.y >= rowsTop + kBandPoints ||
+            window.origin.y + window.size.height <= rowsTop) {
+          continue;
+        }
+        const std::lock_guard lock(copying[i]);
+        window.pixels->copyPixels(*rows, -window.x, firstRow - window.y);
+      }
+    }
+  };
+  runOnThreads(std::min(usableProcessorCount(), kWallpaperThreads), work);
   return windows;
 }
 
@@ -124,31 +168,16 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
       }
     }
   };
-  const unsigned threads = std::clamp<unsigned>(
-      static_cast<unsigned>(bands), 1, std::min(usableProcessorCount(), kMaximumBandThreads));
-  std::vector<std::exception_ptr> failures(threads);
-  {
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-      helpers.emplace_back([&, t] {
-        try {
-          work();
-        } catch (...) {
-          failures[t] = std::current_exception();
-          next = bands;
-        }
-      });
-    }
-    try {
-      work();
-    } catch (...) {
-      failures[0] = std::current_exception();
-      next = bands;
-    }
-  }
-  for (const auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  runOnThreads(std::min<unsigned>(static_cast<unsigned>(bands),
+                                  std::min(usableProcessorCount(), kMaximumBandThreads)),
+               [&] {
+                 try {
+                   work();
+                 } catch (...) {
+                   next = bands;
+                   throw;
+                 }
+               });
   return imaging::joinPngBands(width, height, deflated);
 }
 
