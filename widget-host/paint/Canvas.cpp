@@ -196,6 +196,42 @@ void Canvas::fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitP
   cairo_pattern_destroy(gradient);
 }
 
+void Canvas::fillShaded(Rect frame,
+                        const std::function<RowShader(double width, double height)>& shader) {
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cairo_, &toDevice);
+  if (toDevice.xy != 0 || toDevice.yx != 0 || frame.size.width <= 0 || frame.size.height <= 0)
+    return;
+  double left = frame.minX(), top = frame.minY(), right = frame.maxX(), bottom = frame.maxY();
+  cairo_user_to_device(cairo_, &left, &top);
+  cairo_user_to_device(cairo_, &right, &bottom);
+  const int x0 = std::max(0, static_cast<int>(std::floor(std::min(left, right))));
+  const int y0 = std::max(0, static_cast<int>(std::floor(std::min(top, bottom))));
+  const int x1 = std::min(pixelWidth(), static_cast<int>(std::ceil(std::max(left, right))));
+  const int y1 = std::min(pixelHeight(), static_cast<int>(std::ceil(std::max(top, bottom))));
+  if (x1 <= x0 || y1 <= y0) return;
+  // The size from the scale alone: from the corners it would move with the canvas by a rounding.
+  const RowShader shade =
+      shader(std::fabs(toDevice.xx * frame.size.width), std::fabs(toDevice.yy * frame.size.height));
+  cairo_surface_t* shaded = createImageSurface(x1 - x0, y1 - y0);
+  std::uint8_t* data = cairo_image_surface_get_data(shaded);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(shaded));
+  for (int y = y0; y < y1; ++y) {
+    shade(x0 + 0.5 - left, y + 0.5 - top, x1 - x0,
+          reinterpret_cast<std::uint32_t*>(data + stride * static_cast<std::size_t>(y - y0)));
+  }
+  cairo_surface_mark_dirty(shaded);
+  // The frame's path in device space, then the pixels placed there by whole pixels.
+  cairo_new_path(cairo_);
+  cairo_rectangle(cairo_, frame.minX(), frame.minY(), frame.size.width, frame.size.height);
+  cairo_save(cairo_);
+  cairo_identity_matrix(cairo_);
+  cairo_set_source_surface(cairo_, shaded, x0, y0);
+  cairo_fill(cairo_);
+  cairo_restore(cairo_);
+  cairo_surface_destroy(shaded);
+}
+
 void Canvas::strokeArc(Point centre, double radius, double startAngle, double endAngle,
                        const RGBAColor& color, double lineWidth) {
   cairo_new_path(cairo_);

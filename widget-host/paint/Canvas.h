@@ -72,6 +72,15 @@ class Canvas {
   void fillLinearGradient(const CanvasShape& shape, UnitPoint start, UnitPoint end,
                           const std::vector<RGBAColor>& colors,
                           const std::vector<double>& locations = {});
+  // Gives `count` opaque pixels (premultiplied ARGB32) of a row, the first
+  // centred (x, y) device pixels right of and below the frame's top-left corner,
+  // each next one pixel to the right.
+  using RowShader = std::function<void(double x, double y, int count, std::uint32_t* pixels)>;
+  // Fills `frame` with pixels the shader computes from their place in it alone:
+  // a part of a larger picture painted on a canvas of its own, moved by whole
+  // pixels, has the same pixels there as the whole one (a gradient filled by
+  // Cairo does not quite). Its device size is passed to `shader` first.
+  void fillShaded(Rect frame, const std::function<RowShader(double width, double height)>& shader);
   // The ultra-thin material: what is already painted under the shape, blurred,
   // under a light white tint, inside the shape.
   void fillUltraThinMaterial(const CanvasShape& shape);

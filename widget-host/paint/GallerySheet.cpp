@@ -1,6 +1,7 @@
 #include "widget-host/paint/GallerySheet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "widget-host/paint/Wallpaper.h"
 #include "widget-host/paint/WidgetPicture.h"
@@ -61,7 +62,10 @@ GallerySheetPlan planGallerySheet(const std::vector<FamilyGeometry>& widgets, st
     width = std::max(width, x - kItemGap - kSheetMargin);
     y += rowHeight + kCaptionGap + kCaptionHeight + kItemGap;
   }
-  plan.size = Size{std::max(width, 1.0) + 2 * kSheetMargin, y - kItemGap + kSheetMargin};
+  // Whole points, so at every scale the sheet ends on whole pixels, with no
+  // row or column half painted.
+  plan.size = Size{std::ceil(std::max(width, 1.0) + 2 * kSheetMargin),
+                   std::ceil(y - kItemGap + kSheetMargin)};
   return plan;
 }
 
@@ -99,22 +103,6 @@ void drawGalleryCaption(Canvas& canvas, const GalleryContent& content, const Gal
                        kCaptionColor, TextAlignment::center);
 }
 
-std::unique_ptr<Canvas> galleryWallpaperRows(Size sheetSize, int scale, double top, double height) {
-  auto rows = std::make_unique<Canvas>(Size{sheetSize.width, height}, scale);
-  rows->translate(0, -top);
-  paintWallpaper(*rows, Rect{{0, 0}, sheetSize});
-  return rows;
-}
-
-void paintGalleryWallpaper(Canvas& sheet, int scale) {
-  const Size size = sheet.size();
-  for (double top = 0; top < size.height; top += kGalleryWallpaperRowPoints) {
-    const auto rows = galleryWallpaperRows(
-        size, scale, top, std::min(size.height, top + kGalleryWallpaperRowPoints) - top);
-    sheet.copyPixels(*rows, 0, static_cast<int>(top) * scale);
-  }
-}
-
 namespace {
 
 // Every item and caption of the plan over the sheet's wallpaper.
@@ -137,7 +125,7 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
                       const DeviceGeometry& device) {
   const GallerySheetPlan plan = planGallerySheet(content, device);
   Canvas sheet(plan.size, scale);
-  paintGalleryWallpaper(sheet, scale);
+  paintWallpaper(sheet, Rect{{0, 0}, plan.size});
   return paintGalleryItems(content, plan, renderMoment, sheet, device);
 }
 
@@ -145,8 +133,7 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
                       CanvasCache& kept, const DeviceGeometry& device) {
   const GallerySheetPlan plan = planGallerySheet(content, device);
   Canvas sheet(plan.size, scale);
-  sheet.drawCached(kept, Rect{{0, 0}, plan.size},
-                   [scale](Canvas& cached) { paintGalleryWallpaper(cached, scale); });
+  paintWallpaper(sheet, Rect{{0, 0}, plan.size}, kept);
   sheet.keepBlursIn(&kept);
   return paintGalleryItems(content, plan, renderMoment, sheet, device);
 }

@@ -44,9 +44,10 @@ struct GallerySlot {
   bool operator==(const GallerySlot&) const = default;
 };
 
-// The sheet's size in points and its slots in the order they are painted:
-// rows one under another (home-screen widgets, accessories, controls), items
-// side by side, top-aligned, with a margin round them and gaps between.
+// The sheet's size in whole points and its slots in the order they are
+// painted: rows one under another (home-screen widgets, accessories,
+// controls), items side by side, top-aligned, with a margin round them and
+// gaps between.
 struct GallerySheetPlan {
   Size size;
   std::vector<GallerySlot> slots;
@@ -81,18 +82,4 @@ Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMomen
 // controls' blurs) is kept in `kept`.
 Data renderGalleryPNG(const GalleryContent& content, int scale, Date renderMoment,
                       CanvasCache& kept, const DeviceGeometry& device = DeviceGeometry::standard());
-// The sheet's wallpaper is painted in rows of this many points, each on a
-// canvas as wide as the sheet and moved up to it: a part of the sheet painted
-// on its own (a band, an item's window) then has exactly the whole sheet's
-// pixels, which moving the gradient by a fraction of a point would not keep.
-constexpr double kGalleryWallpaperRowPoints = 8;
-
-// The wallpaper of the sheet's rows top...top + height (points: `top` a
-// multiple of kGalleryWallpaperRowPoints, the rows within one such row or at
-// the sheet's end), as wide as the sheet.
-std::unique_ptr<Canvas> galleryWallpaperRows(Size sheetSize, int scale, double top, double height);
-
-// Paints the wallpaper over the whole sheet, row by row as galleryWallpaperRows does.
-void paintGalleryWallpaper(Canvas& sheet, int scale);
-
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "platform/foundation/ProcessorCount.h"
@@ -14,19 +13,19 @@
 namespace platform {
 namespace {
 
-// A band is a row of the wallpaper: a few of them painted at once cost little
-// memory next to the whole sheet, and each is worth a thread's deflate stream.
-constexpr double kBandPoints = kGalleryWallpaperRowPoints;
+// A band's height: a few of them painted at once cost little memory next to
+// the whole sheet, and each is worth a thread's deflate stream.
+constexpr double kBandPoints = 8;
 constexpr unsigned kMaximumBandThreads = 8;
-// The windows' wallpaper is made while the first views are laid out, beside them.
-constexpr unsigned kWallpaperThreads = 4;
 
 // Those rows with the windows' pixels over the wallpaper, then the captions,
 // as the plain sheet paints them there.
 std::unique_ptr<Canvas> paintBand(const GalleryContent& content, const GallerySheetPlan& plan,
                                   const std::vector<GalleryItemWindow>& windows, int scale,
                                   double top, double height) {
-  auto band = galleryWallpaperRows(plan.size, scale, top, height);
+  auto band = std::make_unique<Canvas>(Size{plan.size.width, height}, scale);
+  band->translate(0, -top);
+  paintWallpaper(*band, Rect{{0, 0}, plan.size});
   const int firstRow = static_cast<int>(top) * scale;
   for (const GalleryItemWindow& window : windows) {
     // Only a window that reaches into the band is looked at: the others may be gone.
@@ -73,8 +72,6 @@ void runOnThreads(unsigned threads, const std::function<void()>& work) {
 
 std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, int scale) {
   std::vector<GalleryItemWindow> windows;
-  double top = plan.size.height;
-  double bottom = 0;
   for (const GallerySlot& slot : plan.slots) {
     // Whole points, so the window's pixels are the sheet's moved by whole pixels.
     const double left = std::max(0.0, std::floor(slot.frame.minX() - kGalleryItemReach));
@@ -84,36 +81,16 @@ std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, 
     const double windowBottom =
         std::min(plan.size.height, std::ceil(slot.frame.maxY() + kGalleryItemReach));
     const Size size{right - left, windowBottom - windowTop};
-    windows.push_back(GalleryItemWindow{
-        Point{left, windowTop}, size, static_cast<int>(left) * scale,
-        static_cast<int>(windowTop) * scale, std::make_unique<Canvas>(size, scale)});
-    top = std::min(top, windowTop);
-    bottom = std::max(bottom, windowBottom);
-  }
-  // From the sheet's own rows of wallpaper, so the windows' wallpaper is the
-  // sheet's: painted on a few threads, copied into a window by one at a time.
-  const int firstBand = static_cast<int>(std::floor(top / kBandPoints));
-  const int endBand = static_cast<int>(std::ceil(bottom / kBandPoints));
-  std::vector<std::mutex> copying(windows.size());
-  std::atomic<int> next = firstBand;
-  const auto work = [&] {
-    for (int b = next++; b < endBand; b = next++) {
-      const double rowsTop = b * kBandPoints;
-      const auto rows = galleryWallpaperRows(
-          plan.size, scale, rowsTop, std::min(plan.size.height, rowsTop + kBandPoints) - rowsTop);
-      const int firstRow = static_cast<int>(rowsTop) * scale;
-      for (std::size_t i = 0; i < windows.size(); ++i) {
-        const GalleryItemWindow& window = windows[i];
-        if (window.origin.y >= rowsTop + kBandPoints ||
-            window.origin.y + window.size.height <= rowsTop) {
-          continue;
-        }
-        const std::lock_guard lock(copying[i]);
-        window.pixels->copyPixels(*rows, -window.x, firstRow - window.y);
-      }
+    auto pixels = std::make_unique<Canvas>(size, scale);
+    {
+      const CanvasStateGuard placed(*pixels);
+      pixels->translate(-left, -windowTop);
+      paintWallpaper(*pixels, Rect{{0, 0}, plan.size});
     }
-  };
-  runOnThreads(std::min(usableProcessorCount(), kWallpaperThreads), work);
+    windows.push_back(GalleryItemWindow{Point{left, windowTop}, size,
+                                        static_cast<int>(left) * scale,
+                                        static_cast<int>(windowTop) * scale, std::move(pixels)});
+  }
   return windows;
 }
 

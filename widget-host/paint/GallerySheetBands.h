@@ -22,8 +22,7 @@ struct GalleryItemWindow {
 };
 
 // A window for each slot of the plan, in its order, at `scale`, holding the
-// wallpaper under it. The wallpaper is painted in rows as wide as the sheet,
-// as the bands are, so its pixels are the sheet's.
+// wallpaper under it.
 std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, int scale);
 
 // Paints the slot's item over its window, by `paintItem` at the canvas's
