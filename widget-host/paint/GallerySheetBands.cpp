@@ -13,33 +13,34 @@
 namespace platform {
 namespace {
 
-// A band's height: a few of them painted at once cost little memory next to
-// the whole sheet, and each is worth a thread's deflate stream.
+// A band's height (whole points, as the sheet's is): a few of them painted at
+// once cost little memory next to the whole sheet, and each is worth a
+// thread's deflate stream.
 constexpr double kBandPoints = 8;
-constexpr unsigned kMaximumBandThreads = 8;
+constexpr unsigned kMaximumBandThreads = 6;
 
-// Those rows with the windows' pixels over the wallpaper, then the captions,
-// as the plain sheet paints them there.
-std::unique_ptr<Canvas> paintBand(const GalleryContent& content, const GallerySheetPlan& plan,
-                                  const std::vector<GalleryItemWindow>& windows, int scale,
-                                  double top, double height) {
-  auto band = std::make_unique<Canvas>(Size{plan.size.width, height}, scale);
-  band->translate(0, -top);
-  paintWallpaper(*band, Rect{{0, 0}, plan.size});
+// The rows top...top + kBandPoints of the sheet painted onto `band` (a canvas
+// that tall, as wide as the sheet, painted again for each band: the
+// wallpaper covers what it held): the windows' pixels over the wallpaper, then
+// the captions, as the plain sheet paints them there.
+void paintBand(Canvas& band, const GalleryContent& content, const GallerySheetPlan& plan,
+               const std::vector<GalleryItemWindow>& windows, int scale, double top) {
+  const CanvasStateGuard placed(band);
+  band.translate(0, -top);
+  paintWallpaper(band, Rect{{0, 0}, plan.size});
   const int firstRow = static_cast<int>(top) * scale;
   for (const GalleryItemWindow& window : windows) {
     // Only a window that reaches into the band is looked at: the others may be gone.
-    if (window.origin.y < top + height && window.origin.y + window.size.height > top)
-      band->copyPixels(*window.pixels, window.x, window.y - firstRow);
+    if (window.origin.y < top + kBandPoints && window.origin.y + window.size.height > top)
+      band.copyPixels(*window.pixels, window.x, window.y - firstRow);
   }
   // A caption's ink may reach a little past its box.
   for (const GallerySlot& slot : plan.slots) {
     if (slot.captionBox.maxY() + kGalleryItemReach > top &&
-        slot.captionBox.minY() - kGalleryItemReach < top + height) {
-      drawGalleryCaption(*band, content, slot);
+        slot.captionBox.minY() - kGalleryItemReach < top + kBandPoints) {
+      drawGalleryCaption(band, content, slot);
     }
   }
-  return band;
 }
 
 // Runs `work` on this thread and threads - 1 more, and throws the first fault any met.
@@ -129,11 +130,11 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
       band.fillRow(y - bandRow, rgba);
     };
     imaging::PngBandDeflater deflater(width, fillRow);
+    Canvas painted(Size{plan.size.width, kBandPoints}, scale);
     for (int b = next++; b < bands; b = next++) {
       const double top = b * kBandPoints;
-      const auto painted = paintBand(content, plan, windows, scale, top,
-                                     std::min(plan.size.height, top + kBandPoints) - top);
-      band = painted->pngFrame();
+      paintBand(painted, content, plan, windows, scale, top);
+      band = painted.pngFrame();
       bandRow = static_cast<int>(top) * scale;
       imaging::PngBand& out = deflated[static_cast<std::size_t>(b)];
       out.firstRow = bandRow;
