@@ -241,10 +241,14 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
     for (const WidgetFamily family : member.families) shown.push_back((*device)->family(family));
     if (also) shown.push_back((*device)->family(also->family));
   }
-  // Each widget is painted onto its part of the sheet while the extension
-  // makes the next view and it is laid out.
+  // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
   GalleryContent content;
-  GalleryPainter painter(shown, controls.value->size(), *scale, Date::now(), **device);
+  for (const auto& control : *controls.value) {
+    content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
+  }
+  // The controls are painted onto their parts of the sheet at once, each
+  // widget while the extension makes the next view and it is laid out.
+  GalleryPainter painter(shown, content.controls, *scale, Date::now(), **device);
   // The views are asked for on a thread of their own, and each is laid out
   // here as it comes (the first layouts load the fonts) while the extension
   // makes the next.
@@ -281,10 +285,6 @@ int runGalleryCommand(const SubcommandFlags& arguments, std::ostream& out, std::
         next->mode);
     content.widgetModes.resize(content.widgets.size());
     content.widgetModes.back() = next->mode;
-  }
-  // Captioned by the last part of the kind ("playPauseControl"): the label already shows the name.
-  for (const auto& control : *controls.value) {
-    content.controls.push_back({control.kind.substr(control.kind.rfind('.') + 1), control.label});
   }
   return writePicture(painter.picture(content), *output, out, err) ? 0 : 1;
 }

@@ -81,7 +81,11 @@ class Canvas {
   // pixels, has the same pixels there as the whole one (a gradient filled by
   // Cairo does not quite). Its device size is passed to `shader` first.
   void fillShaded(Rect frame, const std::function<RowShader(double width, double height)>& shader);
-  // The ultra-thin material: what is already painted under the shape, blurred,
+  // The ultra-thin material's backdrop blur, and how far round its shape it
+  // reads what is painted (three sigmas).
+  static constexpr double kMaterialBlurSigmaPoints = 6;
+  static constexpr double kMaterialReachPoints = 3 * kMaterialBlurSigmaPoints;
+  // The ultra-thin material: a strong blur of what is already painted under the shape,
   // under a light white tint, inside the shape.
   void fillUltraThinMaterial(const CanvasShape& shape);
   // An arc of a circle, angles in radians clockwise from the positive x axis, round caps.

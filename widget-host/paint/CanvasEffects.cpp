@@ -14,8 +14,6 @@ namespace {
 // The blur of a shadow of radius r is a Gaussian of sigma r / 2, as for a
 // CSS or Core Graphics blur radius.
 double shadowSigma(double radius) { return radius / 2; }
-// The ultra-thin material: a strong backdrop blur under a faint white veil.
-constexpr double kMaterialBlurSigmaPoints = 6;
 constexpr RGBAColor kMaterialTint{1, 1, 1, 0.14};
 
 // The smallest pixel box holding every pixel of an ARGB32 image with some alpha; empty when none.
@@ -38,7 +36,7 @@ PixelBox inkBox(const std::uint8_t* pixels, int width, int height, int stride) {
 
 void Canvas::fillUltraThinMaterial(const CanvasShape& shape) {
   const double sigma = kMaterialBlurSigmaPoints * scale_;
-  const int margin = static_cast<int>(std::ceil(3 * sigma));
+  const int margin = static_cast<int>(std::ceil(kMaterialReachPoints * scale_));
   cairo_surface_t* target = cairo_get_group_target(cairo_);
   cairo_surface_flush(target);
   double offsetX = 0, offsetY = 0;

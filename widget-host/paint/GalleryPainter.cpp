@@ -4,9 +4,11 @@
 
 namespace platform {
 
-GalleryPainter::GalleryPainter(const std::vector<FamilyGeometry>& widgets, std::size_t controls,
-                               int scale, Date moment, const DeviceGeometry& device)
-    : planned_(planGallerySheet(widgets, controls, device)),
+GalleryPainter::GalleryPainter(const std::vector<FamilyGeometry>& widgets,
+                               std::vector<GalleryControl> controls, int scale, Date moment,
+                               const DeviceGeometry& device)
+    : planned_(planGallerySheet(widgets, controls.size(), device)),
+      controls_(std::move(controls)),
       scale_(scale),
       moment_(moment),
       device_(device),
@@ -40,7 +42,17 @@ Data GalleryPainter::picture(const GalleryContent& content) {
 
 void GalleryPainter::paint() {
   try {
-    windows_ = galleryItemWindows(planned_, scale_);
+    windows_.resize(planned_.slots.size());
+    // The controls first: they are known before any view is laid out (and
+    // ready the text engine on this thread for the widgets).
+    const std::size_t widgets = planned_.slots.size() - controls_.size();
+    for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
+      const GallerySlot& slot = planned_.slots[i];
+      if (slot.item < widgets) continue;
+      windows_[i] = paintGalleryItemWindow(planned_, slot, scale_, [&](Canvas& canvas) {
+        paintGalleryControl(canvas, controls_[slot.item - widgets], device_);
+      });
+    }
     for (;;) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return !ahead_.empty() || content_ != nullptr || stopping_; });
@@ -54,9 +66,10 @@ void GalleryPainter::paint() {
         painted_.push_back(widget);
         for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
           if (planned_.slots[i].item != item) continue;
-          paintGalleryItemWindow(windows_[i], planned_.slots[i], [&](Canvas& canvas) {
-            widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
-          });
+          windows_[i] =
+              paintGalleryItemWindow(planned_, planned_.slots[i], scale_, [&](Canvas& canvas) {
+                widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
+              });
         }
         continue;
       }
@@ -74,29 +87,27 @@ Data GalleryPainter::paintSheet(const GalleryContent& content) {
   const GallerySheetPlan plan = planGallerySheet(content, device_);
   // What was painted ahead is kept while the sheet is the planned one and
   // each widget and its mode are the content's.
-  bool aheadFits = plan == planned_ && painted_.size() <= content.widgets.size();
+  bool aheadFits = plan == planned_ && content.controls == controls_ &&
+                   painted_.size() <= content.widgets.size();
   for (std::size_t item = 0; aheadFits && item < painted_.size(); ++item) {
     aheadFits = painted_[item].tree == &content.widgets[item] &&
                 painted_[item].mode ==
                     (item < content.widgetModes.size() ? content.widgetModes[item] : std::nullopt);
   }
   if (!aheadFits) {
-    windows_ = galleryItemWindows(plan, scale_);
+    windows_.clear();
     painted_.clear();
   }
-  // The windows not painted ahead are painted side by side, each on a thread of its own.
-  std::vector<std::future<void>> painting;
+  windows_.resize(plan.slots.size());
   for (std::size_t i = 0; i < plan.slots.size(); ++i) {
+    if (windows_[i].pixels) continue;
     const GallerySlot& slot = plan.slots[i];
-    if (slot.item < painted_.size()) continue;
-    painting.push_back(std::async(std::launch::async, [&, i, slot] {
-      paintGalleryItemWindow(windows_[i], slot, [&](Canvas& canvas) {
-        paintGalleryItem(canvas, content, slot.item, moment_, device_);
-      });
-    }));
+    windows_[i] = paintGalleryItemWindow(plan, slot, scale_, [&](Canvas& canvas) {
+      paintGalleryItem(canvas, content, slot.item, moment_, device_);
+    });
   }
-  for (auto& window : painting) window.get();
-  return encodeGallerySheetInBands(content, plan, std::move(windows_), scale_);
+  const auto captions = galleryCaptionWindows(content, plan, scale_);
+  return encodeGallerySheetInBands(content, plan, std::move(windows_), captions, scale_);
 }
 
 }  // namespace platform

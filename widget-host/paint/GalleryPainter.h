@@ -18,17 +18,17 @@
 namespace platform {
 
 // A gallery sheet painted on a thread of its own, for a process that paints
-// one: the windows of the planned sheet are made with their wallpaper at once,
-// each widget is painted onto its window as soon as it is laid out (while the
-// next is asked for and laid out), and when the content is complete the
-// controls are, and the sheet is made in bands from the windows.
+// one: the controls are painted onto their windows of the planned sheet at
+// once, each widget as soon as it is laid out (while the next is asked for and
+// laid out), and when the content is complete the sheet is made in bands from
+// the windows.
 // The picture is renderGalleryPNG's, pixel for pixel.
 class GalleryPainter {
  public:
   // For a sheet of widgets of these families, in the order they will be laid
-  // out, and that many controls, showing `moment`.
-  GalleryPainter(const std::vector<FamilyGeometry>& widgets, std::size_t controls, int scale,
-                 Date moment, const DeviceGeometry& device);
+  // out, and these controls, showing `moment`.
+  GalleryPainter(const std::vector<FamilyGeometry>& widgets, std::vector<GalleryControl> controls,
+                 int scale, Date moment, const DeviceGeometry& device);
   // Stops painting ahead; a picture asked for is finished first.
   ~GalleryPainter();
   GalleryPainter(const GalleryPainter&) = delete;
@@ -51,6 +51,7 @@ class GalleryPainter {
   Data paintSheet(const GalleryContent& content);
 
   GallerySheetPlan planned_;
+  std::vector<GalleryControl> controls_;
   int scale_;
   Date moment_;
   const DeviceGeometry& device_;
@@ -59,9 +60,10 @@ class GalleryPainter {
   std::deque<LaidOut> ahead_;
   const GalleryContent* content_ = nullptr;
   bool stopping_ = false;
-  // The planned sheet's windows, and the widgets painted onto them so far (in
-  // content order); only the painting thread touches them.
-  std::vector<GalleryItemWindow> windows_;
+  // The windows of the planned sheet's slots (none yet where not painted), and
+  // the widgets painted so far, in content order; only the painting thread
+  // touches them.
+  std::vector<GallerySheetWindow> windows_;
   std::vector<LaidOut> painted_;
   std::promise<Data> picture_;
   std::thread thread_;

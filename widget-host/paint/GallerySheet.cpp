@@ -11,7 +11,9 @@ namespace {
 
 // The sheet: a margin round it, gaps between items, a caption under each.
 constexpr double kSheetMargin = 24;
-constexpr double kItemGap = 2 * kGalleryItemReach;
+constexpr double kItemGap = 24;
+// So no two items come within reach of each other.
+static_assert(2 * kGalleryItemReach <= kItemGap);
 constexpr double kCaptionGap = 6;
 constexpr double kCaptionHeight = 16;
 constexpr double kLeastCaptionWidth = 120;
@@ -84,7 +86,11 @@ void paintGalleryItem(Canvas& canvas, const GalleryContent& content, std::size_t
     content.widgets[item].paint(moment, canvas, PictureStyle(Backdrop::painted, mode));
     return;
   }
-  const GalleryControl& control = content.controls.at(item - content.widgets.size());
+  paintGalleryControl(canvas, content.controls.at(item - content.widgets.size()), device);
+}
+
+void paintGalleryControl(Canvas& canvas, const GalleryControl& control,
+                         const DeviceGeometry& device) {
   paintControl(control.label, device.control, canvas, Backdrop::painted);
 }
 

@@ -23,6 +23,7 @@ namespace platform {
 struct GalleryControl {
   std::string name;
   View label;
+  bool operator==(const GalleryControl&) const = default;
 };
 
 // What a gallery sheet shows: widgets laid out for their families, then
@@ -62,14 +63,18 @@ GallerySheetPlan planGallerySheet(const std::vector<FamilyGeometry>& widgets, st
 GallerySheetPlan planGallerySheet(const GalleryContent& content,
                                   const DeviceGeometry& device = DeviceGeometry::standard());
 
-// Half the gap between items: what an item paints round its frame (its
-// shadows) stays within this many points of it.
-constexpr double kGalleryItemReach = 12;
+// What an item paints keeps within its frame (a home-screen widget is cut to
+// its corners, an accessory or control drawn in a layer of its frame's
+// bounds), but for the edge pixels of its shapes: within this many points of it.
+constexpr double kGalleryItemReach = 4;
 
 // Paints item `item` of the content at the canvas's origin over what is there
 // (the sheet is the wallpaper already).
 void paintGalleryItem(Canvas& canvas, const GalleryContent& content, std::size_t item, Date moment,
                       const DeviceGeometry& device = DeviceGeometry::standard());
+// Paints the control as the sheet shows it, at the canvas's origin.
+void paintGalleryControl(Canvas& canvas, const GalleryControl& control,
+                         const DeviceGeometry& device = DeviceGeometry::standard());
 // Draws the slot's caption: the item's family (and "right to left", or the
 // mode it was asked in, where it is so) or control name.
 void drawGalleryCaption(Canvas& canvas, const GalleryContent& content, const GallerySlot& slot);

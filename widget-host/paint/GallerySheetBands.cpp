@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/ProcessorCount.h"
 #include "platform/imaging/PngBands.h"
@@ -18,28 +19,69 @@ namespace {
 // thread's deflate stream.
 constexpr double kBandPoints = 8;
 constexpr unsigned kMaximumBandThreads = 6;
+// What a caption draws keeps within this many points of its box.
+constexpr double kCaptionInkReach = 2;
+
+Rect grown(Rect rect, double by) {
+  return Rect{{rect.minX() - by, rect.minY() - by},
+              {rect.size.width + 2 * by, rect.size.height + 2 * by}};
+}
+
+bool meet(Rect a, Rect b) {
+  return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+bool reachesInto(const GallerySheetWindow& window, double top, double height) {
+  return window.origin.y < top + height && window.origin.y + window.size.height > top;
+}
+
+// The window over `area`, out to whole points (so its pixels are the sheet's
+// moved by whole pixels) and cut to the sheet, with the wallpaper under it.
+GallerySheetWindow windowOver(const GallerySheetPlan& plan, Rect area, int scale) {
+  const double left = std::max(0.0, std::floor(area.minX()));
+  const double top = std::max(0.0, std::floor(area.minY()));
+  const double right = std::min(plan.size.width, std::ceil(area.maxX()));
+  const double bottom = std::min(plan.size.height, std::ceil(area.maxY()));
+  const Size size{right - left, bottom - top};
+  auto pixels = std::make_unique<Canvas>(size, scale);
+  {
+    const CanvasStateGuard placed(*pixels);
+    pixels->translate(-left, -top);
+    paintWallpaper(*pixels, Rect{{0, 0}, plan.size});
+  }
+  return GallerySheetWindow{Point{left, top}, size, static_cast<int>(left) * scale,
+                            static_cast<int>(top) * scale, std::move(pixels)};
+}
 
 // The rows top...top + kBandPoints of the sheet painted onto `band` (a canvas
 // that tall, as wide as the sheet, painted again for each band: the
-// wallpaper covers what it held): the windows' pixels over the wallpaper, then
-// the captions, as the plain sheet paints them there.
+// wallpaper covers what it held): the item windows' pixels over the
+// wallpaper, then the caption windows' (or the captions), as the plain sheet
+// paints them there.
 void paintBand(Canvas& band, const GalleryContent& content, const GallerySheetPlan& plan,
-               const std::vector<GalleryItemWindow>& windows, int scale, double top) {
+               const std::vector<GallerySheetWindow>& items,
+               const std::optional<std::vector<GallerySheetWindow>>& captions, int scale,
+               double top) {
   const CanvasStateGuard placed(band);
   band.translate(0, -top);
   paintWallpaper(band, Rect{{0, 0}, plan.size});
   const int firstRow = static_cast<int>(top) * scale;
-  for (const GalleryItemWindow& window : windows) {
-    // Only a window that reaches into the band is looked at: the others may be gone.
-    if (window.origin.y < top + kBandPoints && window.origin.y + window.size.height > top)
+  // Only a window that reaches into the band is looked at: the others may be gone.
+  for (const GallerySheetWindow& window : items) {
+    if (reachesInto(window, top, kBandPoints))
       band.copyPixels(*window.pixels, window.x, window.y - firstRow);
   }
-  // A caption's ink may reach a little past its box.
-  for (const GallerySlot& slot : plan.slots) {
-    if (slot.captionBox.maxY() + kGalleryItemReach > top &&
-        slot.captionBox.minY() - kGalleryItemReach < top + kBandPoints) {
-      drawGalleryCaption(band, content, slot);
+  if (captions) {
+    for (const GallerySheetWindow& window : *captions) {
+      if (reachesInto(window, top, kBandPoints))
+        band.copyPixels(*window.pixels, window.x, window.y - firstRow);
     }
+    return;
+  }
+  const Rect rows{{0, top}, {plan.size.width, kBandPoints}};
+  for (const GallerySlot& slot : plan.slots) {
+    if (meet(grown(slot.captionBox, kCaptionInkReach), rows))
+      drawGalleryCaption(band, content, slot);
   }
 }
 
@@ -71,55 +113,71 @@ void runOnThreads(unsigned threads, const std::function<void()>& work) {
 
 }  // namespace
 
-std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, int scale) {
-  std::vector<GalleryItemWindow> windows;
+std::optional<std::vector<GallerySheetWindow>> galleryCaptionWindows(const GalleryContent& content,
+                                                                     const GallerySheetPlan& plan,
+                                                                     int scale) {
+  std::vector<GallerySheetWindow> windows;
   for (const GallerySlot& slot : plan.slots) {
-    // Whole points, so the window's pixels are the sheet's moved by whole pixels.
-    const double left = std::max(0.0, std::floor(slot.frame.minX() - kGalleryItemReach));
-    const double windowTop = std::max(0.0, std::floor(slot.frame.minY() - kGalleryItemReach));
-    const double right =
-        std::min(plan.size.width, std::ceil(slot.frame.maxX() + kGalleryItemReach));
-    const double windowBottom =
-        std::min(plan.size.height, std::ceil(slot.frame.maxY() + kGalleryItemReach));
-    const Size size{right - left, windowBottom - windowTop};
-    auto pixels = std::make_unique<Canvas>(size, scale);
-    {
-      const CanvasStateGuard placed(*pixels);
-      pixels->translate(-left, -windowTop);
-      paintWallpaper(*pixels, Rect{{0, 0}, plan.size});
+    const Rect area = grown(slot.captionBox, kCaptionInkReach);
+    for (const GallerySlot& other : plan.slots) {
+      if (meet(area, other.frame)) return std::nullopt;
     }
-    windows.push_back(GalleryItemWindow{Point{left, windowTop}, size,
-                                        static_cast<int>(left) * scale,
-                                        static_cast<int>(windowTop) * scale, std::move(pixels)});
+    GallerySheetWindow window = windowOver(plan, area, scale);
+    const Rect covered{window.origin, window.size};
+    {
+      const CanvasStateGuard placed(*window.pixels);
+      window.pixels->translate(-window.origin.x, -window.origin.y);
+      for (const GallerySlot& drawn : plan.slots) {
+        if (meet(grown(drawn.captionBox, kCaptionInkReach), covered))
+          drawGalleryCaption(*window.pixels, content, drawn);
+      }
+    }
+    windows.push_back(std::move(window));
   }
   return windows;
 }
 
-void paintGalleryItemWindow(GalleryItemWindow& window, const GallerySlot& slot,
-                            const std::function<void(Canvas&)>& paintItem) {
-  Canvas& canvas = *window.pixels;
-  const CanvasStateGuard placed(canvas);
-  canvas.translate(slot.frame.minX() - window.origin.x, slot.frame.minY() - window.origin.y);
-  paintItem(canvas);
+GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const GallerySlot& slot,
+                                          int scale,
+                                          const std::function<void(Canvas&)>& paintItem) {
+  static_assert(kGalleryItemReach <= Canvas::kMaterialReachPoints);
+  GallerySheetWindow read =
+      windowOver(plan, grown(slot.frame, Canvas::kMaterialReachPoints), scale);
+  {
+    const CanvasStateGuard placed(*read.pixels);
+    read.pixels->translate(slot.frame.minX() - read.origin.x, slot.frame.minY() - read.origin.y);
+    paintItem(*read.pixels);
+  }
+  const Rect kept = grown(slot.frame, kGalleryItemReach);
+  const double left = std::max(0.0, std::floor(kept.minX()));
+  const double top = std::max(0.0, std::floor(kept.minY()));
+  const Size size{std::min(plan.size.width, std::ceil(kept.maxX())) - left,
+                  std::min(plan.size.height, std::ceil(kept.maxY())) - top};
+  GallerySheetWindow window{Point{left, top}, size, static_cast<int>(left) * scale,
+                            static_cast<int>(top) * scale, std::make_unique<Canvas>(size, scale)};
+  window.pixels->copyPixels(*read.pixels, read.x - window.x, read.y - window.y);
+  return window;
 }
 
 Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
-                               std::vector<GalleryItemWindow> windows, int scale) {
+                               std::vector<GallerySheetWindow> items,
+                               const std::optional<std::vector<GallerySheetWindow>>& captions,
+                               int scale) {
   const int width = static_cast<int>(std::ceil(plan.size.width * scale));
   const int height = static_cast<int>(std::ceil(plan.size.height * scale));
   const int bands = static_cast<int>(std::ceil(plan.size.height / kBandPoints));
   std::vector<imaging::PngBand> deflated(static_cast<std::size_t>(bands));
   std::atomic<int> next = 0;
-  // A window goes as soon as the last band it reaches into is painted.
-  const auto bandsOf = [](const GalleryItemWindow& window) {
+  // An item window goes as soon as the last band it reaches into is painted.
+  const auto bandsOf = [](const GallerySheetWindow& window) {
     const int first = static_cast<int>(std::floor(window.origin.y / kBandPoints));
     const int end =
         static_cast<int>(std::ceil((window.origin.y + window.size.height) / kBandPoints));
     return std::pair{first, end};
   };
-  std::vector<std::atomic<int>> bandsLeft(windows.size());
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const auto [first, end] = bandsOf(windows[i]);
+  std::vector<std::atomic<int>> bandsLeft(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto [first, end] = bandsOf(items[i]);
     bandsLeft[i] = end - first;
   }
   const auto work = [&] {
@@ -133,16 +191,16 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
     Canvas painted(Size{plan.size.width, kBandPoints}, scale);
     for (int b = next++; b < bands; b = next++) {
       const double top = b * kBandPoints;
-      paintBand(painted, content, plan, windows, scale, top);
+      paintBand(painted, content, plan, items, captions, scale, top);
       band = painted.pngFrame();
       bandRow = static_cast<int>(top) * scale;
       imaging::PngBand& out = deflated[static_cast<std::size_t>(b)];
       out.firstRow = bandRow;
       out.endRow = std::min(height, static_cast<int>(top + kBandPoints) * scale);
       deflater.deflate(out, imaging::PngBandDeflater::FirstRow::unfiltered);
-      for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto [first, end] = bandsOf(windows[i]);
-        if (b >= first && b < end && --bandsLeft[i] == 0) windows[i].pixels.reset();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto [first, end] = bandsOf(items[i]);
+        if (b >= first && b < end && --bandsLeft[i] == 0) items[i].pixels.reset();
       }
     }
   };

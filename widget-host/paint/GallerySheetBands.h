@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Data.h"
@@ -10,9 +11,9 @@
 
 namespace platform {
 
-// The sheet's pixels round one item: its frame and kGalleryItemReach round
-// it, out to whole points, over the wallpaper, and the item once painted.
-struct GalleryItemWindow {
+// The sheet's pixels in one rectangle of whole points: the wallpaper, and
+// what is painted over it there (an item, or captions).
+struct GallerySheetWindow {
   // Its top-left and size in points of the sheet (whole), its top-left in device pixels.
   Point origin;
   Size size;
@@ -21,21 +22,30 @@ struct GalleryItemWindow {
   std::unique_ptr<Canvas> pixels;
 };
 
-// A window for each slot of the plan, in its order, at `scale`, holding the
-// wallpaper under it.
-std::vector<GalleryItemWindow> galleryItemWindows(const GallerySheetPlan& plan, int scale);
+// The slot's item painted as the sheet has it, on a window round its frame
+// (kGalleryItemReach round it) at `scale`: `paintItem` paints it at the
+// canvas's origin (as paintGalleryItem does) over the wallpaper of a larger
+// window, holding all it reads (Canvas::kMaterialReachPoints round the
+// frame), which is then cut. Any thread may paint a window.
+GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const GallerySlot& slot,
+                                          int scale, const std::function<void(Canvas&)>& paintItem);
 
-// Paints the slot's item over its window, by `paintItem` at the canvas's
-// origin (as paintGalleryItem does). Any thread may paint a window of its own.
-void paintGalleryItemWindow(GalleryItemWindow& window, const GallerySlot& slot,
-                            const std::function<void(Canvas&)>& paintItem);
+// A window round each slot's caption with every caption that reaches into it
+// drawn, in the plan's order, so the bands draw no text; none where a caption
+// comes near an item, which its window would hide.
+std::optional<std::vector<GallerySheetWindow>> galleryCaptionWindows(const GalleryContent& content,
+                                                                     const GallerySheetPlan& plan,
+                                                                     int scale);
 
 // The sheet of the plan as a PNG, made band by band on several threads from
-// the wallpaper, the painted windows (one for each slot, in the plan's order)
-// and the captions, each band deflated as soon as it is painted: the whole sheet is
-// never held, and each window goes once the bands below it are painted. Its
-// pixels are renderGalleryPNG's.
+// the wallpaper, the painted item windows (one for each slot, in the plan's
+// order), then the caption windows (or, without them, the captions), each
+// band deflated as soon as it is painted: the whole sheet is never held, and
+// each item window goes once the bands below it are painted. Its pixels are
+// renderGalleryPNG's.
 Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
-                               std::vector<GalleryItemWindow> windows, int scale);
+                               std::vector<GallerySheetWindow> items,
+                               const std::optional<std::vector<GallerySheetWindow>>& captions,
+                               int scale);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "widget-host/layout/LayoutEngine.h"
 #include "widget-host/paint/GalleryPainter.h"
 #include "widget-host/paint/GallerySheet.h"
+#include "widget-host/paint/GallerySheetBands.h"
 #include "widget-host/paint/WidgetPicture.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
@@ -471,11 +472,22 @@ TEST(RendererTest, AGalleryPaintedInBandsIsThePlainOne) {
         {"SkipNextControl", Label(LocalizedStringKey("Next Track"), "forward.fill")}};
     const Data plain = renderGalleryPNG(content, row.scale, kMoment);
     if (row.toldOtherWidgets) std::swap(shown.front(), shown.back());
-    GalleryPainter painter(shown, content.controls.size(), row.scale, kMoment,
-                           DeviceGeometry::standard());
+    GalleryPainter painter(shown, content.controls, row.scale, kMoment, DeviceGeometry::standard());
     for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree, row.mode);
     EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content), plain, 0,
                                        std::string("gallery-bands-") + row.name));
+    // The bands draw the captions themselves where a caption would come near an item.
+    const GallerySheetPlan plan = planGallerySheet(content);
+    ASSERT_TRUE(galleryCaptionWindows(content, plan, row.scale).has_value());
+    std::vector<GallerySheetWindow> windows;
+    for (const GallerySlot& slot : plan.slots) {
+      windows.push_back(paintGalleryItemWindow(plan, slot, row.scale, [&](Canvas& canvas) {
+        paintGalleryItem(canvas, content, slot.item, kMoment);
+      }));
+    }
+    EXPECT_TRUE(testsupport::pngsMatch(
+        encodeGallerySheetInBands(content, plan, std::move(windows), std::nullopt, row.scale),
+        plain, 0, std::string("gallery-bands-captions-") + row.name));
   }
 }
 
