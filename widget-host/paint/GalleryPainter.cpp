@@ -1,6 +1,7 @@
 #include "widget-host/paint/GalleryPainter.h"
 
 #include <exception>
+#include <utility>
 
 namespace platform {
 
@@ -12,23 +13,27 @@ GalleryPainter::GalleryPainter(const std::vector<FamilyGeometry>& widgets,
       scale_(scale),
       moment_(moment),
       device_(device),
-      thread_([this] { paint(); }) {}
+      windows_(planned_.slots.size()),
+      painted_(widgets.size()),
+      thread_([this] { paint(); }),
+      helper_([this] { paintAhead(); }) {}
 
 GalleryPainter::~GalleryPainter() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_one();
+  changed_.notify_all();
+  helper_.join();
   thread_.join();
 }
 
 void GalleryPainter::laidOut(const WidgetRenderTree& tree, std::optional<RenderingMode> mode) {
   {
     const std::lock_guard lock(mutex_);
-    ahead_.push_back(LaidOut{&tree, mode});
+    ahead_.push_back(LaidOut{&tree, mode, laidOut_++});
   }
-  changed_.notify_one();
+  changed_.notify_all();
 }
 
 Data GalleryPainter::picture(const GalleryContent& content) {
@@ -36,16 +41,15 @@ Data GalleryPainter::picture(const GalleryContent& content) {
     const std::lock_guard lock(mutex_);
     content_ = &content;
   }
-  changed_.notify_one();
+  changed_.notify_all();
   return picture_.get_future().get();
 }
 
 void GalleryPainter::paint() {
   try {
-    windows_.resize(planned_.slots.size());
     // The controls first: they are known before any view is laid out (and
     // ready the text engine on this thread for the widgets).
-    const std::size_t widgets = planned_.slots.size() - controls_.size();
+    const std::size_t widgets = painted_.size();
     for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
       const GallerySlot& slot = planned_.slots[i];
       if (slot.item < widgets) continue;
@@ -53,33 +57,54 @@ void GalleryPainter::paint() {
         paintGalleryControl(canvas, controls_[slot.item - widgets], device_);
       });
     }
+    if (!paintAhead()) return;
+    std::unique_lock lock(mutex_);
+    // The sheet once the helper has painted what it took.
+    changed_.wait(lock, [this] { return busy_ == 0; });
+    if (helperFailure_) std::rethrow_exception(helperFailure_);
+    const GalleryContent& content = *content_;
+    lock.unlock();
+    picture_.set_value(paintSheet(content));
+  } catch (...) {
+    picture_.set_exception(std::current_exception());
+  }
+}
+
+bool GalleryPainter::paintAhead() {
+  const bool helping = std::this_thread::get_id() == helper_.get_id();
+  try {
     for (;;) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return !ahead_.empty() || content_ != nullptr || stopping_; });
-      if (content_ == nullptr && stopping_) return;
-      if (!ahead_.empty() && content_ == nullptr) {
-        const LaidOut widget = ahead_.front();
-        ahead_.pop_front();
-        lock.unlock();
-        // Its slot is found by its place among the widgets, as the plan numbers them.
-        const std::size_t item = painted_.size();
-        painted_.push_back(widget);
+      if (stopping_ && content_ == nullptr) return false;
+      if (ahead_.empty()) return true;
+      const LaidOut widget = ahead_.front();
+      ahead_.pop_front();
+      ++busy_;
+      lock.unlock();
+      // Its slot is found by its place among the widgets, as the plan numbers them.
+      if (widget.item < painted_.size()) {
         for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
-          if (planned_.slots[i].item != item) continue;
+          if (planned_.slots[i].item != widget.item) continue;
           windows_[i] =
               paintGalleryItemWindow(planned_, planned_.slots[i], scale_, [&](Canvas& canvas) {
                 widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
               });
         }
-        continue;
+        painted_[widget.item] = widget;
       }
-      const GalleryContent& content = *content_;
+      lock.lock();
+      --busy_;
       lock.unlock();
-      picture_.set_value(paintSheet(content));
-      return;
+      changed_.notify_all();
     }
   } catch (...) {
-    picture_.set_exception(std::current_exception());
+    if (!helping) throw;
+    const std::lock_guard lock(mutex_);
+    helperFailure_ = std::current_exception();
+    --busy_;
+    changed_.notify_all();
+    return false;
   }
 }
 
@@ -88,11 +113,13 @@ Data GalleryPainter::paintSheet(const GalleryContent& content) {
   // What was painted ahead is kept while the sheet is the planned one and
   // each widget and its mode are the content's.
   bool aheadFits = plan == planned_ && content.controls == controls_ &&
-                   painted_.size() <= content.widgets.size();
+                   painted_.size() == content.widgets.size();
   for (std::size_t item = 0; aheadFits && item < painted_.size(); ++item) {
-    aheadFits = painted_[item].tree == &content.widgets[item] &&
-                painted_[item].mode ==
-                    (item < content.widgetModes.size() ? content.widgetModes[item] : std::nullopt);
+    aheadFits =
+        !painted_[item] ||
+        (painted_[item]->tree == &content.widgets[item] &&
+         painted_[item]->mode ==
+             (item < content.widgetModes.size() ? content.widgetModes[item] : std::nullopt));
   }
   if (!aheadFits) {
     windows_.clear();

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -19,9 +20,9 @@ namespace platform {
 
 // A gallery sheet painted on a thread of its own, for a process that paints
 // one: the controls are painted onto their windows of the planned sheet at
-// once, each widget as soon as it is laid out (while the next is asked for and
-// laid out), and when the content is complete the sheet is made in bands from
-// the windows.
+// once, each widget as soon as it is laid out (on one of two threads, while
+// the next is asked for and laid out), and when the content is complete the
+// sheet is made in bands from the windows.
 // The picture is renderGalleryPNG's, pixel for pixel.
 class GalleryPainter {
  public:
@@ -45,9 +46,15 @@ class GalleryPainter {
   struct LaidOut {
     const WidgetRenderTree* tree;
     std::optional<RenderingMode> mode;
+    std::size_t item;  // its place among the widgets
   };
 
+  // The painting thread: the controls, widgets as they come, then the sheet.
   void paint();
+  // Paints the widgets laid out until the content is complete (true) or the
+  // painter stops (false); on the helper's thread too, which keeps its fault
+  // for the sheet.
+  bool paintAhead();
   Data paintSheet(const GalleryContent& content);
 
   GallerySheetPlan planned_;
@@ -58,15 +65,20 @@ class GalleryPainter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<LaidOut> ahead_;
+  std::size_t laidOut_ = 0;
+  int busy_ = 0;  // widgets being painted ahead
+  std::exception_ptr helperFailure_;
   const GalleryContent* content_ = nullptr;
   bool stopping_ = false;
   // The windows of the planned sheet's slots (none yet where not painted), and
-  // the widgets painted so far, in content order; only the painting thread
-  // touches them.
+  // the widgets painted onto them, in content order: each is written by the
+  // thread that paints it, and read once both are done.
   std::vector<GallerySheetWindow> windows_;
-  std::vector<LaidOut> painted_;
+  std::vector<std::optional<LaidOut>> painted_;
   std::promise<Data> picture_;
   std::thread thread_;
+  // Paints widgets ahead beside the painting thread.
+  std::thread helper_;
 };
 
 }  // namespace platform
