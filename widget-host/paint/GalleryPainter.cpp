@@ -13,8 +13,8 @@ GalleryPainter::GalleryPainter(const std::vector<FamilyGeometry>& widgets,
       scale_(scale),
       moment_(moment),
       device_(device),
-      windows_(planned_.slots.size()),
-      painted_(widgets.size()),
+      windows_(std::make_unique<GallerySheetWindows>(planned_.slots.size())),
+      claimed_(widgets.size()),
       thread_([this] { paint(); }),
       helper_([this] { paintAhead(); }) {}
 
@@ -49,22 +49,16 @@ void GalleryPainter::paint() {
   try {
     // The controls first: they are known before any view is laid out (and
     // ready the text engine on this thread for the widgets).
-    const std::size_t widgets = painted_.size();
+    const std::size_t widgets = claimed_.size();
     for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
       const GallerySlot& slot = planned_.slots[i];
       if (slot.item < widgets) continue;
-      windows_[i] = paintGalleryItemWindow(planned_, slot, scale_, [&](Canvas& canvas) {
-        paintGalleryControl(canvas, controls_[slot.item - widgets], device_);
-      });
+      windows_->put(i, paintGalleryItemWindow(planned_, slot, scale_, [&](Canvas& canvas) {
+                      paintGalleryControl(canvas, controls_[slot.item - widgets], device_);
+                    }));
     }
     if (!paintAhead()) return;
-    std::unique_lock lock(mutex_);
-    // The sheet once the helper has painted what it took.
-    changed_.wait(lock, [this] { return busy_ == 0; });
-    if (helperFailure_) std::rethrow_exception(helperFailure_);
-    const GalleryContent& content = *content_;
-    lock.unlock();
-    picture_.set_value(paintSheet(content));
+    picture_.set_value(paintSheet(*content_));
   } catch (...) {
     picture_.set_exception(std::current_exception());
   }
@@ -80,18 +74,17 @@ bool GalleryPainter::paintAhead() {
       if (ahead_.empty()) return true;
       const LaidOut widget = ahead_.front();
       ahead_.pop_front();
+      if (widget.item >= claimed_.size()) continue;
+      claimed_[widget.item] = widget;
       ++busy_;
       lock.unlock();
       // Its slot is found by its place among the widgets, as the plan numbers them.
-      if (widget.item < painted_.size()) {
-        for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
-          if (planned_.slots[i].item != widget.item) continue;
-          windows_[i] =
-              paintGalleryItemWindow(planned_, planned_.slots[i], scale_, [&](Canvas& canvas) {
-                widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
-              });
-        }
-        painted_[widget.item] = widget;
+      for (std::size_t i = 0; i < planned_.slots.size(); ++i) {
+        if (planned_.slots[i].item != widget.item) continue;
+        windows_->put(
+            i, paintGalleryItemWindow(planned_, planned_.slots[i], scale_, [&](Canvas& canvas) {
+              widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
+            }));
       }
       lock.lock();
       --busy_;
@@ -100,8 +93,10 @@ bool GalleryPainter::paintAhead() {
     }
   } catch (...) {
     if (!helping) throw;
+    // The sheet cannot be made: what waits for this widget's window is told.
     const std::lock_guard lock(mutex_);
     helperFailure_ = std::current_exception();
+    windows_->abandon(helperFailure_);
     --busy_;
     changed_.notify_all();
     return false;
@@ -110,31 +105,39 @@ bool GalleryPainter::paintAhead() {
 
 Data GalleryPainter::paintSheet(const GalleryContent& content) {
   const GallerySheetPlan plan = planGallerySheet(content, device_);
-  // What was painted ahead is kept while the sheet is the planned one and
-  // each widget and its mode are the content's.
+  std::unique_lock lock(mutex_);
+  if (helperFailure_) std::rethrow_exception(helperFailure_);
+  // What is painted ahead is kept while the sheet is the planned one and each
+  // widget and its mode are the content's; the helper may still be painting one.
   bool aheadFits = plan == planned_ && content.controls == controls_ &&
-                   painted_.size() == content.widgets.size();
-  for (std::size_t item = 0; aheadFits && item < painted_.size(); ++item) {
+                   claimed_.size() == content.widgets.size();
+  for (std::size_t item = 0; aheadFits && item < claimed_.size(); ++item) {
     aheadFits =
-        !painted_[item] ||
-        (painted_[item]->tree == &content.widgets[item] &&
-         painted_[item]->mode ==
+        !claimed_[item] ||
+        (claimed_[item]->tree == &content.widgets[item] &&
+         claimed_[item]->mode ==
              (item < content.widgetModes.size() ? content.widgetModes[item] : std::nullopt));
   }
   if (!aheadFits) {
-    windows_.clear();
-    painted_.clear();
+    changed_.wait(lock, [this] { return busy_ == 0; });
+    windows_ = std::make_unique<GallerySheetWindows>(plan.slots.size());
+    claimed_.assign(content.widgets.size(), std::nullopt);
   }
-  windows_.resize(plan.slots.size());
+  std::vector<std::size_t> left;
   for (std::size_t i = 0; i < plan.slots.size(); ++i) {
-    if (windows_[i].pixels) continue;
+    const std::size_t item = plan.slots[i].item;
+    if (item < content.widgets.size() ? !claimed_[item] : !aheadFits) left.push_back(i);
+  }
+  lock.unlock();
+  for (const std::size_t i : left) {
     const GallerySlot& slot = plan.slots[i];
-    windows_[i] = paintGalleryItemWindow(plan, slot, scale_, [&](Canvas& canvas) {
-      paintGalleryItem(canvas, content, slot.item, moment_, device_);
-    });
+    windows_->put(i, paintGalleryItemWindow(plan, slot, scale_, [&](Canvas& canvas) {
+                    paintGalleryItem(canvas, content, slot.item, moment_, device_);
+                  }));
   }
   const auto captions = galleryCaptionWindows(content, plan, scale_);
-  return encodeGallerySheetInBands(content, plan, std::move(windows_), captions, scale_);
+  // The bands start with those whose windows are ready, beside the helper.
+  return encodeGallerySheetInBands(content, plan, *windows_, captions, scale_);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -70,11 +71,10 @@ class GalleryPainter {
   std::exception_ptr helperFailure_;
   const GalleryContent* content_ = nullptr;
   bool stopping_ = false;
-  // The windows of the planned sheet's slots (none yet where not painted), and
-  // the widgets painted onto them, in content order: each is written by the
-  // thread that paints it, and read once both are done.
-  std::vector<GallerySheetWindow> windows_;
-  std::vector<std::optional<LaidOut>> painted_;
+  // The windows of the planned sheet's slots, as they are painted, and the
+  // widget each painting thread took, in content order.
+  std::unique_ptr<GallerySheetWindows> windows_;
+  std::vector<std::optional<LaidOut>> claimed_;
   std::promise<Data> picture_;
   std::thread thread_;
   // Paints widgets ahead beside the painting thread.

@@ -31,10 +31,6 @@ bool meet(Rect a, Rect b) {
   return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
-bool reachesInto(const GallerySheetWindow& window, double top, double height) {
-  return window.origin.y < top + height && window.origin.y + window.size.height > top;
-}
-
 // The window over `area`, out to whole points (so its pixels are the sheet's
 // moved by whole pixels) and cut to the sheet, with the wallpaper under it.
 GallerySheetWindow windowOver(const GallerySheetPlan& plan, Rect area, int scale) {
@@ -59,21 +55,18 @@ GallerySheetWindow windowOver(const GallerySheetPlan& plan, Rect area, int scale
 // wallpaper, then the caption windows' (or the captions), as the plain sheet
 // paints them there.
 void paintBand(Canvas& band, const GalleryContent& content, const GallerySheetPlan& plan,
-               const std::vector<GallerySheetWindow>& items,
+               const std::vector<const GallerySheetWindow*>& items,
                const std::optional<std::vector<GallerySheetWindow>>& captions, int scale,
                double top) {
   const CanvasStateGuard placed(band);
   band.translate(0, -top);
   paintWallpaper(band, Rect{{0, 0}, plan.size});
   const int firstRow = static_cast<int>(top) * scale;
-  // Only a window that reaches into the band is looked at: the others may be gone.
-  for (const GallerySheetWindow& window : items) {
-    if (reachesInto(window, top, kBandPoints))
-      band.copyPixels(*window.pixels, window.x, window.y - firstRow);
-  }
+  for (const GallerySheetWindow* window : items)
+    band.copyPixels(*window->pixels, window->x, window->y - firstRow);
   if (captions) {
     for (const GallerySheetWindow& window : *captions) {
-      if (reachesInto(window, top, kBandPoints))
+      if (window.origin.y < top + kBandPoints && window.origin.y + window.size.height > top)
         band.copyPixels(*window.pixels, window.x, window.y - firstRow);
     }
     return;
@@ -159,27 +152,72 @@ GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const Ga
   return window;
 }
 
+void GallerySheetWindows::put(std::size_t slot, GallerySheetWindow window) {
+  {
+    const std::lock_guard lock(mutex_);
+    windows_.at(slot) = std::move(window);
+    ready_[slot] = true;
+  }
+  put_.notify_all();
+}
+
+bool GallerySheetWindows::has(std::size_t slot) const {
+  const std::lock_guard lock(mutex_);
+  return ready_.at(slot);
+}
+
+void GallerySheetWindows::abandon(std::exception_ptr failure) {
+  {
+    const std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
+  }
+  put_.notify_all();
+}
+
 Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
-                               std::vector<GallerySheetWindow> items,
+                               GallerySheetWindows& items,
                                const std::optional<std::vector<GallerySheetWindow>>& captions,
                                int scale) {
   const int width = static_cast<int>(std::ceil(plan.size.width * scale));
   const int height = static_cast<int>(std::ceil(plan.size.height * scale));
   const int bands = static_cast<int>(std::ceil(plan.size.height / kBandPoints));
   std::vector<imaging::PngBand> deflated(static_cast<std::size_t>(bands));
-  std::atomic<int> next = 0;
-  // An item window goes as soon as the last band it reaches into is painted.
-  const auto bandsOf = [](const GallerySheetWindow& window) {
-    const int first = static_cast<int>(std::floor(window.origin.y / kBandPoints));
-    const int end =
-        static_cast<int>(std::ceil((window.origin.y + window.size.height) / kBandPoints));
-    return std::pair{first, end};
-  };
-  std::vector<std::atomic<int>> bandsLeft(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto [first, end] = bandsOf(items[i]);
-    bandsLeft[i] = end - first;
+  // The bands each window reaches into, known from the plan before it is painted.
+  std::vector<std::pair<int, int>> reach;
+  for (const GallerySlot& slot : plan.slots) {
+    const Rect kept = grown(slot.frame, kGalleryItemReach);
+    reach.emplace_back(static_cast<int>(std::floor(std::max(0.0, kept.minY()) / kBandPoints)),
+                       std::min(bands, static_cast<int>(std::ceil(kept.maxY() / kBandPoints))));
   }
+  std::vector<int> bandsLeft;
+  for (const auto& [first, end] : reach) bandsLeft.push_back(end - first);
+  std::vector<bool> taken(static_cast<std::size_t>(bands), false);
+  int left = bands;
+  // The first band not taken whose windows are all put, and those windows,
+  // waiting for one; none when all are taken.
+  const auto takeBand =
+      [&](std::vector<const GallerySheetWindow*>& reaching) -> std::optional<int> {
+    std::unique_lock lock(items.mutex_);
+    for (;;) {
+      if (items.failure_) std::rethrow_exception(items.failure_);
+      if (left == 0) return std::nullopt;
+      for (int b = 0; b < bands; ++b) {
+        if (taken[static_cast<std::size_t>(b)]) continue;
+        bool ready = true;
+        for (std::size_t i = 0; ready && i < reach.size(); ++i)
+          ready = b < reach[i].first || b >= reach[i].second || items.ready_[i];
+        if (!ready) continue;
+        taken[static_cast<std::size_t>(b)] = true;
+        --left;
+        reaching.clear();
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+          if (b >= reach[i].first && b < reach[i].second) reaching.push_back(&items.windows_[i]);
+        }
+        return b;
+      }
+      items.put_.wait(lock);
+    }
+  };
   const auto work = [&] {
     // The band being deflated; its first row is not filtered, so it needs no row above.
     imaging::PngFrame band;
@@ -189,18 +227,21 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
     };
     imaging::PngBandDeflater deflater(width, fillRow);
     Canvas painted(Size{plan.size.width, kBandPoints}, scale);
-    for (int b = next++; b < bands; b = next++) {
-      const double top = b * kBandPoints;
-      paintBand(painted, content, plan, items, captions, scale, top);
+    // The windows a band reaches into are put, and stay until it is painted.
+    std::vector<const GallerySheetWindow*> reaching;
+    while (const auto b = takeBand(reaching)) {
+      const double top = *b * kBandPoints;
+      paintBand(painted, content, plan, reaching, captions, scale, top);
       band = painted.pngFrame();
       bandRow = static_cast<int>(top) * scale;
-      imaging::PngBand& out = deflated[static_cast<std::size_t>(b)];
+      imaging::PngBand& out = deflated[static_cast<std::size_t>(*b)];
       out.firstRow = bandRow;
       out.endRow = std::min(height, static_cast<int>(top + kBandPoints) * scale);
       deflater.deflate(out, imaging::PngBandDeflater::FirstRow::unfiltered);
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto [first, end] = bandsOf(items[i]);
-        if (b >= first && b < end && --bandsLeft[i] == 0) items[i].pixels.reset();
+      const std::lock_guard lock(items.mutex_);
+      for (std::size_t i = 0; i < reach.size(); ++i) {
+        if (*b >= reach[i].first && *b < reach[i].second && --bandsLeft[i] == 0)
+          items.windows_[i].pixels.reset();
       }
     }
   };
@@ -210,7 +251,7 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
                  try {
                    work();
                  } catch (...) {
-                   next = bands;
+                   items.abandon(std::current_exception());
                    throw;
                  }
                });

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -30,6 +33,32 @@ struct GallerySheetWindow {
 GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const GallerySlot& slot,
                                           int scale, const std::function<void(Canvas&)>& paintItem);
 
+// The item windows of a sheet, one a slot, put as they are painted (on any
+// thread) and taken by the bands, which wait for those they reach into.
+class GallerySheetWindows {
+ public:
+  explicit GallerySheetWindows(std::size_t slots) : windows_(slots), ready_(slots, false) {}
+  GallerySheetWindows(const GallerySheetWindows&) = delete;
+  GallerySheetWindows& operator=(const GallerySheetWindows&) = delete;
+
+  // The slot's window, painted; each slot is put once.
+  void put(std::size_t slot, GallerySheetWindow window);
+  bool has(std::size_t slot) const;
+  // No window is to come any more: the bands waiting for one throw `failure`.
+  void abandon(std::exception_ptr failure);
+
+ private:
+  friend Data encodeGallerySheetInBands(const GalleryContent&, const GallerySheetPlan&,
+                                        GallerySheetWindows&,
+                                        const std::optional<std::vector<GallerySheetWindow>>&, int);
+
+  mutable std::mutex mutex_;
+  std::condition_variable put_;
+  std::vector<GallerySheetWindow> windows_;
+  std::vector<bool> ready_;
+  std::exception_ptr failure_;
+};
+
 // A window round each slot's caption with every caption that reaches into it
 // drawn, in the plan's order, so the bands draw no text; none where a caption
 // comes near an item, which its window would hide.
@@ -38,13 +67,14 @@ std::optional<std::vector<GallerySheetWindow>> galleryCaptionWindows(const Galle
                                                                      int scale);
 
 // The sheet of the plan as a PNG, made band by band on several threads from
-// the wallpaper, the painted item windows (one for each slot, in the plan's
-// order), then the caption windows (or, without them, the captions), each
-// band deflated as soon as it is painted: the whole sheet is never held, and
-// each item window goes once the bands below it are painted. Its pixels are
-// renderGalleryPNG's.
+// the wallpaper, the item windows (one for each slot, in the plan's order),
+// then the caption windows (or, without them, the captions), each band
+// deflated as soon as it is painted: the whole sheet is never held. A band is
+// painted once the windows it reaches into are put (the first bands whose
+// windows are ready first), and an item window goes once the bands it reaches
+// into are painted. Its pixels are renderGalleryPNG's.
 Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheetPlan& plan,
-                               std::vector<GallerySheetWindow> items,
+                               GallerySheetWindows& items,
                                const std::optional<std::vector<GallerySheetWindow>>& captions,
                                int scale);
 

@@ -476,18 +476,22 @@ TEST(RendererTest, AGalleryPaintedInBandsIsThePlainOne) {
     for (const WidgetRenderTree& tree : content.widgets) painter.laidOut(tree, row.mode);
     EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content), plain, 0,
                                        std::string("gallery-bands-") + row.name));
-    // The bands draw the captions themselves where a caption would come near an item.
+    // The bands draw the captions themselves where a caption would come near
+    // an item, and take the windows as they come.
     const GallerySheetPlan plan = planGallerySheet(content);
     ASSERT_TRUE(galleryCaptionWindows(content, plan, row.scale).has_value());
-    std::vector<GallerySheetWindow> windows;
-    for (const GallerySlot& slot : plan.slots) {
-      windows.push_back(paintGalleryItemWindow(plan, slot, row.scale, [&](Canvas& canvas) {
-        paintGalleryItem(canvas, content, slot.item, kMoment);
-      }));
-    }
+    // The windows put from last to first, on another thread, while the bands wait for them.
+    GallerySheetWindows windows(plan.slots.size());
+    std::jthread painting([&] {
+      for (std::size_t i = plan.slots.size(); i-- > 0;) {
+        windows.put(i, paintGalleryItemWindow(plan, plan.slots[i], row.scale, [&](Canvas& canvas) {
+                      paintGalleryItem(canvas, content, plan.slots[i].item, kMoment);
+                    }));
+      }
+    });
     EXPECT_TRUE(testsupport::pngsMatch(
-        encodeGallerySheetInBands(content, plan, std::move(windows), std::nullopt, row.scale),
-        plain, 0, std::string("gallery-bands-captions-") + row.name));
+        encodeGallerySheetInBands(content, plan, windows, std::nullopt, row.scale), plain, 0,
+        std::string("gallery-bands-captions-") + row.name));
   }
 }
 
