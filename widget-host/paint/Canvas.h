@@ -148,9 +148,16 @@ class Canvas {
   // The pixels as the PNG writer takes them: rows as kept, and how one
   // becomes straight RGBA.
   imaging::PngFrame pngFrame() const;
-  // The pixels of `from` as they are, its top-left at device pixel (x, y) of
-  // this canvas, cut to it.
-  void copyPixels(const Canvas& from, int x, int y);
+  // A rectangle of a canvas's device pixels.
+  struct PixelArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // The pixels of `from` as they are (those of `part` only, when given), its
+  // top-left at device pixel (x, y) of this canvas, cut to it.
+  void copyPixels(const Canvas& from, int x, int y, std::optional<PixelArea> part = std::nullopt);
   // The surface as PNG bytes, written for speed rather than size.
   Data encodePNG() const;
   // The same through a writer that keeps the last picture of its slot, so

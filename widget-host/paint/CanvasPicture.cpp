@@ -49,11 +49,16 @@ imaging::PngFrame pngFrameOf(cairo_surface_t* surface) {
 
 imaging::PngFrame Canvas::pngFrame() const { return pngFrameOf(surface_); }
 
-void Canvas::copyPixels(const Canvas& from, int x, int y) {
+void Canvas::copyPixels(const Canvas& from, int x, int y, std::optional<PixelArea> part) {
   cairo_surface_flush(from.surface_);
   cairo_surface_flush(surface_);
-  const int x0 = std::max(0, x), x1 = std::min(pixelWidth(), x + from.pixelWidth());
-  const int y0 = std::max(0, y), y1 = std::min(pixelHeight(), y + from.pixelHeight());
+  const PixelArea area = part.value_or(PixelArea{0, 0, from.pixelWidth(), from.pixelHeight()});
+  // The part within `from`, then where it lands here.
+  const int fromX0 = std::max(0, area.x), fromY0 = std::max(0, area.y);
+  const int fromX1 = std::min(from.pixelWidth(), area.x + area.width);
+  const int fromY1 = std::min(from.pixelHeight(), area.y + area.height);
+  const int x0 = std::max(0, x + fromX0), x1 = std::min(pixelWidth(), x + fromX1);
+  const int y0 = std::max(0, y + fromY0), y1 = std::min(pixelHeight(), y + fromY1);
   if (x1 <= x0 || y1 <= y0) return;
   const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
   const auto fromStride = static_cast<std::size_t>(cairo_image_surface_get_stride(from.surface_));

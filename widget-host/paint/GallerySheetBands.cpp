@@ -63,7 +63,7 @@ void paintBand(Canvas& band, const GalleryContent& content, const GallerySheetPl
   paintWallpaper(band, Rect{{0, 0}, plan.size});
   const int firstRow = static_cast<int>(top) * scale;
   for (const GallerySheetWindow* window : items)
-    band.copyPixels(*window->pixels, window->x, window->y - firstRow);
+    band.copyPixels(*window->pixels, window->x, window->y - firstRow, window->kept);
   if (captions) {
     for (const GallerySheetWindow& window : *captions) {
       if (window.origin.y < top + kBandPoints && window.origin.y + window.size.height > top)
@@ -134,21 +134,23 @@ GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const Ga
                                           int scale,
                                           const std::function<void(Canvas&)>& paintItem) {
   static_assert(kGalleryItemReach <= Canvas::kMaterialReachPoints);
-  GallerySheetWindow read =
+  GallerySheetWindow window =
       windowOver(plan, grown(slot.frame, Canvas::kMaterialReachPoints), scale);
   {
-    const CanvasStateGuard placed(*read.pixels);
-    read.pixels->translate(slot.frame.minX() - read.origin.x, slot.frame.minY() - read.origin.y);
-    paintItem(*read.pixels);
+    const CanvasStateGuard placed(*window.pixels);
+    window.pixels->translate(slot.frame.minX() - window.origin.x,
+                             slot.frame.minY() - window.origin.y);
+    paintItem(*window.pixels);
   }
   const Rect kept = grown(slot.frame, kGalleryItemReach);
   const double left = std::max(0.0, std::floor(kept.minX()));
   const double top = std::max(0.0, std::floor(kept.minY()));
-  const Size size{std::min(plan.size.width, std::ceil(kept.maxX())) - left,
-                  std::min(plan.size.height, std::ceil(kept.maxY())) - top};
-  GallerySheetWindow window{Point{left, top}, size, static_cast<int>(left) * scale,
-                            static_cast<int>(top) * scale, std::make_unique<Canvas>(size, scale)};
-  window.pixels->copyPixels(*read.pixels, read.x - window.x, read.y - window.y);
+  const double right = std::min(plan.size.width, std::ceil(kept.maxX()));
+  const double bottom = std::min(plan.size.height, std::ceil(kept.maxY()));
+  window.kept = Canvas::PixelArea{static_cast<int>(left - window.origin.x) * scale,
+                                  static_cast<int>(top - window.origin.y) * scale,
+                                  static_cast<int>(right - left) * scale,
+                                  static_cast<int>(bottom - top) * scale};
   return window;
 }
 

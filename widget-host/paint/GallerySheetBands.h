@@ -23,13 +23,15 @@ struct GallerySheetWindow {
   int x = 0;
   int y = 0;
   std::unique_ptr<Canvas> pixels;
+  // The part of it that is the sheet's: none, all of it.
+  std::optional<Canvas::PixelArea> kept;
 };
 
-// The slot's item painted as the sheet has it, on a window round its frame
-// (kGalleryItemReach round it) at `scale`: `paintItem` paints it at the
-// canvas's origin (as paintGalleryItem does) over the wallpaper of a larger
-// window, holding all it reads (Canvas::kMaterialReachPoints round the
-// frame), which is then cut. Any thread may paint a window.
+// The slot's item painted as the sheet has it, at `scale`: `paintItem` paints
+// it at the canvas's origin (as paintGalleryItem does) over the wallpaper of
+// a window holding all it reads (Canvas::kMaterialReachPoints round the
+// frame), of which the part kGalleryItemReach round the frame is kept. Any
+// thread may paint a window.
 GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const GallerySlot& slot,
                                           int scale, const std::function<void(Canvas&)>& paintItem);
 
