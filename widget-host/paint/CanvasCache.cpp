@@ -42,6 +42,18 @@ struct CanvasCache::Store {
 CanvasCache::CanvasCache() : store_(std::make_unique<Store>()) {}
 CanvasCache::~CanvasCache() = default;
 
+void CanvasCache::clear() {
+  Store& store = *store_;
+  {
+    const std::lock_guard lock(store.frameMutex);
+    store.frameKey.reset();
+    store.frame.reset();
+  }
+  const std::lock_guard lock(store.blurMutex);
+  store.blurs.clear();
+  store.blurBytes = 0;
+}
+
 void CanvasCache::blur(const BlurBuffer& buffer, double sigmaPixels, BlurEdge edge) {
   const std::size_t rowBytes =
       buffer.width > 0 && buffer.height > 0 && buffer.bytesPerPixel > 0

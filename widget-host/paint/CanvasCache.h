@@ -32,6 +32,8 @@ class CanvasCache {
   // of the same size, pixels, sigma and edge. As the blur itself, it reads and
   // writes the buffer's pixels alone, never what lies between its rows.
   void blur(const BlurBuffer& buffer, double sigmaPixels, BlurEdge edge);
+  // Lets go of all it keeps, for an owner that paints no more.
+  void clear();
 
  private:
   friend class Canvas;

@@ -86,6 +86,8 @@ bool GalleryPainter::paintAhead() {
               widget.tree->paint(moment_, canvas, PictureStyle(Backdrop::painted, widget.mode));
             }));
       }
+      // Painted once: what it keeps to paint again is only memory now.
+      widget.tree->forgetKept();
       lock.lock();
       --busy_;
       lock.unlock();

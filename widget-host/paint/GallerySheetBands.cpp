@@ -17,7 +17,7 @@ namespace {
 // A band's height (whole points, as the sheet's is): a few of them painted at
 // once cost little memory next to the whole sheet, and each is worth a
 // thread's deflate stream.
-constexpr double kBandPoints = 8;
+constexpr double kBandPoints = 4;
 constexpr unsigned kMaximumBandThreads = 6;
 // What a caption draws keeps within this many points of its box.
 constexpr double kCaptionInkReach = 2;

@@ -74,6 +74,9 @@ class WidgetRenderTree {
   // rows that differ from its last picture.
   Data renderPNG(double scale, Date moment, const PictureStyle& style,
                  imaging::PngFrameWriter& writer) const;
+  // Lets go of what it keeps to paint again (its wallpaper, its blurs), for a
+  // picture painted once: the next is the same, painted whole.
+  void forgetKept() const { kept_->clear(); }
   // What changes with time in a picture at `scale`: two moments with equal
   // steps give equal pictures, so one can stand for the other.
   DrawnStep drawnStep(Date moment, double scale) const;
