@@ -163,11 +163,6 @@ void GallerySheetWindows::put(std::size_t slot, GallerySheetWindow window) {
   put_.notify_all();
 }
 
-bool GallerySheetWindows::has(std::size_t slot) const {
-  const std::lock_guard lock(mutex_);
-  return ready_.at(slot);
-}
-
 void GallerySheetWindows::abandon(std::exception_ptr failure) {
   {
     const std::lock_guard lock(mutex_);

@@ -45,7 +45,6 @@ class GallerySheetWindows {
 
   // The slot's window, painted; each slot is put once.
   void put(std::size_t slot, GallerySheetWindow window);
-  bool has(std::size_t slot) const;
   // No window is to come any more: the bands waiting for one throw `failure`.
   void abandon(std::exception_ptr failure);
 
@@ -54,7 +53,7 @@ class GallerySheetWindows {
                                         GallerySheetWindows&,
                                         const std::optional<std::vector<GallerySheetWindow>>&, int);
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable put_;
   std::vector<GallerySheetWindow> windows_;
   std::vector<bool> ready_;

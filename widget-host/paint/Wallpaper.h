@@ -4,11 +4,11 @@
 
 namespace platform {
 
-// The lock screen's stand-in wallpaper, painted over `frame`.
+// The lock screen's stand-in wallpaper, a gradient painted over `frame`,
+// each pixel from its place in the frame alone (Canvas::fillShaded).
 void paintWallpaper(Canvas& canvas, Rect frame);
-// The same for pictures painted again: a gradient is slow to fill, so it is
-// kept in the caller's cache and copied while the frame, scale and pixel
-// phase stay the same.
+// The same for pictures painted again: kept in the caller's cache and copied
+// while the frame, scale and pixel phase stay the same.
 void paintWallpaper(Canvas& canvas, Rect frame, CanvasCache& cache);
 
 // What lies under a lock-screen picture: the stand-in wallpaper, nothing
