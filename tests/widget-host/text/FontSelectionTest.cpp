@@ -2,11 +2,17 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 #include "widget-host/text/FontTable.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 #include "widget-host/text/SymbolTable.h"
@@ -155,6 +161,118 @@ TEST(FontSelectionTest, AnotherThreadShapesItsOwnScriptsAlike) {
     }
   }
   g_object_unref(whole);
+}
+
+// The cached choices of fonts as this process finds them (the build's own
+// cache in a test run, or the one the next test hands it) draw as the plain path.
+TEST(FontSelectionTest, ShapesAsThePlainPathWithTheCacheItFinds) {
+  PangoFontMap* whole = pango_cairo_font_map_new();
+  for (const double scale : {1.0, 3.0}) {
+    Engine fast(pango_cairo_font_map_get_default(), scale);
+    Engine plain(whole, scale);
+    for (const std::string& text : texts()) {
+      for (const Font& font : {Font::body(), Font::headline().weight(Font::Weight::bold),
+                               Font::system(109).weight(Font::Weight::medium)}) {
+        for (const bool italic : {false, true}) {
+          const TextParagraph paragraph{.text = text, .font = font, .italic = italic};
+          shapeParagraph(fast.layout, paragraph);
+          shapeParagraph(plain.layout, paragraph);
+          EXPECT_EQ(shapedForm(fast.layout), shapedForm(plain.layout))
+              << text << " at " << pointSize(font) << " points, scale " << scale
+              << (italic ? ", italic" : "");
+        }
+      }
+    }
+  }
+  g_object_unref(whole);
+}
+
+// Runs the test above in a new process with the cache in `cache`: true when it draws alike.
+bool newProcessShapesAsThePlainPath(const std::filesystem::path& cache) {
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const auto result = testsupport::runCommand(
+      {"/proc/self/exe",
+       "--gtest_filter=FontSelectionTest.ShapesAsThePlainPathWithTheCacheItFinds"},
+      std::chrono::seconds(120));
+  if (result.status != 0) ADD_FAILURE() << result.output;
+  return result.status == 0;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void replaceFile(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
+
+// The cache's faces shifted by one: choices that would draw with the wrong fonts.
+std::string withFacesShifted(const std::string& cached) {
+  const std::regex face("\\nface ([0-9]+:[^ ]+) ");
+  std::vector<std::pair<std::string::const_iterator, std::string::const_iterator>> files;
+  for (auto at = std::sregex_iterator(cached.begin(), cached.end(), face);
+       at != std::sregex_iterator(); ++at)
+    files.emplace_back((*at)[1].first, (*at)[1].second);
+  std::string shifted;
+  auto from = cached.begin();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    shifted.append(from, files[i].first);
+    const auto& next = files[(i + 1) % files.size()];
+    shifted.append(next.first, next.second);
+    from = files[i].second;
+  }
+  shifted.append(from, cached.end());
+  return shifted;
+}
+
+// A new process draws the same with no cache, with the one it left, and with
+// one that is stale, cut short or names a font file that is gone (each made
+// to draw wrongly if it were trusted); only a cache that holds is read.
+TEST(FontSelectionTest, ANewProcessDrawsAsThePlainPathWithAnyCache) {
+  const std::filesystem::path cache =
+      std::filesystem::path(testsupport::binaryDirectory()) / "font-selection-cache-test";
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directories(cache);
+  const std::filesystem::path file = cache / "melodrift-fonts" / "choices";
+
+  ASSERT_TRUE(newProcessShapesAsThePlainPath(cache)) << "cold";
+  const std::string made = contentsOf(file);
+  ASSERT_NE(made.find("\nchain "), std::string::npos) << made;
+  ASSERT_TRUE(newProcessShapesAsThePlainPath(cache)) << "warm";
+  EXPECT_EQ(contentsOf(file), made) << "a cache that holds is read, not made again";
+
+  const std::string wrong = withFacesShifted(made);
+  ASSERT_NE(wrong, made);
+  // Trusted, the wrong faces draw wrongly: the cache is read.
+  replaceFile(file, wrong);
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  EXPECT_NE(testsupport::runCommand({"/proc/self/exe",
+                                     "--gtest_filter=FontSelectionTest."
+                                     "ShapesAsThePlainPathWithTheCacheItFinds"},
+                                    std::chrono::seconds(120))
+                .status,
+            0);
+
+  const std::regex firstStamp("(\nstamp [0-9]+:[^ ]+ 1 )([0-9]+)");
+  const struct {
+    const char* name;
+    std::string cached;
+  } unusable[] = {
+      {"stale",
+       std::regex_replace(wrong, firstStamp, "${1}1", std::regex_constants::format_first_only)},
+      {"cut short", wrong.substr(0, wrong.size() - 4)},
+      {"naming a font file that is gone",
+       std::regex_replace(wrong, std::regex("\nface [0-9]+:[^ ]+ "), "\nface 12:/nonexistent ",
+                          std::regex_constants::format_first_only)},
+  };
+  for (const auto& [name, cached] : unusable) {
+    ASSERT_NE(cached, wrong) << name;
+    replaceFile(file, cached);
+    EXPECT_TRUE(newProcessShapesAsThePlainPath(cache)) << name;
+    EXPECT_EQ(contentsOf(file), made) << name << ": made again";
+  }
+  std::filesystem::remove_all(cache);
 }
 
 }  // namespace
