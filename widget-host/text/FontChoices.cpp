@@ -1,5 +1,6 @@
 #include "widget-host/text/FontChoices.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -133,6 +134,17 @@ FontInstallation FontInstallation::of(FcConfig* config) {
   FontInstallation installation{.fontconfigVersion = FcGetVersion(),
                                 .environment = currentEnvironment()};
   addStamps(FcConfigGetConfigFiles(config), installation.stamps);
+  // A file an include may name but that did not exist yet shows in its directory.
+  std::set<std::string> directories;
+  for (const Stamp& file : installation.stamps) {
+    const auto slash = file.path.rfind('/');
+    if (slash != std::string::npos && slash > 0) directories.insert(file.path.substr(0, slash));
+  }
+  for (const std::string& directory : directories) {
+    if (std::none_of(installation.stamps.begin(), installation.stamps.end(),
+                     [&](const Stamp& stamp) { return stamp.path == directory; }))
+      installation.stamps.push_back(stampOf(directory));
+  }
   addStamps(FcConfigGetFontDirs(config), installation.stamps);
   addStamps(FcConfigGetCacheDirs(config), installation.stamps);
   // A user's configuration that did not exist yet is not among the files read.

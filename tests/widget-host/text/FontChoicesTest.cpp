@@ -42,6 +42,8 @@ class FontChoicesTest : public ::testing::Test {
     return choices;
   }
   // An installation stamped from a configuration of our own that reads `fonts`.
+  // Its files are dated an hour back first: a file system's times are coarse,
+  // and a change right after the stamps must still show.
   FontInstallation installation() const {
     const fs::path conf = root_ / "fonts.conf";
     if (!fs::exists(conf)) {
@@ -49,6 +51,10 @@ class FontChoicesTest : public ::testing::Test {
                           << (root_ / "fonts").string() << "</dir><cachedir>"
                           << (root_ / "fc-cache").string() << "</cachedir></fontconfig>";
     }
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      if (!entry.is_symlink()) fs::last_write_time(entry.path(), hourAgo);
+    fs::last_write_time(root_, hourAgo);
     FcConfig* config = FcConfigCreate();
     EXPECT_TRUE(
         FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue));
@@ -108,6 +114,7 @@ TEST_F(FontChoicesTest, AnInstallationHoldsUntilItsFontsOrSettingsChange) {
                              fs::last_write_time(root_ / "fonts.conf") - std::chrono::hours(1));
        }},
       {"fontconfig's cache made", [&] { fs::create_directories(root_ / "fc-cache"); }},
+      {"a configuration file put beside it", [&] { std::ofstream(root_ / "local.conf") << "x"; }},
       {"another configuration file named", [&] { ::setenv("FONTCONFIG_FILE", "/x.conf", 1); }},
   };
   for (const auto& [what, change] : changes) {
