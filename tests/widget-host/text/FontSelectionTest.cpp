@@ -13,6 +13,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
+#include "widget-host/text/FontChoices.h"
 #include "widget-host/text/FontTable.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 #include "widget-host/text/SymbolTable.h"
@@ -187,13 +188,18 @@ TEST(FontSelectionTest, ShapesAsThePlainPathWithTheCacheItFinds) {
   g_object_unref(whole);
 }
 
-// Runs the test above in a new process with the cache in `cache`: true when it draws alike.
-bool newProcessShapesAsThePlainPath(const std::filesystem::path& cache) {
+// Runs one of the tests above in a new process with the cache in `cache`.
+testsupport::CommandResult inNewProcess(const std::filesystem::path& cache, const char* test) {
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-  const auto result = testsupport::runCommand(
-      {"/proc/self/exe",
-       "--gtest_filter=FontSelectionTest.ShapesAsThePlainPathWithTheCacheItFinds"},
+  return testsupport::runCommand(
+      {"/proc/self/exe", std::string("--gtest_filter=FontSelectionTest.") + test},
       std::chrono::seconds(120));
+}
+
+// True when a new process draws alike with the cache in `cache`.
+bool newProcessShapesAsThePlainPath(const std::filesystem::path& cache,
+                                    const char* test = "ShapesAsThePlainPathWithTheCacheItFinds") {
+  const auto result = inNewProcess(cache, test);
   if (result.status != 0) ADD_FAILURE() << result.output;
   return result.status == 0;
 }
@@ -236,9 +242,14 @@ TEST(FontSelectionTest, ANewProcessDrawsAsThePlainPathWithAnyCache) {
   std::filesystem::create_directories(cache);
   const std::filesystem::path file = cache / "melodrift-fonts" / "choices";
 
-  ASSERT_TRUE(newProcessShapesAsThePlainPath(cache)) << "cold";
+  // Cold, then partly warm: the first process met other descriptions than the second.
+  ASSERT_TRUE(newProcessShapesAsThePlainPath(cache, "AnotherThreadShapesItsOwnScriptsAlike"))
+      << "cold";
+  const std::string first = contentsOf(file);
+  ASSERT_NE(first.find("\nchain "), std::string::npos) << first;
+  ASSERT_TRUE(newProcessShapesAsThePlainPath(cache)) << "partly warm";
   const std::string made = contentsOf(file);
-  ASSERT_NE(made.find("\nchain "), std::string::npos) << made;
+  EXPECT_NE(made, first) << "what a process adds is kept";
   ASSERT_TRUE(newProcessShapesAsThePlainPath(cache)) << "warm";
   EXPECT_EQ(contentsOf(file), made) << "a cache that holds is read, not made again";
 
@@ -246,21 +257,21 @@ TEST(FontSelectionTest, ANewProcessDrawsAsThePlainPathWithAnyCache) {
   ASSERT_NE(wrong, made);
   // Trusted, the wrong faces draw wrongly: the cache is read.
   replaceFile(file, wrong);
-  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-  EXPECT_NE(testsupport::runCommand({"/proc/self/exe",
-                                     "--gtest_filter=FontSelectionTest."
-                                     "ShapesAsThePlainPathWithTheCacheItFinds"},
-                                    std::chrono::seconds(120))
-                .status,
-            0);
+  EXPECT_NE(inNewProcess(cache, "ShapesAsThePlainPathWithTheCacheItFinds").status, 0);
 
-  const std::regex firstStamp("(\nstamp [0-9]+:[^ ]+ 1 )([0-9]+)");
+  // The first stamp of a present file, dated a second later.
+  std::string stale = wrong;
+  const std::size_t present = stale.find(" 1 ", stale.find("\nstamp "));
+  ASSERT_NE(present, std::string::npos);
+  const std::size_t seconds = present + 3;
+  const std::size_t end = stale.find(' ', seconds);
+  stale.replace(seconds, end - seconds,
+                std::to_string(std::stoll(stale.substr(seconds, end - seconds)) + 1));
   const struct {
     const char* name;
     std::string cached;
   } unusable[] = {
-      {"stale",
-       std::regex_replace(wrong, firstStamp, "${1}1", std::regex_constants::format_first_only)},
+      {"stale", stale},
       {"cut short", wrong.substr(0, wrong.size() - 4)},
       {"naming a font file that is gone",
        std::regex_replace(wrong, std::regex("\nface [0-9]+:[^ ]+ "), "\nface 12:/nonexistent ",
@@ -270,7 +281,9 @@ TEST(FontSelectionTest, ANewProcessDrawsAsThePlainPathWithAnyCache) {
     ASSERT_NE(cached, wrong) << name;
     replaceFile(file, cached);
     EXPECT_TRUE(newProcessShapesAsThePlainPath(cache)) << name;
-    EXPECT_EQ(contentsOf(file), made) << name << ": made again";
+    const std::string remade = contentsOf(file);
+    EXPECT_NE(remade, cached) << name << ": made again";
+    EXPECT_TRUE(decodeFontChoices(remade)) << name << ": made again";
   }
   std::filesystem::remove_all(cache);
 }
