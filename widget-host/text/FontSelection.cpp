@@ -112,8 +112,11 @@ class Chains {
   }
 
   // Writes the choices for the next process, if this one added to them.
+  // At exit a thread may still be choosing: the choices are then left unsaved
+  // rather than the exit kept waiting.
   void save() {
-    const std::lock_guard lock(mutex_);
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
     if (changed_ && installation_) writeCachedFontChoices(*choices_, *installation_);
     changed_ = false;
   }
