@@ -56,8 +56,16 @@ void addStamps(FcStrList* paths, std::vector<FontInstallation::Stamp>& stamps) {
   FcStrListDone(paths);
 }
 
+bool ownDirectory(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::geteuid();
+}
+
 // The cache's directory, made private if it is new; none when there is no
-// such place or it is not the user's alone.
+// such place or it is not the user's alone. (A user's cache home is made
+// only in a directory of the user's: root with another user's $HOME must
+// not leave a cache home there that the user cannot write.)
 std::optional<std::string> cacheDirectory() {
   std::string base;
   // A relative $XDG_CACHE_HOME is to be ignored.
@@ -68,12 +76,14 @@ std::optional<std::string> cacheDirectory() {
   } else {
     return std::nullopt;
   }
-  ::mkdir(base.c_str(), 0700);
+  const std::string parent = base.substr(0, std::max<std::size_t>(base.rfind('/'), 1));
+  if (!ownDirectory(base) && (!ownDirectory(parent) || ::mkdir(base.c_str(), 0700) != 0))
+    return std::nullopt;
   std::string directory = base + "/melodrift-fonts";
   ::mkdir(directory.c_str(), 0700);
   struct stat status {};
-  if (::lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
+  if (!ownDirectory(directory) || ::lstat(directory.c_str(), &status) != 0 ||
+      (status.st_mode & 077) != 0)
     return std::nullopt;
   return directory;
 }

@@ -156,6 +156,18 @@ TEST_F(FontChoicesTest, TheCacheIsPrivateAndReadOnlyWhileItHolds) {
   EXPECT_FALSE(readCachedFontChoices());
   EXPECT_FALSE(writeCachedFontChoices(choices, installation()));
 
+  // Nor a cache home that is not the user's, nor one made in a directory that is not.
+  if (::geteuid() == 0) {
+    fs::create_directories(root_ / "theirs" / "cache");
+    ASSERT_EQ(::chown((root_ / "theirs" / "cache").c_str(), 65534, 65534), 0);
+    ::setenv("XDG_CACHE_HOME", (root_ / "theirs" / "cache").c_str(), 1);
+    EXPECT_FALSE(writeCachedFontChoices(choices, installation()));
+    ASSERT_EQ(::chown((root_ / "theirs").c_str(), 65534, 65534), 0);
+    ::setenv("XDG_CACHE_HOME", (root_ / "theirs" / "new").c_str(), 1);
+    EXPECT_FALSE(writeCachedFontChoices(choices, installation()));
+    EXPECT_FALSE(fs::exists(root_ / "theirs" / "new"));
+  }
+
   // A relative $XDG_CACHE_HOME is ignored for ~/.cache.
   ::setenv("XDG_CACHE_HOME", "cache", 1);
   const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
