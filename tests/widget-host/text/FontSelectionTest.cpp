@@ -165,22 +165,34 @@ TEST(FontSelectionTest, AnotherThreadShapesItsOwnScriptsAlike) {
 }
 
 // The cached choices of fonts as this process finds them (the build's own
-// cache in a test run, or the one the next test hands it) draw as the plain path.
+// cache in a test run, or the one the next test hands it) draw as the plain
+// path: in the locale's language, and in languages that order the fallback
+// fonts otherwise.
 TEST(FontSelectionTest, ShapesAsThePlainPathWithTheCacheItFinds) {
   PangoFontMap* whole = pango_cairo_font_map_new();
-  for (const double scale : {1.0, 3.0}) {
-    Engine fast(pango_cairo_font_map_get_default(), scale);
-    Engine plain(whole, scale);
-    for (const std::string& text : texts()) {
-      for (const Font& font : {Font::body(), Font::headline().weight(Font::Weight::bold),
-                               Font::system(109).weight(Font::Weight::medium)}) {
-        for (const bool italic : {false, true}) {
-          const TextParagraph paragraph{.text = text, .font = font, .italic = italic};
-          shapeParagraph(fast.layout, paragraph);
-          shapeParagraph(plain.layout, paragraph);
-          EXPECT_EQ(shapedForm(fast.layout), shapedForm(plain.layout))
-              << text << " at " << pointSize(font) << " points, scale " << scale
-              << (italic ? ", italic" : "");
+  for (const char* language : {static_cast<const char*>(nullptr), "ja", "ar"}) {
+    for (const double scale : {1.0, 3.0}) {
+      Engine fast(pango_cairo_font_map_get_default(), scale);
+      Engine plain(whole, scale);
+      if (language != nullptr) {
+        for (const Engine* engine : {&fast, &plain}) {
+          pango_context_set_language(engine->context, pango_language_from_string(language));
+          pango_layout_context_changed(engine->layout);
+        }
+      }
+      for (const std::string& text : texts()) {
+        for (const Font& font : {Font::body(), Font::headline().weight(Font::Weight::bold),
+                                 Font::system(109).weight(Font::Weight::medium)}) {
+          for (const bool italic : {false, true}) {
+            if (italic && language != nullptr) continue;
+            const TextParagraph paragraph{.text = text, .font = font, .italic = italic};
+            shapeParagraph(fast.layout, paragraph);
+            shapeParagraph(plain.layout, paragraph);
+            EXPECT_EQ(shapedForm(fast.layout), shapedForm(plain.layout))
+                << text << " at " << pointSize(font) << " points, scale " << scale
+                << (italic ? ", italic" : "") << ", language "
+                << (language != nullptr ? language : "of the locale");
+          }
         }
       }
     }
