@@ -335,9 +335,10 @@ std::optional<std::pair<FontChoices, FontInstallation>> readCachedFontChoices() 
 }
 
 bool writeCachedFontChoices(const FontChoices& choices, const FontInstallation& installation) {
+  const std::string encoded = encodeFontChoices(choices, installation);
+  if (encoded.size() > kMaximumBytes) return false;  // it would not be read
   const auto file = cacheFile();
-  return file && Data::fromString(encodeFontChoices(choices, installation))
-                     .write(URL::fileURL(*file), Data::WritingOptions::atomic);
+  return file && Data::fromString(encoded).write(URL::fileURL(*file), Data::WritingOptions::atomic);
 }
 
 }  // namespace platform
