@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kHeader = "melodrift-font-choices 1\n";
 // Far above what any process meets (a few hundred characters of a few dozen
 // chains); a larger file is not read.
-constexpr std::size_t kMaximumBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaximumBytes = std::size_t{16} * 1024 * 1024;
 
 // What finds fontconfig's files and the user's fonts besides the files themselves.
 constexpr const char* kEnvironment[] = {

@@ -329,7 +329,7 @@ void addFacesOf(PangoContext* context, const PangoFontDescription* description,
     }
     PangoLanguage* run = runLanguage(language, script);
     chains().addFirstFonts(context, description, run, characters, faces);
-    if (!ascii) chains().addFirstFonts(context, emoji, run, std::move(characters), faces);
+    if (!ascii) chains().addFirstFonts(context, emoji, run, characters, faces);
   } while (pango_script_iter_next(runs));
   pango_script_iter_free(runs);
   pango_font_description_free(emoji);
