@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -274,7 +275,8 @@ std::optional<std::pair<FontChoices, FontInstallation>> decodeFontChoices(std::s
   }
   while (in.word("fixed ")) {
     const auto pixels = in.number<double>();
-    if (!pixels || !in.word("\n")) return std::nullopt;
+    // Not a number would break the set's order.
+    if (!pixels || !std::isfinite(*pixels) || !in.word("\n")) return std::nullopt;
     choices.fixedPixelSizes.insert(*pixels);
   }
   std::vector<Face> faces;

@@ -87,6 +87,7 @@ TEST_F(FontChoicesTest, ChoicesComeBackAsWrittenAndOnlyWhole) {
       {"a length past the end", "chain 30:", "chain 99999:"},
       {"a character before any chain", "melodrift-font-choices 1\n",
        "melodrift-font-choices 1\ncharacter 65 -1\n"},
+      {"a size that is not a number", "fixed 109\n", "fixed nan\n"},
   };
   for (const auto& [what, from, to] : damaged) {
     std::string text = encoded;
