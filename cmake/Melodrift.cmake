@@ -22,6 +22,9 @@ function(melodrift_test_folder name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} melodrift_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
   # No test reaches the desktop's session bus: those that need one start a bus of their own.
+  # Nor the user's cache: the tests' caches (the fonts' choices) are the build's own.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/test-cache)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=disabled:")
+                       PROPERTIES ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=disabled:"
+                       ENVIRONMENT_MODIFICATION "XDG_CACHE_HOME=set:${PROJECT_BINARY_DIR}/test-cache")
 endfunction()

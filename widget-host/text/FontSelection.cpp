@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,14 +16,12 @@
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "widget-host/text/FontChoices.h"
 #include "widget-host/text/FontTable.h"
 #include "widget-host/text/PangoTextMeasurer.h"
 
 namespace platform {
 namespace {
-
-// One face of a font file: what a configuration is told to keep.
-using Face = std::pair<std::string, int>;  // file, index
 
 // A fallback chain as the whole configuration sorts it: fontconfig sorts it
 // only when a character is not in its first font.
@@ -34,82 +33,165 @@ class Chain {
   ~Chain() {
     if (fontset_ != nullptr) g_object_unref(fontset_);
   }
-  // Adds the chain's first font, and the first font with each of the characters.
-  void addFirstFonts(std::vector<gunichar> characters, std::set<Face>& faces) const {
+  // Notes the chain's first face, and the first face with each of the characters.
+  void choose(std::vector<gunichar> characters, ChainChoices& choices) const {
+    for (const gunichar character : characters) choices.characters[character] = std::nullopt;
     if (fontset_ == nullptr) return;
-    Search search{std::move(characters), faces, true};
+    Search search{std::move(characters), choices, true};
     pango_fontset_foreach(fontset_, visit, &search);
   }
 
  private:
   struct Search {
     std::vector<gunichar> characters;
-    std::set<Face>& faces;
+    ChainChoices& choices;
     bool first;
   };
   static gboolean visit(PangoFontset*, PangoFont* font, gpointer data) {
     auto& search = *static_cast<Search*>(data);
-    if (!PANGO_IS_FC_FONT(font)) return search.characters.empty();
-    const std::size_t before = search.characters.size();
-    std::erase_if(search.characters,
-                  [font](gunichar character) { return pango_font_has_char(font, character); });
-    if (search.first || search.characters.size() != before) {
-      FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
-      FcChar8* file = nullptr;
-      int index = 0;
-      if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-        search.faces.emplace(reinterpret_cast<const char*>(file), index);
-      }
+    if (!PANGO_IS_FC_FONT(font)) return !search.first && search.characters.empty();
+    std::optional<Face> face;
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+      face.emplace(reinterpret_cast<const char*>(file), index);
     }
+    if (search.first) search.choices.first = face;
     search.first = false;
+    std::erase_if(search.characters, [&](gunichar character) {
+      if (!pango_font_has_char(font, character)) return false;
+      search.choices.characters[character] = face;
+      return true;
+    });
     return search.characters.empty();
   }
 
   PangoFontset* fontset_;
 };
 
-// The chains of this process, sorted with a font map of its own over the whole configuration.
+void saveChoices();
+
+// The chains of this process, sorted with a font map of its own over the
+// whole configuration when the cached choices do not have them yet.
 class Chains {
  public:
   // Adds the faces that draw `characters` in the chain of a description and language.
   void addFirstFonts(PangoContext* context, const PangoFontDescription* description,
-                     PangoLanguage* language, std::vector<gunichar> characters,
+                     PangoLanguage* language, const std::vector<gunichar>& characters,
                      std::set<Face>& faces) {
     const std::lock_guard lock(mutex_);
-    if (map_ == nullptr) start();
+    if (!choices_) load();
     std::string key = keyOf(context, description, language);
-    auto found = chains_.find(key);
-    if (found == chains_.end()) {
-      // Keys differ by family, weight, slant and language, of which few occur;
-      // the bound is for a host fed sizes near a fixed-size font's without end.
-      if (chains_.size() >= 256) chains_.clear();
-      pango_context_set_matrix(context_, pango_context_get_matrix(context));
-      pango_cairo_context_set_resolution(context_, pango_cairo_context_get_resolution(context));
-      found = chains_
-                  .emplace(std::move(key), std::make_unique<Chain>(pango_font_map_load_fontset(
-                                               map_, context_, description, language)))
-                  .first;
+    std::vector<gunichar> unknown;
+    bool sorted = unknownOf(key, characters, unknown);
+    if ((!sorted || !unknown.empty()) && map_ == nullptr) {
+      start();  // which may find the cached choices stale
+      key = keyOf(context, description, language);
+      sorted = unknownOf(key, characters, unknown);
     }
-    found->second->addFirstFonts(std::move(characters), faces);
+    auto known = choices_->chains.find(key);
+    if (!sorted || !unknown.empty()) {
+      // Keys differ by family, weight, slant and language, of which few occur;
+      // the bounds are for a host fed sizes near a fixed-size font's, or
+      // characters of every script, without end.
+      if (!sorted && choices_->chains.size() >= 256) choices_->chains.clear();
+      if (sorted && known->second.characters.size() > 20000) {
+        known->second.characters.clear();
+        unknownOf(key, characters, unknown);
+      }
+      if (!sorted) known = choices_->chains.emplace(key, ChainChoices{}).first;
+      chainOf(context, description, language, std::move(key)).choose(unknown, known->second);
+      noteChanged();
+    }
+    if (known->second.first) faces.insert(*known->second.first);
+    for (const gunichar character : characters) {
+      if (const auto& face = known->second.characters.at(character)) faces.insert(*face);
+    }
+  }
+
+  // Writes the choices for the next process, if this one added to them.
+  // At exit a thread may still be choosing: the choices are then left unsaved
+  // rather than the exit kept waiting.
+  void save() {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    if (changed_ && installation_) writeCachedFontChoices(*choices_, *installation_);
+    changed_ = false;
   }
 
  private:
+  // The cached choices if they hold for the fonts installed now, else an empty start.
+  void load() {
+    if (auto cached = readCachedFontChoices()) {
+      choices_ = std::move(cached->first);
+      loadedFrom_ = std::move(cached->second);
+    } else {
+      choices_.emplace();
+      start();
+    }
+  }
+
+  // The whole configuration, read now (for the first chain to sort).
   void start() {
     map_ = pango_cairo_font_map_new();
     context_ = pango_font_map_create_context(map_);
     configureTextContext(context_);
     FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(map_));
     if (config == nullptr) config = FcConfigGetCurrent();
+    installation_ = FontInstallation::of(config);
+    // Fonts that changed since the cache was read make its choices stale.
+    if (loadedFrom_ && *loadedFrom_ != *installation_) choices_.emplace();
+    std::set<double> fixedPixelSizes;
     for (const FcSetName set : {FcSetSystem, FcSetApplication}) {
       const FcFontSet* fonts = FcConfigGetFonts(config, set);
       for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
         double pixels = 0;
         for (int n = 0;
              FcPatternGetDouble(fonts->fonts[i], FC_PIXEL_SIZE, n, &pixels) == FcResultMatch; ++n)
-          fixedPixelSizes_.insert(pixels);
+          fixedPixelSizes.insert(pixels);
       }
     }
+    if (choices_->fixedPixelSizes != fixedPixelSizes) {
+      choices_.emplace();
+      choices_->fixedPixelSizes = std::move(fixedPixelSizes);
+    }
+  }
+
+  // Whether the chain of a key was sorted, and the characters it was not yet asked about.
+  bool unknownOf(const std::string& key, const std::vector<gunichar>& characters,
+                 std::vector<gunichar>& unknown) const {
+    unknown.clear();
+    const auto known = choices_->chains.find(key);
+    for (const gunichar character : characters) {
+      if ((known == choices_->chains.end() || !known->second.characters.contains(character)) &&
+          std::find(unknown.begin(), unknown.end(), character) == unknown.end())
+        unknown.push_back(character);
+    }
+    return known != choices_->chains.end();
+  }
+
+  Chain& chainOf(PangoContext* context, const PangoFontDescription* description,
+                 PangoLanguage* language, std::string key) {
+    auto found = sorted_.find(key);
+    if (found == sorted_.end()) {
+      if (sorted_.size() >= 256) sorted_.clear();
+      pango_context_set_matrix(context_, pango_context_get_matrix(context));
+      pango_cairo_context_set_resolution(context_, pango_cairo_context_get_resolution(context));
+      found = sorted_
+                  .emplace(std::move(key), std::make_unique<Chain>(pango_font_map_load_fontset(
+                                               map_, context_, description, language)))
+                  .first;
+    }
+    return *found->second;
+  }
+
+  void noteChanged() {
+    changed_ = true;
+    // Once, at the end of the process: never on the way to a picture.
+    static const bool saving = std::atexit(saveChoices) == 0;
+    (void)saving;
   }
 
   // Fontconfig ranks only a fixed-size font by its distance to the size
@@ -130,8 +212,9 @@ class Chains {
     if (!pango_font_description_get_size_is_absolute(description))
       pixels *= pango_cairo_context_get_resolution(context) / 72;
     pixels *= pango_matrix_get_font_scale_factor(pango_context_get_matrix(context));
-    bool exact = fixedPixelSizes_.size() > 1;
-    for (const double fixed : fixedPixelSizes_) exact = exact || std::abs(pixels - fixed) < 1;
+    const std::set<double>& fixedPixelSizes = choices_->fixedPixelSizes;
+    bool exact = fixedPixelSizes.size() > 1;
+    for (const double fixed : fixedPixelSizes) exact = exact || std::abs(pixels - fixed) < 1;
     if (exact)
       key += '@' + std::to_string(pango_font_description_get_size(description)) + '*' +
              std::to_string(pixels);
@@ -139,16 +222,21 @@ class Chains {
   }
 
   std::mutex mutex_;
+  std::optional<FontChoices> choices_;
+  std::optional<FontInstallation> loadedFrom_;    // the cache's installation, if read
+  std::optional<FontInstallation> installation_;  // the one read now, once sorting starts
+  bool changed_ = false;
   PangoFontMap* map_ = nullptr;
   PangoContext* context_ = nullptr;
-  std::set<double> fixedPixelSizes_;
-  std::map<std::string, std::unique_ptr<Chain>> chains_;
+  std::map<std::string, std::unique_ptr<Chain>> sorted_;
 };
 
 Chains& chains() {
   static Chains* const all = new Chains;  // other threads may outlive statics
   return *all;
 }
+
+void saveChoices() { chains().save(); }
 
 // The faces a thread's font map was given, and the map they were given to.
 struct ThreadFonts {
@@ -241,7 +329,7 @@ void addFacesOf(PangoContext* context, const PangoFontDescription* description,
     }
     PangoLanguage* run = runLanguage(language, script);
     chains().addFirstFonts(context, description, run, characters, faces);
-    if (!ascii) chains().addFirstFonts(context, emoji, run, std::move(characters), faces);
+    if (!ascii) chains().addFirstFonts(context, emoji, run, characters, faces);
   } while (pango_script_iter_next(runs));
   pango_script_iter_free(runs);
   pango_font_description_free(emoji);

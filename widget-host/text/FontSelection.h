@@ -15,8 +15,10 @@ namespace platform {
 // chain that has the character, and the first font of the chain. Fontconfig
 // ranks each font by its own distance to the pattern, so these keep their
 // order among themselves, and Pango picks the same font for every character.
-// The chains are sorted once a process for each family, weight, slant and
-// language, whatever the size (but for sizes that meet a fixed-size font's).
+// The chains are sorted once for each family, weight, slant and language,
+// whatever the size (but for sizes that meet a fixed-size font's), and what
+// they chose is cached on disk for the next process (FontChoices.h), which
+// then sorts only the chains and characters it meets first.
 // Other font maps keep the whole configuration: the plain path, for checking.
 void selectFontsFor(PangoContext* context, const PangoFontDescription* description,
                     std::string_view text);

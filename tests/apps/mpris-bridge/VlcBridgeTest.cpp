@@ -23,8 +23,10 @@ TEST_F(VlcBridgeTest, FollowsVlcSteadilyAndDrivesIt) {
   ASSERT_TRUE(bridge.listens()) << bridge.log();
   std::vector<std::string> argv;
   if (asRoot) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  argv.insert(argv.end(), {"env", "HOME=" + home, "cvlc", "--intf", "dummy", "--control", "dbus",
-                           "--aout", "adummy", "--no-video"});
+  // VLC keeps the covers it extracts in its cache, which is in its own home (the tests'
+  // cache is not the user's it runs as).
+  argv.insert(argv.end(), {"env", "-u", "XDG_CACHE_HOME", "HOME=" + home, "cvlc", "--intf", "dummy",
+                           "--control", "dbus", "--aout", "adummy", "--no-video"});
   argv.insert(argv.end(), files.begin(), files.end());
   testsupport::ChildProcess vlc(argv, root_.path() + "/vlc.log");
 
