@@ -64,7 +64,7 @@ class Data {
   // Writes the bytes to a file URL, replacing any earlier file; false on failure.
   bool write(const URL& url, WritingOptions options) const;
 
-  static constexpr std::size_t kFileBackedBytes = 1024 * 1024;
+  static constexpr std::size_t kFileBackedBytes = std::size_t{1024} * 1024;
 
   bool operator==(const Data& other) const;
 

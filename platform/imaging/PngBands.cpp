@@ -86,7 +86,7 @@ void PngBandDeflater::deflate(PngBand& band, FirstRow first) {
 }
 
 void PngBandDeflater::run(int flush, std::vector<std::uint8_t>& chunk) {
-  std::array<std::uint8_t, 64 * 1024> out;
+  std::array<std::uint8_t, std::size_t{64} * 1024> out;
   do {
     stream_.next_out = out.data();
     stream_.avail_out = static_cast<uInt>(out.size());

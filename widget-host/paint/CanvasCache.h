@@ -19,7 +19,7 @@ namespace platform {
 // Safe to use from several threads.
 class CanvasCache {
  public:
-  static constexpr std::size_t kBlurBytes = 8 * 1024 * 1024;
+  static constexpr std::size_t kBlurBytes = std::size_t{8} * 1024 * 1024;
   // A larger buffer is blurred each time rather than kept twice over.
   static constexpr std::size_t kLargestBlurBytes = kBlurBytes / 8;
 

@@ -186,8 +186,8 @@ Data encodeGallerySheetInBands(const GalleryContent& content, const GallerySheet
     reach.emplace_back(static_cast<int>(std::floor(std::max(0.0, kept.minY()) / kBandPoints)),
                        std::min(bands, static_cast<int>(std::ceil(kept.maxY() / kBandPoints))));
   }
-  std::vector<int> bandsLeft;
-  for (const auto& [first, end] : reach) bandsLeft.push_back(end - first);
+  std::vector<int> bandsLeft(reach.size());
+  for (std::size_t i = 0; i < reach.size(); ++i) bandsLeft[i] = reach[i].second - reach[i].first;
   std::vector<bool> taken(static_cast<std::size_t>(bands), false);
   int left = bands;
   // The first band not taken whose windows are all put, and those windows,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace platform {
@@ -19,7 +20,7 @@ constexpr std::array<Stop, 3> kStops{{{0x1B, 0x2A, 0x6B}, {0x5B, 0x2A, 0x6E}, {0
 constexpr int kRampSteps = 4096;
 
 std::uint32_t channel(double from, double to, double share) {
-  return static_cast<std::uint32_t>(from + (to - from) * share + 0.5);
+  return static_cast<std::uint32_t>(std::lround(from + (to - from) * share));
 }
 
 const std::array<std::uint32_t, kRampSteps + 1>& ramp() {
