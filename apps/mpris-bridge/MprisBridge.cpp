@@ -136,18 +136,15 @@ struct NameQuestion {
 }  // namespace
 
 void MprisBridge::onNames(GObject* source, GAsyncResult* result, gpointer self) {
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure)) return;
+  const glib::CallResult call = glib::finishCall(source, result);
+  if (call.cancelled()) return;
   auto* bridge = static_cast<MprisBridge*>(self);
-  if (!reply) {
-    bridge->say("cannot list the names on the bus: " + glib::messageOf(failure));
+  if (!call.reply) {
+    bridge->say("cannot list the names on the bus: " + glib::messageOf(call.error.get()));
     return;
   }
   GVariantIter* names = nullptr;
-  g_variant_get(reply.get(), "(as)", &names);
+  g_variant_get(call.reply.get(), "(as)", &names);
   const char* name = nullptr;
   std::vector<PlayerCandidate> present;
   while (g_variant_iter_next(names, "&s", &name)) {
@@ -183,14 +180,11 @@ void MprisBridge::lookUpOwner(const std::string& busName) {
 
 void MprisBridge::onNameOwner(GObject* source, GAsyncResult* result, gpointer context) {
   const std::unique_ptr<NameQuestion> question(static_cast<NameQuestion*>(context));
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
+  const glib::CallResult call = glib::finishCall(source, result);
   // A name that went meanwhile is reported by NameOwnerChanged.
-  if (!reply) return;
+  if (!call.reply) return;
   const char* connection = nullptr;
-  g_variant_get(reply.get(), "(&s)", &connection);
+  g_variant_get(call.reply.get(), "(&s)", &connection);
   if (question->bridge->names_.count(question->busName) == 0)
     question->bridge->identify(question->busName, connection);
 }
@@ -206,18 +200,15 @@ void MprisBridge::identify(const std::string& busName, const std::string& connec
 
 void MprisBridge::onProcessId(GObject* source, GAsyncResult* result, gpointer context) {
   std::unique_ptr<NameQuestion> question(static_cast<NameQuestion*>(context));
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure)) return;
+  const glib::CallResult call = glib::finishCall(source, result);
+  if (call.cancelled()) return;
   MprisBridge& bridge = *question->bridge;
   const auto entry = bridge.names_.find(question->busName);
   // The name changed hands meanwhile: the new owner's question counts.
   if (entry == bridge.names_.end() || entry->second.connection != question->connection) return;
-  if (reply) {
+  if (call.reply) {
     guint32 processId = 0;
-    g_variant_get(reply.get(), "(u)", &processId);
+    g_variant_get(call.reply.get(), "(u)", &processId);
     if (processId != 0) entry->second.processId = static_cast<pid_t>(processId);
   }
   NameQuestion* next = question.release();
@@ -230,17 +221,14 @@ void MprisBridge::onProcessId(GObject* source, GAsyncResult* result, gpointer co
 
 void MprisBridge::onIdentity(GObject* source, GAsyncResult* result, gpointer context) {
   const std::unique_ptr<NameQuestion> question(static_cast<NameQuestion*>(context));
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure)) return;
+  const glib::CallResult call = glib::finishCall(source, result);
+  if (call.cancelled()) return;
   MprisBridge& bridge = *question->bridge;
   const auto entry = bridge.names_.find(question->busName);
   if (entry == bridge.names_.end() || entry->second.connection != question->connection) return;
-  if (reply) {
+  if (call.reply) {
     GVariant* boxed = nullptr;
-    g_variant_get(reply.get(), "(v)", &boxed);
+    g_variant_get(call.reply.get(), "(v)", &boxed);
     const glib::Variant value(boxed);
     if (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING))
       entry->second.identity = truncatedText(g_variant_get_string(value.get(), nullptr), 256);

@@ -215,18 +215,15 @@ void MprisPlayer::requestPosition() {
 }
 
 void MprisPlayer::onPosition(GObject* source, GAsyncResult* result, gpointer self) {
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure)) return;
+  const glib::CallResult call = glib::finishCall(source, result);
+  if (call.cancelled()) return;
   auto* player = static_cast<MprisPlayer*>(self);
   player->positionInFlight_ = false;
   std::optional<double> position;
-  std::string problem = platform::quotedForLog(glib::messageOf(failure));
-  if (reply) {
+  std::string problem = platform::quotedForLog(glib::messageOf(call.error.get()));
+  if (call.reply) {
     GVariant* boxed = nullptr;
-    g_variant_get(reply.get(), "(v)", &boxed);
+    g_variant_get(call.reply.get(), "(v)", &boxed);
     const glib::Variant value(boxed);
     if (const auto microseconds = microsecondsOf(value.get())) position = *microseconds / 1e6;
     if (!position) problem = std::string("it has type ") + g_variant_get_type_string(value.get());

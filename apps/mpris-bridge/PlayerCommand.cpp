@@ -69,18 +69,15 @@ void PlayerCommand::observe() {
 }
 
 void PlayerCommand::onObserved(GObject* source, GAsyncResult* result, gpointer self) {
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure)) return;
+  const glib::CallResult call = glib::finishCall(source, result);
+  if (call.cancelled()) return;
   auto* command = static_cast<PlayerCommand*>(self);
-  if (!reply) {
+  if (!call.reply) {
     command->finish("the player did not say what it plays: " +
-                    platform::quotedForLog(glib::messageOf(failure)));
+                    platform::quotedForLog(glib::messageOf(call.error.get())));
     return;
   }
-  const glib::Variant properties(g_variant_get_child_value(reply.get(), 0));
+  const glib::Variant properties(g_variant_get_child_value(call.reply.get(), 0));
   Observation now;
   if (const glib::Variant shuffle(
           g_variant_lookup_value(properties.get(), "Shuffle", G_VARIANT_TYPE_BOOLEAN));
@@ -162,19 +159,16 @@ void PlayerCommand::call() {
 }
 
 void PlayerCommand::onCalled(GObject* source, GAsyncResult* result, gpointer self) {
-  GError* failure = nullptr;
-  const glib::Variant reply(
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
-  const glib::Error owned(failure);
-  if (glib::isCancelled(failure)) return;
+  const glib::CallResult call = glib::finishCall(source, result);
+  if (call.cancelled()) return;
   auto* command = static_cast<PlayerCommand*>(self);
-  if (!reply) {
-    g_dbus_error_strip_remote_error(failure);
+  if (!call.reply) {
+    g_dbus_error_strip_remote_error(call.error.get());
     const char* what = command->command_.action == Action::setShuffle
                            ? "Shuffle"
                            : methodOf(command->command_.action);
     command->finish(std::string("the player refused ") + what + ": " +
-                    platform::quotedForLog(glib::messageOf(failure)));
+                    platform::quotedForLog(glib::messageOf(call.error.get())));
     return;
   }
   if (command->command_.action == Action::raise) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace melodrift::glib {
 
@@ -33,6 +34,20 @@ inline std::string messageOf(const GError* error, const char* fallback = "unknow
 // True for the error a cancelled call finishes with; its owner may be gone.
 inline bool isCancelled(const GError* error) {
   return error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+// A finished D-Bus call: its reply, or none and the error it failed with.
+struct CallResult {
+  Variant reply;
+  Error error;
+  bool cancelled() const { return isCancelled(error.get()); }
+};
+
+// Finishes the call whose callback got `result` (its source is the connection).
+inline CallResult finishCall(GObject* source, GAsyncResult* result) {
+  GError* failure = nullptr;
+  Variant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure));
+  return CallResult{std::move(reply), Error(failure)};
 }
 
 }  // namespace melodrift::glib
