@@ -19,6 +19,20 @@ using testsupport::eventually;
 
 constexpr const char* kMprisPlugin = "/usr/lib/mpv-mpris/mpris.so";
 
+// mpv with the MPRIS plugin, quiet and without a window, playing `files` once.
+std::vector<std::string> mpvCommand(const std::vector<std::string>& files) {
+  std::vector<std::string> argv{"mpv",
+                                "--no-config",
+                                std::string("--script=") + kMprisPlugin,
+                                "--no-audio-display",
+                                "--ao=null",
+                                "--ytdl=no",
+                                "--idle=no",
+                                "--no-terminal"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  return argv;
+}
+
 // A silent mono WAV long enough to stay playing through a test, with the tags
 // mpv reads from a RIFF INFO list: INAM title, IART artist, IPRD album.
 void writeTaggedWav(const std::string& path, const std::string& title, const std::string& artist,
@@ -59,16 +73,8 @@ class MpvBridgeTest : public ::testing::Test {
   }
 
   std::unique_ptr<testsupport::ChildProcess> startMpv(const std::vector<std::string>& files) {
-    std::vector<std::string> argv{"mpv",
-                                  "--no-config",
-                                  std::string("--script=") + kMprisPlugin,
-                                  "--no-audio-display",
-                                  "--ao=null",
-                                  "--ytdl=no",
-                                  "--idle=no",
-                                  "--no-terminal"};
-    argv.insert(argv.end(), files.begin(), files.end());
-    return std::make_unique<testsupport::ChildProcess>(argv, root_.path() + "/mpv.log");
+    return std::make_unique<testsupport::ChildProcess>(mpvCommand(files),
+                                                       root_.path() + "/mpv.log");
   }
 
   std::string playerctl(const std::string& command) {
@@ -149,16 +155,7 @@ TEST_F(MpvEveryButtonTest, ShowsEmbeddedAndNearbyCoversAndRefusesAShuffleItIgnor
   const auto files = makeAlbum(sharedFolder("library"), "m4a");
   RunningBridge bridge(root_.path());
   ASSERT_TRUE(bridge.listens()) << bridge.log();
-  std::vector<std::string> argv{"mpv",
-                                "--no-config",
-                                std::string("--script=") + kMprisPlugin,
-                                "--no-audio-display",
-                                "--ao=null",
-                                "--ytdl=no",
-                                "--idle=no",
-                                "--no-terminal"};
-  argv.insert(argv.end(), files.begin(), files.end());
-  testsupport::ChildProcess mpv(argv, root_.path() + "/mpv.log");
+  testsupport::ChildProcess mpv(mpvCommand(files), root_.path() + "/mpv.log");
 
   checkEverything(bridge, {.player = "mpv", .shuffleRefusal = "the player kept Shuffle on"});
 }

@@ -48,6 +48,16 @@ class DesktopWindowTest : public ::testing::Test {
     return std::make_unique<testsupport::ChildProcess>(argv, logPath());
   }
 
+  // The demo player playing its sample playlist into this root, its output in `playerLog`.
+  std::unique_ptr<testsupport::ChildProcess> startSamplePlayer(const std::string& playerLog) {
+    return std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{
+            DEMO_PLAYER_PATH, "run", "--playlist",
+            testsupport::sourceDirectory() + "/apps/demo-player/sample/playlist.json", "--root",
+            root_.path()},
+        playerLog);
+  }
+
   std::string logPath() const { return root_.path() + "/desktop.log"; }
   // What the window printed so far (nothing before its process has opened the file).
   std::string log() const {
@@ -184,11 +194,7 @@ TEST_F(DesktopWindowTest, TheLiveBarMovesOnAsRenderDrawsItAtThatMoment) {
 
 TEST_F(DesktopWindowTest, AClickOnPlayPauseReachesThePlayerAndAPublishShowsWithinASecond) {
   const std::string playerLog = root_.path() + "/player.log";
-  testsupport::ChildProcess player(
-      {DEMO_PLAYER_PATH, "run", "--playlist",
-       testsupport::sourceDirectory() + "/apps/demo-player/sample/playlist.json", "--root",
-       root_.path()},
-      playerLog);
+  const auto player = startSamplePlayer(playerLog);
   ASSERT_TRUE(
       testsupport::eventually([] { return melodrift::NowPlayingWidgetStore::load().isPlaying(); }));
   auto desktop = startDesktop({});
@@ -218,11 +224,7 @@ TEST_F(DesktopWindowTest, AClickOnPlayPauseReachesThePlayerAndAPublishShowsWithi
 
 TEST_F(DesktopWindowTest, TabReachesEachButtonAndEnterPressesIt) {
   const std::string playerLog = root_.path() + "/player.log";
-  testsupport::ChildProcess player(
-      {DEMO_PLAYER_PATH, "run", "--playlist",
-       testsupport::sourceDirectory() + "/apps/demo-player/sample/playlist.json", "--root",
-       root_.path()},
-      playerLog);
+  const auto player = startSamplePlayer(playerLog);
   auto desktop = startDesktop({});
   const auto window = display_.windowOf(desktop->pid());
   ASSERT_TRUE(window.has_value()) << log();

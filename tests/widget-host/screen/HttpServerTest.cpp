@@ -292,6 +292,14 @@ TEST_F(HttpServerTest, OnlyAPathGivenALargerBoundTakesABodyPastTheCommonOne) {
   EXPECT_EQ(handled().front().body.size(), 2 * HttpServer::kMaxBodyBytes);
 }
 
+// Serves until `done` holds, for at most five seconds; whether it holds.
+bool serveWhileNot(HttpServer& server, const HttpServer::Handler& handler,
+                   const std::function<bool()>& done) {
+  const auto end = Clock::now() + 5s;
+  while (!done() && Clock::now() < end) server.serveFor(10, handler);
+  return done();
+}
+
 TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilItsReaderLeaves) {
   std::string error;
   auto server = HttpServer::listen("127.0.0.1", 0, HttpServer::Options{}, error);
@@ -299,11 +307,8 @@ TEST(HttpServerEventStreamTest, AStreamGetsItsFirstEventsThenEachBroadcastUntilI
   const HttpServer::Handler handler = [](const HttpRequest&) {
     return HttpResponse{200, "text/event-stream", "event: state\ndata: 1\n\n", true};
   };
-  // Serves until `done` holds, for at most five seconds.
   const auto serveUntil = [&](const std::function<bool()>& done) {
-    const auto end = Clock::now() + 5s;
-    while (!done() && Clock::now() < end) server->serveFor(10, handler);
-    return done();
+    return serveWhileNot(*server, handler, done);
   };
   const std::string& secret = server->guard().secret();
   EventStreamReader first(server->port(), secret);
@@ -340,9 +345,7 @@ TEST(HttpServerEventStreamTest, StreamsAreFewAndAReaderThatDoesNotReadIsCut) {
     return HttpResponse{200, "text/event-stream", "event: state\ndata: 1\n\n", true};
   };
   const auto serveUntil = [&](const std::function<bool()>& done) {
-    const auto end = Clock::now() + 5s;
-    while (!done() && Clock::now() < end) server->serveFor(10, handler);
-    return done();
+    return serveWhileNot(*server, handler, done);
   };
   const std::string& secret = server->guard().secret();
   // Two more streams than are kept: each new one beyond the bound cuts the oldest.
@@ -392,9 +395,7 @@ TEST(HttpServerAnswerLaterTest, ARequestAnsweredLaterHoldsUpNoOtherAndGetsItsOwn
     return later;
   };
   const auto serveUntil = [&](const std::function<bool()>& done) {
-    const auto end = Clock::now() + 5s;
-    while (!done() && Clock::now() < end) server->serveFor(10, handler);
-    return done();
+    return serveWhileNot(*server, handler, done);
   };
   // Each client on a thread of its own, its whole response kept.
   const std::string secret = server->guard().secret();
