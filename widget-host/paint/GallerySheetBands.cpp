@@ -31,22 +31,27 @@ bool meet(Rect a, Rect b) {
   return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
-// The window over `area`, out to whole points (so its pixels are the sheet's
-// moved by whole pixels) and cut to the sheet, with the wallpaper under it.
-GallerySheetWindow windowOver(const GallerySheetPlan& plan, Rect area, int scale) {
+// `area` out to whole points (so what is painted there is the sheet's moved
+// by whole pixels), cut to the sheet.
+Rect wholePointsOf(const GallerySheetPlan& plan, Rect area) {
   const double left = std::max(0.0, std::floor(area.minX()));
   const double top = std::max(0.0, std::floor(area.minY()));
-  const double right = std::min(plan.size.width, std::ceil(area.maxX()));
-  const double bottom = std::min(plan.size.height, std::ceil(area.maxY()));
-  const Size size{right - left, bottom - top};
-  auto pixels = std::make_unique<Canvas>(size, scale);
+  return Rect{{left, top},
+              {std::min(plan.size.width, std::ceil(area.maxX())) - left,
+               std::min(plan.size.height, std::ceil(area.maxY())) - top}};
+}
+
+// The window over `area`, with the wallpaper under it.
+GallerySheetWindow windowOver(const GallerySheetPlan& plan, Rect area, int scale) {
+  const Rect whole = wholePointsOf(plan, area);
+  auto pixels = std::make_unique<Canvas>(whole.size, scale);
   {
     const CanvasStateGuard placed(*pixels);
-    pixels->translate(-left, -top);
+    pixels->translate(-whole.minX(), -whole.minY());
     paintWallpaper(*pixels, Rect{{0, 0}, plan.size});
   }
-  return GallerySheetWindow{Point{left, top}, size, static_cast<int>(left) * scale,
-                            static_cast<int>(top) * scale, std::move(pixels)};
+  return GallerySheetWindow{whole.origin, whole.size, static_cast<int>(whole.minX()) * scale,
+                            static_cast<int>(whole.minY()) * scale, std::move(pixels)};
 }
 
 // The rows top...top + kBandPoints of the sheet painted onto `band` (a canvas
@@ -142,15 +147,11 @@ GallerySheetWindow paintGalleryItemWindow(const GallerySheetPlan& plan, const Ga
                              slot.frame.minY() - window.origin.y);
     paintItem(*window.pixels);
   }
-  const Rect kept = grown(slot.frame, kGalleryItemReach);
-  const double left = std::max(0.0, std::floor(kept.minX()));
-  const double top = std::max(0.0, std::floor(kept.minY()));
-  const double right = std::min(plan.size.width, std::ceil(kept.maxX()));
-  const double bottom = std::min(plan.size.height, std::ceil(kept.maxY()));
-  window.kept = Canvas::PixelArea{static_cast<int>(left - window.origin.x) * scale,
-                                  static_cast<int>(top - window.origin.y) * scale,
-                                  static_cast<int>(right - left) * scale,
-                                  static_cast<int>(bottom - top) * scale};
+  const Rect kept = wholePointsOf(plan, grown(slot.frame, kGalleryItemReach));
+  window.kept = Canvas::PixelArea{static_cast<int>(kept.minX() - window.origin.x) * scale,
+                                  static_cast<int>(kept.minY() - window.origin.y) * scale,
+                                  static_cast<int>(kept.size.width) * scale,
+                                  static_cast<int>(kept.size.height) * scale};
   return window;
 }
 
