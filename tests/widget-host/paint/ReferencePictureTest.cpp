@@ -17,6 +17,7 @@
 #include "widget-host/geometry/DeviceGeometry.h"
 #include "widget-host/geometry/LockScreenLayout.h"
 #include "widget-host/layout/LayoutEngine.h"
+#include "widget-host/paint/GalleryPainter.h"
 #include "widget-host/paint/GallerySheet.h"
 #include "widget-host/paint/LockScreenWallpaper.h"
 #include "widget-host/paint/Renderer.h"
@@ -146,6 +147,41 @@ TEST(ReferencePictureTest, TheModesAndTheTranslatedControlsLookAsTheyDid) {
       content.controls.push_back({name, Label(LocalizedStringKey(title), symbol)});
     }
     EXPECT_TRUE(matchesReference(renderGalleryPNG(content, 2, kTreeMoment), "controls-german"));
+  }
+}
+
+// The extension's own views (Arabic right to left, Japanese, emoji, covers,
+// a live bar) on one sheet, in their modes and others, with German controls:
+// the sheet a new gallery process paints in bands is the plain one.
+TEST(ReferencePictureTest, TheExtensionsViewsPaintedInBandsAreThePlainSheet) {
+  const std::pair<const char*, std::optional<RenderingMode>> shown[] = {
+      {"small-artwork-playing", std::nullopt},
+      {"medium-emoji", RenderingMode::tinted},
+      {"large-arabic-rtl", std::nullopt},
+      {"large-japanese", RenderingMode::vibrant},
+      {"circular-playing-live", std::nullopt},
+      {"rectangular-playing-live", RenderingMode::fullColor},
+      {"inline-playing-live", std::nullopt}};
+  GalleryContent content;
+  std::vector<FamilyGeometry> geometries;
+  for (const auto& [name, mode] : shown) {
+    content.widgets.emplace_back(familyOf(name), archivedTree(name), DeviceGeometry::standard(),
+                                 directionOf(name));
+    content.widgetModes.push_back(mode);
+    geometries.push_back(DeviceGeometry::standard().family(familyOf(name)));
+  }
+  content.controls = {
+      {"playPauseControl", Label(LocalizedStringKey("Wiedergabe / Pause"), "playpause.fill")},
+      {"shuffleControl", Label(LocalizedStringKey("Zufallswiedergabe"), "shuffle")}};
+  for (const int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    GalleryPainter painter(geometries, content.controls, scale, kTreeMoment,
+                           DeviceGeometry::standard());
+    for (std::size_t i = 0; i < content.widgets.size(); ++i)
+      painter.laidOut(content.widgets[i], content.widgetModes[i]);
+    EXPECT_TRUE(testsupport::pngsMatch(painter.picture(content),
+                                       renderGalleryPNG(content, scale, kTreeMoment), 0,
+                                       "extension-gallery-bands-" + std::to_string(scale)));
   }
 }
 
